@@ -1,0 +1,48 @@
+// Keyboard and mouse input codes, the mouse driver operations, the clock and the
+// error tone, on top of the platform's event stream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kalmira::console {
+
+// Input codes.
+inline constexpr int kEnter = 13, kEsc = 27, kBackspace = 8, kTab = 9;
+inline constexpr int kF1 = -59, kF2 = -60, kF3 = -61, kF4 = -62, kF5 = -63, kF6 = -64,
+                     kF7 = -65, kF8 = -66, kF9 = -67, kF10 = -68;
+inline constexpr int kHome = -71, kUp = -72, kPgUp = -73, kLeft = -75, kRight = -77,
+                     kEnd = -79, kDown = -80, kPgDn = -81, kIns = -82, kDel = -83,
+                     kShiftTab = -15, kCtrlHome = -119, kCtrlEnd = -117;
+inline constexpr int kLeftButton = 1000, kRightButton = 1001, kMiddleButton = 1002;
+
+int WaitKeyOrClick(int& row, int& col);
+
+// Keyboard without waiting: 0 when no key is pending, else its input code. When nothing
+// is pending it may block until input arrives or the next clock tick (idle, not busy).
+int ReadKeyNoWait();
+bool KeyPending();          // a key waits in the type-ahead (takes in pending events, no wait)
+void DiscardTypeAhead();
+void StuffKeys(std::string_view keys);
+
+int MouseReset();           // -1 with a mouse, 0 without
+bool MousePresent();
+void MouseShow();
+void MouseHide();
+void MouseState(int& x, int& y, int& buttons);
+void MouseCellState(int& col, int& row, int& buttons);
+void MousePresses(int button, int& status, int& count, int& x, int& y);
+void MouseLimits(int top, int left, int bottom, int right);
+void MouseTextPointer(int fgRule, int bgRule);
+void WaitButtonsUp();
+int MouseStateSize();
+int SaveMouseState(std::string& buffer);
+int RestoreMouseState(const std::string& buffer);
+
+void PauseTicks(int n);
+std::int32_t TickCount();
+void FlashButton(int row, int left, int right);
+void ErrorTone();
+
+}  // namespace kalmira::console

@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::puts("KALMIRA is being built."); return 0; }
