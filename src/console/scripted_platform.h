@@ -33,6 +33,7 @@ class ScriptedPlatform : public Platform {
   ScriptedPlatform& Click(int row, int col, int button = 1);  // press and release
   ScriptedPlatform& Wait(int ticks);                    // virtual time passes, no input
   ScriptedPlatform& Check(std::function<void()> check); // runs when the program waits here
+  ScriptedPlatform& Event(const InputEvent& event);     // any event as the terminal gives it
 
   bool Exhausted() const { return script_.empty(); }
 
@@ -68,6 +69,7 @@ class ScriptedPlatform : public Platform {
     enum class Kind { Event, Wait, Check } kind;
     InputEvent event;
     std::int64_t micros = 0;
+    std::int64_t until = -1;  // Wait: the virtual time it ends, fixed when first reached
     std::function<void()> check;
   };
   std::deque<Step> script_;
