@@ -1,0 +1,75 @@
+// File primitives: fixed-length record files in the current directory, the directory
+// queries behind the product mix file list, the file-name check and the free space.
+// No operation ever stops the program, throws or asks anything; failures come back as
+// the results stated below.
+//
+// Names are looked up without regard to case (an exact match wins; among names that
+// differ only in case the first in byte order is taken); a new file is created with the
+// name exactly as given. A name is always a file of the current directory: "\" and ":"
+// are ordinary characters. Names of 1 to 78 characters; anything else fails.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalmira::console {
+
+inline constexpr int kNoFile = -1;  // the handle of no open file
+
+// -1 when at least one file matches the name ("*" and "?" allowed), else 0.
+int FileExists(std::string_view name);
+
+// Size in bytes of the first file matching the name, without opening it; -1 when no
+// file matches, on any error, or when the size does not fit in 32 bits.
+std::int32_t FileSize(std::string_view name);
+
+// Opens an existing file for reading and writing. Returns the handle (>= 5), or -1 when
+// the file does not exist or cannot be opened (read-only, a directory, ...). Never
+// creates a file.
+int OpenFile(std::string_view name);
+void OpenFile(std::string_view name, int& handle);
+
+// Closes the handle. Handles 0 to 4 (the standard devices), -1 and unknown handles are
+// left alone.
+void CloseFile(int handle);
+
+// Record n (from 1) of length len lies at byte (n - 1) * len. ReadRecord reads len
+// bytes into buffer; it fails (false) for len <= 0, n < 1, a bad handle, or when the
+// file ends before len bytes: the bytes that were read are then in the buffer and the
+// rest of it is unchanged. The string form fails without reading when the string holds
+// fewer than len bytes.
+bool ReadRecord(int handle, void* buffer, std::int32_t recordNumber, int len);
+bool ReadRecord(int handle, std::string& buffer, std::int32_t recordNumber, int len);
+
+// Writes len bytes as record n; record count + 1 appends. Fails (false) for len <= 0,
+// n < 1, a bad handle or a short write (disk full).
+bool WriteRecord(int handle, const void* buffer, std::int32_t recordNumber, int len);
+bool WriteRecord(int handle, std::string_view buffer, std::int32_t recordNumber, int len);
+
+// Creates the file, or truncates the existing one, to 0 bytes. True on success.
+bool CreateEmptyFile(std::string_view name);
+
+// Deletes the file. True on success.
+bool DeleteFile(std::string_view name);
+
+// Number of files matching the pattern (for example "*.mmx"); 0 when none.
+int CountFiles(std::string_view pattern);
+
+// lines[0] holds the pattern; lines[1], lines[2], ... each receive one 37-character
+// directory line (name and extension padded to 13, size right-aligned in 8, a blank,
+// MM-DD-YY, a blank, hh:mm and "a" or "p"), written over their first 37 characters, in
+// name order. Listing stops at the first element shorter than 37 characters, at the
+// end of the array, or when the files run out; the elements after that are untouched.
+void ListFiles(std::vector<std::string>& lines);
+
+// -1 when the name passes the DOS file-name syntax check, else 0.
+int ValidFileName(std::string_view name);
+
+// Free bytes available on the file system of the data folder. The drive text is empty
+// (the current drive) or starts with a letter A-Z in either case; anything else is an
+// invalid drive and gives 0, as does any error.
+std::int64_t DiskFree(std::string_view drive);
+
+}  // namespace kalmira::console

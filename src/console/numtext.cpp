@@ -1,0 +1,206 @@
+#include "console/numtext.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <system_error>
+
+namespace kalmira::console {
+namespace {
+
+// A positive finite value as significant digits d1 d2 ... (no trailing zeros) and the
+// decimal exponent of d1: value = d1.d2d3... x 10^exponent.
+struct Digits {
+  std::string digits;
+  int exponent = 0;
+};
+
+// Splits to_chars scientific output ("d.ddde+XX" or "de+XX") into digits and exponent.
+Digits SplitScientific(const char* first, const char* last) {
+  Digits d;
+  const char* p = first;
+  for (; p != last && *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') d.digits.push_back(*p);
+  }
+  if (p != last) {
+    ++p;
+    std::from_chars(*p == '+' ? p + 1 : p, last, d.exponent);
+  }
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  return d;
+}
+
+template <class T>
+Digits RoundedDigits(T magnitude, int precision) {
+  char buf[80];
+  auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
+                         precision - 1);
+  Digits d = SplitScientific(buf, r.ptr);
+  // The rounded value must read back as a finite number of the type; next to the top of
+  // the range it may not (the largest double rounds up past it), so cut the digits
+  // instead of rounding them, one digit shorter.
+  T back{};
+  auto rb = std::from_chars(buf, r.ptr, back);
+  if (rb.ec == std::errc::result_out_of_range && d.exponent > 0) {
+    r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
+                      precision + 4);
+    Digits exact = SplitScientific(buf, r.ptr);
+    exact.digits.resize(std::min<std::size_t>(exact.digits.size(), precision - 1));
+    while (exact.digits.size() > 1 && exact.digits.back() == '0') exact.digits.pop_back();
+    return exact;
+  }
+  return d;
+}
+
+template <class T>
+std::string Write(T value, int precision, char letter) {
+  if (std::isnan(value)) return " 0";
+  if (std::isinf(value)) {
+    value = value < 0 ? std::numeric_limits<T>::lowest() : std::numeric_limits<T>::max();
+  }
+  if (value == 0) return " 0";  // negative zero included
+  std::string text(1, value < 0 ? '-' : ' ');
+  Digits d = RoundedDigits(std::fabs(value), precision);
+  const int k = static_cast<int>(d.digits.size());
+  const int e = d.exponent;
+  const bool fixed = e >= 0 ? e + 1 <= precision : (-e - 1) + k <= precision;
+  if (fixed) {
+    if (e >= 0) {
+      if (k <= e + 1) {
+        text += d.digits;
+        text.append(static_cast<std::size_t>(e + 1 - k), '0');
+      } else {
+        text.append(d.digits, 0, static_cast<std::size_t>(e + 1));
+        text += '.';
+        text.append(d.digits, static_cast<std::size_t>(e + 1));
+      }
+    } else {
+      text += '.';
+      text.append(static_cast<std::size_t>(-e - 1), '0');
+      text += d.digits;
+    }
+    return text;
+  }
+  text += d.digits[0];
+  if (k > 1) {
+    text += '.';
+    text.append(d.digits, 1);
+  }
+  text += letter;
+  text += e < 0 ? '-' : '+';
+  const int a = std::abs(e);
+  if (a < 10) text += '0';
+  text += std::to_string(a);
+  return text;
+}
+
+}  // namespace
+
+std::string NumberText(float value) { return Write(value, 7, 'E'); }
+std::string NumberText(double value) { return Write(value, 16, 'D'); }
+
+std::string TrimmedNumberText(float value) {
+  std::string t = NumberText(value);
+  return t[0] == ' ' ? t.substr(1) : t;
+}
+std::string TrimmedNumberText(double value) {
+  std::string t = NumberText(value);
+  return t[0] == ' ' ? t.substr(1) : t;
+}
+
+double TextValue(std::string_view text) {
+  // Take the longest leading number, skipping blanks: its sign, its significant
+  // digits, where the first of them stands, and a complete exponent.
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  auto skip = [&] {
+    while (i < n && text[i] == ' ') ++i;
+  };
+  std::string plain;  // the significant digits
+  skip();
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+    skip();
+  }
+  int mantissaDigits = 0;
+  int integerDigits = 0;  // significant digits before the point
+  bool seenPoint = false;
+  bool leading = true;    // still in leading zeros
+  int zerosAfterPoint = 0;
+  while (i < n) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      ++mantissaDigits;
+      if (leading && c == '0') {
+        if (seenPoint) ++zerosAfterPoint;
+      } else {
+        leading = false;
+        if (!seenPoint) ++integerDigits;
+        plain += c;
+      }
+    } else if (c == '.' && !seenPoint) {
+      seenPoint = true;
+    } else {
+      break;
+    }
+    ++i;
+    skip();
+  }
+  if (mantissaDigits == 0) return 0.0;
+  if (leading) return negative ? -0.0 : 0.0;
+  // Exponent, only when complete (a letter, an optional sign and at least one digit).
+  long exponent = 0;
+  std::size_t save = i;
+  if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    ++i;
+    skip();
+    bool expNegative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+      expNegative = text[i] == '-';
+      ++i;
+      skip();
+    }
+    int expDigits = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9') {
+      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+      ++expDigits;
+      ++i;
+      skip();
+    }
+    if (expDigits == 0) {
+      exponent = 0;
+      i = save;
+    } else if (expNegative) {
+      exponent = -exponent;
+    }
+  }
+  // Decimal exponent of the first significant digit decides overflow and underflow.
+  const long magnitude = (integerDigits > 0 ? integerDigits - 1 : -zerosAfterPoint - 1) + exponent;
+  const double largest = std::numeric_limits<double>::max();
+  if (magnitude > 400) return negative ? -largest : largest;
+  if (magnitude < -400) return negative ? -0.0 : 0.0;
+  // Written as digits with the point before them times a power of ten, the exponent of
+  // from_chars stays small whatever the text held.
+  const long scale = magnitude + 1;  // value = 0.digits x 10^scale
+  std::string form = "0." + plain + "e" + std::to_string(scale);
+  double value = 0;
+  auto r = std::from_chars(form.data(), form.data() + form.size(), value);
+  if (r.ec == std::errc::result_out_of_range) {
+    value = scale > 0 ? largest : 0.0;
+  }
+  return negative ? -value : value;
+}
+
+float ToSingle(double value) {
+  if (std::isnan(value)) return 0.0f;
+  const double largest = std::numeric_limits<float>::max();
+  if (value > largest) return std::numeric_limits<float>::max();
+  if (value < -largest) return std::numeric_limits<float>::lowest();
+  return static_cast<float>(value);
+}
+
+}  // namespace kalmira::console
