@@ -1,0 +1,98 @@
+// Start-up, the main loop and ending the program.
+#include "shell/program.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/image.h"
+#include "console/input.h"
+#include "console/platform.h"
+#include "shell/display.h"
+#include "shell/menu.h"
+#include "shell/options.h"
+
+namespace kalmira::shell {
+
+namespace {
+
+console::ColourSet colourSet;
+int imageMode = 0;
+
+// The in-memory listings are given at most this much memory, so the status line's
+// room for further items stays within its mask whatever the machine has.
+constexpr std::int64_t kListingBudget = 64000000;
+
+bool HasMonoSwitch(std::string tail) {
+  std::transform(tail.begin(), tail.end(), tail.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return tail.find("/B") != std::string::npos;
+}
+
+}  // namespace
+
+const console::ColourSet& Colours() { return colourSet; }
+int ImageMode() { return imageMode; }
+
+console::ColourSet BuildColourSet(int displayKind, bool monochrome) {
+  console::ColourSet set;
+  set.DisplayKind = displayKind;
+  if (monochrome) {
+    set.Attr1 = 112, set.Attr2 = 112, set.Attr3 = 112, set.Attr4 = 112;
+    set.Attr5 = 15, set.Attr6 = 80, set.Attr7 = 7, set.Attr8 = 12;
+  } else {
+    set.Attr1 = 112, set.Attr2 = 113, set.Attr3 = 112, set.Attr4 = 30;
+    set.Attr5 = 31, set.Attr6 = 64, set.Attr7 = 30, set.Attr8 = 7;
+  }
+  return set;
+}
+
+void EndProgram() {
+  console::MouseHide();
+  console::ClearScreen(7);
+  console::SetCursorVisible(false);
+  throw ProgramEnd{0};
+}
+
+int RunProgram(const std::string& commandTail) {
+  using namespace console;
+  try {
+    // Start-up, in this order.
+    int result = MouseReset();
+    (void)result;
+    const int kind = DetectDisplay();
+    const bool monoSwitch = HasMonoSwitch(commandTail);
+    SetMonochromeSwitch(monoSwitch);
+    const bool colourKind = kind == 3 || (kind >= 5 && kind <= 11);
+    colourSet = BuildColourSet(kind, !colourKind || monoSwitch);
+    imageMode = MonochromeController() || monoSwitch ? 3 : 0;
+
+    MouseTextPointer(-2, -2);
+    MouseLimits(22, 69, 23, 70);
+    MouseLimits(1, 1, 25, 80);
+    Locate(1, 1);
+    SetCursorVisible(false);
+    ShowImage(ImageId::MainMenu, imageMode);
+    MouseShow();
+
+    int current = 1;
+    const std::int64_t freeMemory =
+        std::clamp<std::int64_t>(CurrentPlatform().FreeMemoryBytes(), 0, kListingBudget);
+    const auto memoryBaseline = static_cast<std::int32_t>(freeMemory - 20000);
+
+    for (;;) {
+      ShowMenuStatus(colourSet, memoryBaseline);
+      MenuSelect(5, 9, 30, 50, current, colourSet);
+      switch (current) {
+        case 1: StockItemsOption(colourSet); break;
+        case 2: ArrangementsOption(colourSet); break;
+        case 3: FinalProductsOption(colourSet); break;
+        case 4: ProductMixOption(colourSet); break;
+        default: EndProgram();
+      }
+    }
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+}
+
+}  // namespace kalmira::shell
