@@ -1,0 +1,92 @@
+#include "arrangements/arrangement_file.h"
+
+#include "stock/record_bytes.h"
+#include "stock/record_file.h"
+
+namespace kalmira::arrangements {
+
+namespace o = arrangement_offsets;
+namespace bytes = stock::bytes;
+
+std::string EncodeArrangementRecord(const ArrangementRecord& r) {
+  std::string b(kArrangementRecordLength, '\0');
+  bytes::PutText(b, o::RDescrip, 25, r.RDescrip);
+  bytes::PutText(b, o::RDept, 8, r.RDept);
+  bytes::PutText(b, o::RUsedBy, 7, r.RUsedBy);
+  bytes::PutSingle(b, o::RQty, r.RQty);
+  bytes::PutSingle(b, o::RYield, r.RYield);
+  bytes::PutText(b, o::Note1, 74, r.Note1);
+  bytes::PutText(b, o::Note2, 74, r.Note2);
+  bytes::PutText(b, o::Note3, 74, r.Note3);
+  bytes::PutI32(b, o::Number, r.Number);
+  for (int i = 0; i < kArrangementLines; ++i) {
+    bytes::PutI32(b, o::LineItem + 4 * i, r.LineItem[i]);
+    bytes::PutSingle(b, o::LineQty + 4 * i, r.LineQty[i]);
+  }
+  return b;
+}
+
+ArrangementRecord DecodeArrangementRecord(std::string_view b) {
+  ArrangementRecord r;
+  r.RDescrip = bytes::GetText(b, o::RDescrip, 25);
+  r.RDept = bytes::GetText(b, o::RDept, 8);
+  r.RUsedBy = bytes::GetText(b, o::RUsedBy, 7);
+  r.RQty = bytes::GetSingle(b, o::RQty);
+  r.RYield = bytes::GetSingle(b, o::RYield);
+  r.Note1 = bytes::GetText(b, o::Note1, 74);
+  r.Note2 = bytes::GetText(b, o::Note2, 74);
+  r.Note3 = bytes::GetText(b, o::Note3, 74);
+  r.Number = bytes::GetI32(b, o::Number);
+  for (int i = 0; i < kArrangementLines; ++i) {
+    r.LineItem[i] = bytes::GetI32(b, o::LineItem + 4 * i);
+    r.LineQty[i] = bytes::GetSingle(b, o::LineQty + 4 * i);
+  }
+  return r;
+}
+
+std::int32_t ArrangementRecordCount() {
+  return stock::RecordCountOf(kArrangementFileName, kArrangementRecordLength);
+}
+
+bool ReadArrangementRecord(std::int32_t n, ArrangementRecord& record) {
+  std::string b;
+  if (!stock::ReadRecordOf(kArrangementFileName, kArrangementRecordLength, n, b)) {
+    record = ArrangementRecord{};
+    return false;
+  }
+  record = DecodeArrangementRecord(b);
+  return true;
+}
+
+bool WriteArrangementRecord(std::int32_t n, const ArrangementRecord& record) {
+  return stock::WriteRecordOf(kArrangementFileName, kArrangementRecordLength, n,
+                              EncodeArrangementRecord(record));
+}
+
+std::int32_t NewArrangementRecordNumber() {
+  if (!stock::FileExistsNamed(kArrangementFileName)) {
+    stock::EnsureFileExists(kArrangementFileName);
+    return 1;
+  }
+  stock::RecordFile file(kArrangementFileName, kArrangementRecordLength);
+  const std::int32_t count = file.Count();
+  std::string b;
+  for (std::int32_t n = 1; n <= count; ++n)
+    if (file.Read(n, b) && bytes::GetI32(b, o::Number) == 0) return n;
+  return count + 1;
+}
+
+bool FreeArrangementRecord(std::int32_t n) {
+  ArrangementRecord r;
+  if (!ReadArrangementRecord(n, r)) return false;
+  return WriteArrangementRecord(n, ArrangementRecord{});
+}
+
+int ArrangementLineCount(const ArrangementRecord& record) {
+  int k = 0;
+  for (std::int32_t item : record.LineItem)
+    if (item != 0) ++k;
+  return k;
+}
+
+}  // namespace kalmira::arrangements

@@ -1,0 +1,103 @@
+#include "products/product_file.h"
+
+#include "stock/record_bytes.h"
+#include "stock/record_file.h"
+
+namespace kalmira::products {
+
+namespace o = product_offsets;
+namespace bytes = stock::bytes;
+
+std::string EncodeProductRecord(const ProductRecord& r) {
+  std::string b(kProductRecordLength, '\0');
+  bytes::PutText(b, o::MDescrip, 25, r.MDescrip);
+  bytes::PutText(b, o::MDept, 8, r.MDept);
+  bytes::PutSingle(b, o::DGPPrcnt, r.DGPPrcnt);
+  bytes::PutDouble(b, o::DGPDllar, r.DGPDllar);
+  bytes::PutDouble(b, o::CurrPrc, r.CurrPrc);
+  bytes::PutI16(b, o::PriceDate, r.PriceDate);
+  bytes::PutText(b, o::Note1, 74, r.Note1);
+  bytes::PutText(b, o::Note2, 74, r.Note2);
+  bytes::PutText(b, o::Note3, 74, r.Note3);
+  bytes::PutI32(b, o::MNum, r.MNum);
+  for (int i = 0; i < kProductLines; ++i) {
+    bytes::PutI16(b, o::MSrc + 2 * i, r.MSrc[i]);
+    bytes::PutI32(b, o::MItem + 4 * i, r.MItem[i]);
+    bytes::PutSingle(b, o::MQty + 4 * i, r.MQty[i]);
+  }
+  return b;
+}
+
+ProductRecord DecodeProductRecord(std::string_view b) {
+  ProductRecord r;
+  r.MDescrip = bytes::GetText(b, o::MDescrip, 25);
+  r.MDept = bytes::GetText(b, o::MDept, 8);
+  r.DGPPrcnt = bytes::GetSingle(b, o::DGPPrcnt);
+  r.DGPDllar = bytes::GetDouble(b, o::DGPDllar);
+  r.CurrPrc = bytes::GetDouble(b, o::CurrPrc);
+  r.PriceDate = bytes::GetI16(b, o::PriceDate);
+  r.Note1 = bytes::GetText(b, o::Note1, 74);
+  r.Note2 = bytes::GetText(b, o::Note2, 74);
+  r.Note3 = bytes::GetText(b, o::Note3, 74);
+  r.MNum = bytes::GetI32(b, o::MNum);
+  for (int i = 0; i < kProductLines; ++i) {
+    r.MSrc[i] = bytes::GetI16(b, o::MSrc + 2 * i);
+    r.MItem[i] = bytes::GetI32(b, o::MItem + 4 * i);
+    r.MQty[i] = bytes::GetSingle(b, o::MQty + 4 * i);
+  }
+  return r;
+}
+
+std::int32_t ProductRecordCount() {
+  return stock::RecordCountOf(kProductFileName, kProductRecordLength);
+}
+
+bool ReadProductRecord(std::int32_t n, ProductRecord& record) {
+  std::string b;
+  if (!stock::ReadRecordOf(kProductFileName, kProductRecordLength, n, b)) {
+    record = ProductRecord{};
+    return false;
+  }
+  record = DecodeProductRecord(b);
+  return true;
+}
+
+bool WriteProductRecord(std::int32_t n, const ProductRecord& record) {
+  return stock::WriteRecordOf(kProductFileName, kProductRecordLength, n,
+                              EncodeProductRecord(record));
+}
+
+std::int32_t NewProductRecordNumber() {
+  if (!stock::FileExistsNamed(kProductFileName)) {
+    stock::EnsureFileExists(kProductFileName);
+    return 1;
+  }
+  stock::RecordFile file(kProductFileName, kProductRecordLength);
+  std::string b;
+  for (std::int32_t n = 1; n <= file.Count(); ++n)
+    if (file.Read(n, b) && bytes::GetI32(b, o::MNum) == 0) return n;
+  return file.Count() + 1;
+}
+
+bool FreeProductRecord(std::int32_t n) {
+  ProductRecord r;
+  if (!ReadProductRecord(n, r)) return false;
+  return WriteProductRecord(n, ProductRecord{});
+}
+
+bool AnyLiveProduct() {
+  stock::RecordFile file(kProductFileName, kProductRecordLength);
+  std::string b;
+  for (std::int32_t n = 1; n <= file.Count(); ++n)
+    if (file.Read(n, b) && bytes::GetI32(b, o::MNum) != 0) return true;
+  return false;
+}
+
+int ProductLineCount(const ProductRecord& record) {
+  int k = 0;
+  for (std::int32_t item : record.MItem)
+    if (item != 0) ++k;
+  return k;
+}
+
+}  // namespace kalmira::products

@@ -1,0 +1,25 @@
+// Multi-key in-place sort of fixed-size entries (the catalogue listings).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace kalmira::stock {
+
+struct SortKey {
+  int offset = 0;     // byte offset in the entry
+  int length = 0;     // >= 0 text of that many bytes; -1 int16, -2 int32, -3 single,
+                      // -4 double, -5 64-bit scaled currency
+  int direction = 0;  // 0 ascending, anything else descending
+};
+
+// Sorts the first count entries of entrySize bytes each by up to three keys: a quicksort
+// on the first key, then each run of entries whose key bytes are identical is sorted by
+// the next key. Text keys compare with a-z taken as A-Z. Not stable.
+void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
+                 std::span<const SortKey> keys);
+
+// Compare two entries by one key: negative, 0 or positive.
+int CompareByKey(const std::uint8_t* a, const std::uint8_t* b, const SortKey& key);
+
+}  // namespace kalmira::stock
