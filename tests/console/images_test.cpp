@@ -372,6 +372,32 @@ TEST(ImageCatalogue, MonochromeModeMapsEveryCell) {
   EXPECT_EQ(CellAt(21, 30), MakeCell(177, 120));
 }
 
+// The golden pictures go through the same glyph table, so a few cells pin the codes.
+TEST(ImageCatalogue, SpecialCharactersHaveTheirCodePageCodes) {
+  struct Case {
+    ImageId id;
+    int row, col;
+    std::uint8_t ch;
+  } cases[] = {
+      {ImageId::MainMenuHelp, 7, 3, 254},    // ■
+      {ImageId::MainMenuHelp, 12, 5, 4},     // ♦
+      {ImageId::ProductScreen, 16, 26, 196}, // ─
+      {ImageId::ProductScreen, 16, 28, 26},  // →
+      {ImageId::ProductScreen, 13, 48, 186}, // ║ inside a text
+      {ImageId::ProductScreen, 15, 48, 185}, // ╣ of the short divider
+      {ImageId::MainMenu, 25, 36, 221},      // ▌
+      {ImageId::MainMenu, 25, 44, 222},      // ▐
+      {ImageId::MainMenu, 1, 1, 177},        // ▒
+      {ImageId::MainMenu, 10, 29, 204},      // ╠
+      {ImageId::MainMenu, 2, 56, 187},       // ╗
+  };
+  for (const auto& c : cases) {
+    FillScreen(kSentinel);
+    ShowImage(c.id, kImageModeColour);
+    EXPECT_EQ(CellChar(CellAt(c.row, c.col)), c.ch) << ImageName(c.id) << " " << c.row << "," << c.col;
+  }
+}
+
 // --- ShowImage and the byte format ------------------------------------------------
 
 TEST(ShowImage, MonochromeMapping) {
