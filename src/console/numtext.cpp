@@ -32,12 +32,17 @@ Digits SplitScientific(const char* first, const char* last) {
   return d;
 }
 
+// The shortest digits that read back as the value, when there are at most precision of
+// them; otherwise the value rounded to precision digits.
 template <class T>
 Digits RoundedDigits(T magnitude, int precision) {
   char buf[80];
-  auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
-                         precision - 1);
+  auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
   Digits d = SplitScientific(buf, r.ptr);
+  if (static_cast<int>(d.digits.size()) <= precision) return d;
+  r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
+                    precision - 1);
+  d = SplitScientific(buf, r.ptr);
   // The rounded value must read back as a finite number of the type; next to the top of
   // the range it may not (the largest double rounds up past it), so cut the digits
   // instead of rounding them, one digit shorter.
