@@ -1,2 +1,59 @@
+// The kalmira program: takes over the terminal and runs the main menu.
 #include <cstdio>
-int main() { std::puts("KALMIRA is being built."); return 0; }
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "console/platform.h"
+#include "console/terminal.h"
+#include "shell/program.h"
+
+namespace {
+
+void PrintHelp() {
+  std::puts(
+      "Usage: kalmira [/B]\n"
+      "\n"
+      "KALMIRA, product costing for flower shops. Works on the data files of the current\n"
+      "directory (STOCK.DAT, ARRNG.DAT, PROD.DAT, SETUP.DAT, *.MMX) in an 80x25 terminal.\n"
+      "\n"
+      "  /B         monochrome colours (anywhere on the command line, either case)\n"
+      "  --help     show this text\n"
+      "  --version  show the version\n"
+      "\n"
+      "Keys: arrows, Home, End, PgUp, PgDn, Enter, Esc (back), F1 (help) and the function\n"
+      "keys named on each screen; Esc then 1..9, 0 gives F1..F10. The mouse works where the\n"
+      "terminal reports it; the right button goes back one step.");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    PrintHelp();
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("kalmira %s\n", KALMIRA_VERSION);
+    return 0;
+  }
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  try {
+    kalmira::console::TerminalPlatform terminal;
+    kalmira::console::SetPlatform(&terminal);
+    const int status = kalmira::shell::RunProgram(tail);
+    kalmira::console::SetPlatform(nullptr);
+    return status;
+  } catch (const kalmira::console::TerminalLost&) {
+    kalmira::console::SetPlatform(nullptr);
+    return 1;
+  } catch (const std::exception& error) {
+    kalmira::console::SetPlatform(nullptr);
+    std::fprintf(stderr, "kalmira: %s\n", error.what());
+    return 1;
+  }
+}
