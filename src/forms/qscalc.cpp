@@ -76,7 +76,9 @@ const std::vector<Constant>& ConstantTable() {
   static const std::vector<Constant> table = {
       {"PI", "3.14159265358979323846"},
       {"e", "2.71828182845904523536"},
-      {"@TODAY", NumberText(static_cast<double>(console::TodayDay()))},
+      // Without the number text's leading blank: blanks are already gone when constants
+      // are replaced, and a blank in front of a right operand would cut it off.
+      {"@TODAY", TrimmedNumberText(static_cast<double>(console::TodayDay()))},
   };
   return table;
 }
