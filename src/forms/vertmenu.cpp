@@ -342,7 +342,10 @@ void PollMouse(ListState& s, const std::vector<std::string>& items, int& current
   int status = 0, count = 0, px = 0, py = 0;
   console::MousePresses(1, status, count, px, py);
   int x = px, y = py, buttons = status;
-  if (count == 0) console::MouseState(x, y, buttons);
+  if (count == 0) {
+    console::MouseState(x, y, buttons);
+    buttons |= status;  // a press latched since the last poll counts as held
+  }
   const int pointerRow = y / kCellHeight + 1, pointerCol = x / kCellWidth + 1;
 
   if (buttons & 2) {
