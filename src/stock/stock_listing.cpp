@@ -1,0 +1,416 @@
+#include "stock/stock_listing.h"
+
+#include <algorithm>
+#include <array>
+
+#include "arrangements/arrangement_file.h"
+#include "console/dates.h"
+#include "console/files.h"
+#include "console/image.h"
+#include "console/input.h"
+#include "console/masks.h"
+#include "console/textlib.h"
+#include "forms/msgbox.h"
+#include "forms/vertmenu.h"
+#include "products/product_file.h"
+#include "shell/display.h"
+#include "shell/settings.h"
+#include "stock/list_box.h"
+#include "stock/record_bytes.h"
+#include "stock/record_file.h"
+#include "stock/stock_file.h"
+
+namespace kalmira::stock {
+
+namespace {
+
+using namespace console;
+namespace eo = entry_offsets;
+
+constexpr SortKey kDept{35, 8, 0}, kVendor{25, 10, 0}, kDescr{0, 25, 0};
+
+struct SortOrder {
+  std::string_view name;
+  std::array<SortKey, 3> keys;
+  int keyCount;
+  int layout;  // index into kHeaders / kLayouts
+};
+
+// Column layouts: 0 DEPT DESCRIPTION VENDOR, 1 DEPT VENDOR DESCRIPTION, 2 VENDOR DEPT
+// DESCRIPTION, 3 VENDOR DESCRIPTION DEPT, 4 DESCRIPTION VENDOR DEPT, 5 DESCRIPTION DEPT
+// VENDOR.
+constexpr std::array<SortOrder, 16> kOrders{{
+    {"NO SORTING", {}, 0, 0},
+    {"Dept", {kDept}, 1, 0},
+    {"Dept/Vendor", {kDept, kVendor}, 2, 1},
+    {"Dept/Description", {kDept, kDescr}, 2, 0},
+    {"Dept/Vendor/Description", {kDept, kVendor, kDescr}, 3, 1},
+    {"Dept/Description/Vendor", {kDept, kDescr, kVendor}, 3, 0},
+    {"Vendor", {kVendor}, 1, 2},
+    {"Vendor/Dept", {kVendor, kDept}, 2, 2},
+    {"Vendor/Description", {kVendor, kDescr}, 2, 3},
+    {"Vendor/Dept/Description", {kVendor, kDept, kDescr}, 3, 2},
+    {"Vendor/Description/Dept", {kVendor, kDescr, kDept}, 3, 3},
+    {"Description", {kDescr}, 1, 4},
+    {"Description/Dept", {kDescr, kDept}, 2, 5},
+    {"Description/Vendor", {kDescr, kVendor}, 2, 4},
+    {"Description/Dept/Vendor", {kDescr, kDept, kVendor}, 3, 5},
+    {"Description/Vendor/Dept", {kDescr, kVendor, kDept}, 3, 4},
+}};
+
+constexpr std::array<std::string_view, 6> kHeaders{
+    "    DEPT           DESCRIPTION           VENDOR     UNIT     COST     DATE    ",
+    "    DEPT      VENDOR           DESCRIPTION          UNIT     COST     DATE    ",
+    "    VENDOR      DEPT           DESCRIPTION          UNIT     COST     DATE    ",
+    "    VENDOR           DESCRIPTION           DEPT     UNIT     COST     DATE    ",
+    "         DESCRIPTION           VENDOR      DEPT     UNIT     COST     DATE    ",
+    "         DESCRIPTION           DEPT      VENDOR     UNIT     COST     DATE    ",
+};
+
+struct Column {
+  int offset, width;
+};
+constexpr Column kColDept{35, 8}, kColVendor{25, 10}, kColDescr{0, 25};
+constexpr std::array<std::array<Column, 3>, 6> kLayouts{{
+    {kColDept, kColDescr, kColVendor},
+    {kColDept, kColVendor, kColDescr},
+    {kColVendor, kColDept, kColDescr},
+    {kColVendor, kColDescr, kColDept},
+    {kColDescr, kColVendor, kColDept},
+    {kColDescr, kColDept, kColVendor},
+}};
+
+int ValidChoice(int choice) { return (choice >= 1 && choice <= 16) ? choice : 2; }
+
+std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {
+  return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
+}
+
+constexpr int kChunkRecords = 256;
+
+void WaitAnyInput() {
+  int row = 0, col = 0;
+  WaitKeyOrClick(row, col);
+}
+
+// Message box at row 11; waits for a key or click and removes it.
+void NoticeAtRow11(std::string_view text, int width, const ColourSet& colours) {
+  Locate(11, 1);
+  forms::MessageBox(text, width, colours);
+  WaitAnyInput();
+  forms::MessageBox("", width, colours);
+}
+
+}  // namespace
+
+std::string_view StockSortName(int choice) { return kOrders[ValidChoice(choice) - 1].name; }
+
+std::span<const SortKey> StockSortKeys(int choice) {
+  const SortOrder& o = kOrders[ValidChoice(choice) - 1];
+  return std::span<const SortKey>(o.keys.data(), o.keyCount);
+}
+
+std::string_view StockColumnHeader(int choice) {
+  return kHeaders[kOrders[ValidChoice(choice) - 1].layout];
+}
+
+std::int32_t EntryNumber(const std::uint8_t* entry) {
+  return bytes::GetI32(EntryText(entry, 0, kEntrySize), eo::INGRNUM);
+}
+
+std::string StockListingRow(const std::uint8_t* entry, int choice) {
+  const std::string_view e = EntryText(entry, 0, kEntrySize);
+  std::string row;
+  row.reserve(74);
+  for (const Column& c : kLayouts[kOrders[ValidChoice(choice) - 1].layout]) {
+    row += e.substr(c.offset, c.width);
+    row += "  ";
+  }
+  row += e.substr(eo::PURCUNIT, 7);
+  row += FormatMask(bytes::GetDouble(e, eo::PURCCOST), "$$###.##");
+  row += "  ";
+  const std::string date = DayToDate(bytes::GetI16(e, eo::COSTDATE));
+  row += date.substr(0, 6) + date.substr(8, 2);
+  return row;
+}
+
+int StoredStockSortChoice() {
+  shell::Settings& s = shell::CurrentSettings();
+  if (!shell::LoadSettings(s)) return 2;
+  return ValidChoice(shell::OrDefault(s.StockSort, shell::kSettingsDefaults.Sort));
+}
+
+std::int32_t LoadStockListing(StockListing& listing) {
+  listing.entries.clear();
+  listing.slots = listing.live = listing.shown = 0;
+  RecordFile file(kStockFileName, kStockRecordLength);
+  if (!file.IsOpen()) return 0;
+  listing.slots = file.Count();
+  listing.entries.assign(static_cast<std::size_t>(listing.slots) * kEntrySize, 0);
+
+  namespace so = stock_offsets;
+  std::string chunk;
+  for (std::int32_t first = 1; first <= listing.slots; first += kChunkRecords) {
+    const std::int32_t k = std::min<std::int32_t>(kChunkRecords, listing.slots - first + 1);
+    if (!file.ReadMany(first, k, chunk)) break;
+    for (std::int32_t i = 0; i < k; ++i) {
+      const std::string_view rec(chunk.data() + static_cast<std::size_t>(i) * kStockRecordLength,
+                                 kStockRecordLength);
+      if (bytes::GetI32(rec, so::INGRNUM) == 0) continue;
+      std::uint8_t* slot = listing.entries.data() + static_cast<std::size_t>(listing.live) * kEntrySize;
+      std::memcpy(slot + eo::ITMDESCR, rec.data() + so::ITMDESCR, 25);
+      std::memcpy(slot + eo::VENDOR, rec.data() + so::VENDOR, 10);
+      std::memcpy(slot + eo::DEPT, rec.data() + so::DEPT, 8);
+      std::memcpy(slot + eo::PURCUNIT, rec.data() + so::PURCUNIT, 7);
+      std::memcpy(slot + eo::PURCCOST, rec.data() + so::PURCCOST, 8);
+      std::memcpy(slot + eo::COSTDATE, rec.data() + so::COSTDATE, 2);
+      std::memcpy(slot + eo::INGRNUM, rec.data() + so::INGRNUM, 4);
+      ++listing.live;
+    }
+  }
+  if (listing.live > 0) {
+    listing.sortChoice = StoredStockSortChoice();
+    if (listing.sortChoice != 1)
+      SortRecords(listing.entries.data(), kEntrySize, listing.live, StockSortKeys(listing.sortChoice));
+  }
+  for (std::int32_t i = listing.slots; i >= 1; --i)
+    if (!IsBlank(EntryText(listing.Entry(i), eo::ITMDESCR, 25))) {
+      listing.shown = i;
+      break;
+    }
+  return listing.live;
+}
+
+bool IsStockItemUsed(std::int32_t ingrnum) {
+  if (ingrnum == 0) return false;
+  namespace ao = arrangements::arrangement_offsets;
+  namespace po = products::product_offsets;
+  std::string b;
+  {
+    RecordFile arr(arrangements::kArrangementFileName, arrangements::kArrangementRecordLength);
+    for (std::int32_t n = 1; n <= arr.Count(); ++n) {
+      if (!arr.Read(n, b) || bytes::GetI32(b, ao::Number) == 0) continue;
+      for (int i = 0; i < arrangements::kArrangementLines; ++i)
+        if (bytes::GetI32(b, ao::LineItem + 4 * i) == ingrnum) return true;
+    }
+  }
+  RecordFile prod(products::kProductFileName, products::kProductRecordLength);
+  for (std::int32_t n = 1; n <= prod.Count(); ++n) {
+    if (!prod.Read(n, b) || bytes::GetI32(b, po::MNum) == 0) continue;
+    for (int i = 0; i < products::kProductLines; ++i)
+      if (bytes::GetI16(b, po::MSrc + 2 * i) == 1 && bytes::GetI32(b, po::MItem + 4 * i) == ingrnum)
+        return true;
+  }
+  return false;
+}
+
+void ShowStockListingHelp() {
+  std::vector<Cell> screen;
+  SaveRect(1, 1, 25, 80, screen);
+  ShowImage(ImageId::StockItemHelp, shell::ImageMode());
+  WaitAnyInput();
+  int status = 0, count = 0, x = 0, y = 0;
+  MousePresses(1, status, count, x, y);
+  MousePresses(2, status, count, x, y);
+  WaitButtonsUp();
+  RestoreRect(1, 1, 25, 80, screen);
+}
+
+bool ChooseStockSort(StockListing& listing, const ColourSet& colours) {
+  shell::Settings& s = shell::CurrentSettings();
+  int current = 2;
+  if (FileExists(shell::kSettingsFile) == 0) {
+    shell::CreateSettingsFileIfMissing();
+  } else if (shell::LoadSettings(s)) {
+    current = ValidChoice(shell::OrDefault(s.StockSort, shell::kSettingsDefaults.Sort));
+  }
+  std::vector<std::string> names(17);
+  for (int i = 1; i <= 16; ++i) names[i] = std::string(StockSortName(i));
+  const int old = current;
+  Locate(3, 27);
+  int maxRow = 24, mode = forms::kPickModal;
+  std::string result;
+  forms::PickList(names, current, 24, maxRow, result, mode, colours);
+  if (result != "\r" || current == old || current < 1 || current > 16) return false;
+  s.StockSort = static_cast<std::int16_t>(current);
+  shell::SaveSettings(s);
+  listing.sortChoice = current;
+  return true;
+}
+
+bool DeleteStockEntry(StockListing& listing, const ColourSet& colours) {
+  if (listing.selected < 1 || listing.selected > listing.shown) return false;
+  const std::int32_t number = EntryNumber(listing.Entry(listing.selected));
+  Locate(11, 1);
+  forms::MessageBox("Delete this stock item? (Y / N)", 31, colours);
+  int row = 0, col = 0;
+  const int code = WaitKeyOrClick(row, col);
+  const bool clicked = code == kLeftButton && row == 12 && col == 50;
+  const bool yes = code == 'Y' || code == 'y' || clicked;
+  bool deleted = false;
+  if (yes) {
+    if (IsStockItemUsed(number)) {
+      forms::MessageBox("", 31, colours);
+      const std::string text =
+          std::string("This stock item is needed in arrangement(s) and or ") +
+          (clicked ? "products(s)" : "product(s)") +
+          ".  The \"F5=Used\" function will list all uses of this stock item.";
+      ErrorTone();
+      Locate(11, 1);
+      forms::MessageBox(text, 43, colours);
+      PauseTicks(90);
+    } else if (FreeStockRecord(number)) {
+      --listing.selected;
+      deleted = true;
+    }
+  }
+  forms::MessageBox("", 31, colours);
+  WaitButtonsUp();
+  int status = 0, count = 0, x = 0, y = 0;
+  MousePresses(1, status, count, x, y);
+  MousePresses(2, status, count, x, y);
+  return deleted;
+}
+
+namespace {
+
+// One used-in page set: the lines of the records that use the item, 15 to a page, each
+// page waiting for a key; a message when no record uses it.
+template <typename LineOf>
+void ShowUsePages(const char* fileName, int length, std::string_view noneDefined, int noneWidth,
+                  std::string_view notUsed, int notUsedWidth, LineOf lineOf,
+                  const ColourSet& colours) {
+  RecordFile file(fileName, length);
+  if (!file.IsOpen() || file.Count() == 0) {
+    NoticeAtRow11(noneDefined, noneWidth, colours);
+    return;
+  }
+  SetTextWindow(7, 22, 21, 58);
+  int onPage = 0;
+  std::int32_t total = 0;
+  std::string b, line;
+  for (std::int32_t n = 1; n <= file.Count(); ++n) {
+    if (!file.Read(n, b) || !lineOf(b, line)) continue;
+    LocateInWindow(onPage + 1, 2);
+    WriteInWindow(line, colours.Attr3);
+    ++onPage;
+    ++total;
+    if (onPage == 15) {
+      WaitAnyInput();
+      ClearTextWindow(colours.Attr3);
+      onPage = 0;
+    }
+  }
+  if (total == 0) {
+    Locate(11, 1);
+    forms::MessageBox(notUsed, notUsedWidth, colours);
+    WaitAnyInput();
+    forms::MessageBox("", notUsedWidth, colours);
+    ClearTextWindow(colours.Attr3);
+  } else if (onPage > 0) {
+    WaitAnyInput();
+    ClearTextWindow(colours.Attr3);
+  }
+}
+
+}  // namespace
+
+void ShowStockUses(const StockListing& listing, const ColourSet& colours) {
+  if (listing.selected < 1 || listing.selected > listing.shown) return;
+  const std::uint8_t* entry = listing.Entry(listing.selected);
+  const std::int32_t number = EntryNumber(entry);
+  std::vector<Cell> screen;
+  SaveRect(1, 1, 25, 80, screen);
+  ShowImage(ImageId::ArrangementsUsingWindow, shell::ImageMode());
+  SetTextWindow(2, 21, 2, 59);
+  LocateInWindow(1, 2);
+  WriteInWindow(TrimRight(EntryText(entry, eo::ITMDESCR, 25)) + " used in:", colours.Attr5);
+
+  namespace ao = arrangements::arrangement_offsets;
+  namespace po = products::product_offsets;
+  ShowUsePages(
+      arrangements::kArrangementFileName, arrangements::kArrangementRecordLength,
+      "No arrangements are defined.", 28, "Stock item is not used in arrangements.", 39,
+      [number](const std::string& b, std::string& line) {
+        if (bytes::GetI32(b, ao::Number) == 0) return false;
+        for (int i = 0; i < arrangements::kArrangementLines; ++i)
+          if (bytes::GetI32(b, ao::LineItem + 4 * i) == number) {
+            line = b.substr(ao::RDescrip, 25) + "  " + b.substr(ao::RDept, 8);
+            return true;
+          }
+        return false;
+      },
+      colours);
+
+  PrintAt("     Product Description", 5, 21, colours.Attr3);
+  ShowUsePages(
+      products::kProductFileName, products::kProductRecordLength, "No products are defined.", 24,
+      "Stock item is not used in products.", 35,
+      [number](const std::string& b, std::string& line) {
+        if (bytes::GetI32(b, po::MNum) == 0) return false;
+        for (int i = 0; i < products::kProductLines; ++i)
+          if (bytes::GetI16(b, po::MSrc + 2 * i) == 1 && bytes::GetI32(b, po::MItem + 4 * i) == number) {
+            line = b.substr(po::MDescrip, 25) + "  " + b.substr(po::MDept, 8);
+            return true;
+          }
+        return false;
+      },
+      colours);
+
+  Locate(1, 1);
+  RestoreRect(1, 1, 25, 80, screen);
+}
+
+ListingOutcome RunStockListing(StockListing& listing, const ColourSet& colours) {
+  const int choice = listing.sortChoice;
+  ListBox box;
+  box.frameRow = CursorRow();
+  box.leftCol = CursorCol();
+  box.innerWidth = 76;
+  box.maxRows = 18;
+  box.count = listing.shown;
+  box.selected = listing.selected;
+  box.rowText = [&listing, choice](std::int32_t i) { return StockListingRow(listing.Entry(i), choice); };
+  box.searchChar = [&listing](std::int32_t i) { return listing.Entry(i)[eo::ITMDESCR]; };
+  box.buttons = {{2, 10, kF1},   {12, 20, kF2}, {22, 29, kF3}, {31, 41, kF4},
+                 {43, 51, kF5},  {53, 61, kF8}, {63, 73, kF10}, {75, 79, kEsc}};
+
+  PrintAt(StockColumnHeader(choice), 3, 2, colours.Attr3);
+  OpenListBox(box, colours);
+  for (;;) {
+    const int code = RunListBox(box, colours);
+    listing.selected = box.selected;
+    switch (code) {
+      case kEnter:
+        CloseListBox(box);
+        return ListingOutcome::Edit;
+      case kEsc:
+        CloseListBox(box);
+        return ListingOutcome::Leave;
+      case kF3:
+        return ListingOutcome::New;
+      case kF1:
+        ShowStockListingHelp();
+        break;
+      case kF2:
+        if (ChooseStockSort(listing, colours)) {
+          CloseListBox(box);
+          return ListingOutcome::Sort;
+        }
+        break;
+      case kF4:
+        if (DeleteStockEntry(listing, colours)) {
+          CloseListBox(box);
+          return ListingOutcome::Sort;
+        }
+        break;
+      case kF5:
+        ShowStockUses(listing, colours);
+        break;
+      default:  // F8 and F10 belong to the reports; other keys do nothing
+        break;
+    }
+  }
+}
+
+}  // namespace kalmira::stock

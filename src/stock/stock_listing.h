@@ -1,0 +1,68 @@
+// INGRLIST's listing: the live stock items as 64-byte entries sorted by the stock sort
+// choice, shown in a scrolling list box with delete, used-in lists and sort selection.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/video.h"
+#include "stock/sort_records.h"
+
+namespace kalmira::stock {
+
+inline constexpr int kEntrySize = 64;
+
+// Offsets in a stock listing entry.
+namespace entry_offsets {
+inline constexpr int ITMDESCR = 0, VENDOR = 25, DEPT = 35, PURCUNIT = 43, PURCCOST = 50,
+                     COSTDATE = 58, INGRNUM = 60;
+}
+
+struct StockListing {
+  std::vector<std::uint8_t> entries;  // one 64-byte slot per record of STOCK.DAT
+  std::int32_t slots = 0;             // record count
+  std::int32_t live = 0;              // k: live records, in slots 1 .. k
+  std::int32_t shown = 0;             // n: the last slot whose description is not blank
+  int sortChoice = 2;
+  std::int32_t selected = 1;
+
+  const std::uint8_t* Entry(std::int32_t i) const {  // 1-based
+    return entries.data() + static_cast<std::size_t>(i - 1) * kEntrySize;
+  }
+};
+
+// Builds the entries from STOCK.DAT and sorts them by the stock sort choice of SETUP.DAT
+// (kept in the listing). Returns k, 0 when there is no live item.
+std::int32_t LoadStockListing(StockListing& listing);
+
+// The stock sort choice as stored in SETUP.DAT: 0, a value outside 1..16 or a missing
+// file give 2. Reads the shared settings record from the file.
+int StoredStockSortChoice();
+
+// The sixteen sort orders: names for the sort list and their keys.
+std::string_view StockSortName(int choice);
+std::span<const SortKey> StockSortKeys(int choice);
+// Column header (78 characters) and row text (74 characters) of a choice's layout.
+std::string_view StockColumnHeader(int choice);
+std::string StockListingRow(const std::uint8_t* entry, int choice);
+std::int32_t EntryNumber(const std::uint8_t* entry);
+
+// True when a live arrangement line or a live product line of kind 1 names the item.
+// Each file is read once, record by record.
+bool IsStockItemUsed(std::int32_t ingrnum);
+
+enum class ListingOutcome { Sort, New, Edit, Leave };
+
+// Runs the listing (the frame image is on the screen; the text cursor at row 4, col 2).
+ListingOutcome RunStockListing(StockListing& listing, const console::ColourSet& colours);
+
+// The listing's dialogs, for the option loop and for tests.
+bool ChooseStockSort(StockListing& listing, const console::ColourSet& colours);  // true: changed
+bool DeleteStockEntry(StockListing& listing, const console::ColourSet& colours);  // true: deleted
+void ShowStockUses(const StockListing& listing, const console::ColourSet& colours);
+void ShowStockListingHelp();
+
+}  // namespace kalmira::stock

@@ -1,0 +1,423 @@
+#include "stock/stock_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "arrangements/arrangement_file.h"
+#include "console/input.h"
+#include "console/scripted_platform.h"
+#include "console/video.h"
+#include "products/product_file.h"
+#include "shell/settings.h"
+#include "stock/scratch_dir.h"
+#include "stock/stock_file.h"
+
+namespace kalmira::stock {
+namespace {
+
+using namespace console;
+using testing::Pad;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+struct Item {
+  std::string descr, vendor = "VEND", dept = "DEPT";
+  double cost = 1.5;
+  std::int16_t date = 16793;  // 12-22-2025
+};
+
+std::string StockFile(const std::vector<Item>& items) {
+  std::string out;
+  std::int32_t n = 0;
+  for (const Item& it : items) {
+    StockRecord r;
+    r.INGRNUM = ++n;
+    r.ITMDESCR = it.descr;
+    r.VENDOR = it.vendor;
+    r.DEPT = it.dept;
+    r.PURCUNIT = "case";
+    r.PURCCOST = it.cost;
+    r.COSTDATE = it.date;
+    out += EncodeStockRecord(r);
+  }
+  return out;
+}
+
+std::vector<Item> Numbered(int count) {
+  std::vector<Item> items;
+  for (int i = 1; i <= count; ++i) items.push_back({"Item " + std::to_string(100 + i)});
+  return items;
+}
+
+std::string SortChoiceFile(int choice) {
+  std::string s(54, '\0');
+  s[0] = static_cast<char>(choice);
+  return s;
+}
+
+// Keeps every screen the program presents, so that messages shown only during a pause
+// can be found afterwards.
+struct RecordingPlatform : ScriptedPlatform {
+  std::vector<std::string> screens;
+  void Present(const VideoMemory& video) override {
+    ScriptedPlatform::Present(video);
+    screens.push_back(ScreenDump());
+  }
+  bool Showed(std::string_view text) const {
+    for (const std::string& s : screens)
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+class StockListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPlatform(&platform);
+    shell::CurrentSettings() = shell::Settings{};
+    MouseReset();
+    ClearScreen(31);
+  }
+  void TearDown() override { SetPlatform(nullptr); }
+
+  ListingOutcome Run() {
+    LoadStockListing(listing);
+    Locate(4, 2);
+    return RunStockListing(listing, colours);
+  }
+  // Row (5-based) of the selection bar, 0 when none.
+  int BarRow() const {
+    for (int row = 5; row <= 22; ++row)
+      if (platform.AttrOf(row, 3) == colours.Attr5 && platform.AttrOf(row, 78) == colours.Attr5) return row;
+    return 0;
+  }
+  unsigned char At(int row, int col) const { return static_cast<unsigned char>(platform.Text(row, col, 1)[0]); }
+
+  testing::ScratchDir dir;
+  RecordingPlatform platform;
+  ColourSet colours;
+  StockListing listing;
+};
+
+TEST_F(StockListingTest, RowLayoutHeaderAndFrameWithoutScrollBarFor18Items) {
+  std::vector<Item> items = Numbered(18);
+  items[0] = {"Red roses", "Dutch", "ROSES", 36.0, 16793};
+  WriteBytes("STOCK.DAT", StockFile(items));
+  WriteBytes("SETUP.DAT", SortChoiceFile(1));
+  platform
+      .Check([&] {
+        EXPECT_EQ(platform.Text(3, 2, 78), StockColumnHeader(1));
+        EXPECT_EQ(platform.Text(5, 4, 74),
+                  "ROSES     Red roses                  Dutch       case     $36.00  12-22-25");
+        EXPECT_EQ(At(4, 2), 0xC9);
+        EXPECT_EQ(At(4, 79), 0xBB);
+        for (int row = 5; row <= 22; ++row) EXPECT_EQ(At(row, 79), 0xBA) << row;
+        EXPECT_EQ(At(23, 2), 0xC8);
+        EXPECT_EQ(BarRow(), 5);
+        EXPECT_EQ(platform.AttrOf(5, 2), colours.Attr2);
+      })
+      .Key(kUp)  // wraps to the last entry without a scroll bar
+      .Check([&] { EXPECT_EQ(BarRow(), 22); })
+      .Key(kDown)
+      .Check([&] { EXPECT_EQ(BarRow(), 5); })
+      .Key(kEsc);
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+TEST_F(StockListingTest, NineteenItemsGetAScrollBarAndNoWrap) {
+  WriteBytes("STOCK.DAT", StockFile(Numbered(19)));
+  WriteBytes("SETUP.DAT", SortChoiceFile(1));
+  const int scroll = 23;  // Attr2 113 with its colours exchanged: grey on blue
+  platform
+      .Check([&] {
+        EXPECT_EQ(At(5, 79), 0x18);
+        EXPECT_EQ(At(22, 79), 0x19);
+        EXPECT_EQ(At(6, 79), 0x04);  // the thumb for entry 1
+        EXPECT_EQ(At(7, 79), 0xB2);
+        EXPECT_EQ(platform.AttrOf(7, 79), scroll);
+        EXPECT_EQ(At(23, 2), 0xC8);
+      })
+      .Key(kUp)  // no wrap with a scroll bar
+      .Check([&] { EXPECT_EQ(BarRow(), 5); })
+      .Key(kEnd)
+      .Check([&] {
+        EXPECT_EQ(BarRow(), 22);
+        EXPECT_EQ(platform.Text(22, 14, 8), "Item 119");
+        EXPECT_EQ(platform.Text(5, 14, 8), "Item 102");
+        EXPECT_EQ(At(21, 79), 0x04);
+        EXPECT_EQ(At(6, 79), 0xB2);
+      })
+      .Key(kDown)  // stays on the last entry
+      .Check([&] { EXPECT_EQ(platform.Text(22, 14, 8), "Item 119"); })
+      .Key(kHome)
+      .Check([&] { EXPECT_EQ(platform.Text(5, 14, 8), "Item 101"); })
+      .Key(kEsc);
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+}
+
+TEST_F(StockListingTest, PagingKeepsTheScreenRow) {
+  WriteBytes("STOCK.DAT", StockFile(Numbered(40)));
+  WriteBytes("SETUP.DAT", SortChoiceFile(1));
+  platform.Key(kDown).Key(kDown)  // entry 3, row 7
+      .Key(kPgDn)                 // top 18: entry 21 on row 7
+      .Check([&] {
+        EXPECT_EQ(BarRow(), 7);
+        EXPECT_EQ(platform.Text(7, 14, 8), "Item 121");
+      })
+      .Key(kPgDn)  // 18 + 36 >= 40: top = 22, entry 25
+      .Check([&] { EXPECT_EQ(platform.Text(7, 14, 8), "Item 125"); })
+      .Key(kPgUp)  // top 4
+      .Check([&] { EXPECT_EQ(platform.Text(7, 14, 8), "Item 107"); })
+      .Key(kEnter);
+  EXPECT_EQ(Run(), ListingOutcome::Edit);
+  EXPECT_EQ(listing.selected, 7);
+}
+
+TEST_F(StockListingTest, FirstLetterSearchOnDescriptionWrapsOnce) {
+  // The departments (the first column of this layout) would match differently.
+  WriteBytes("STOCK.DAT", StockFile({{"Rose", "V", "TULIP"}, {"apple", "V", "RIBBON"},
+                                     {"rye", "V", "X"}, {"tulip", "V", "R"}}));
+  WriteBytes("SETUP.DAT", SortChoiceFile(1));
+  platform.Key('r')
+      .Check([&] { EXPECT_EQ(BarRow(), 7); })  // rye
+      .Key('r')
+      .Check([&] { EXPECT_EQ(BarRow(), 5); })  // wrapped to Rose
+      .Key('R')
+      .Check([&] { EXPECT_EQ(BarRow(), 7); })
+      .Key('t')
+      .Check([&] { EXPECT_EQ(BarRow(), 8); })
+      .Key('z')  // no match: nothing moves
+      .Key(' ')  // not a search character
+      .Check([&] { EXPECT_EQ(BarRow(), 8); })
+      .Key(kEsc);
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+}
+
+// An arrangement (or product) record that uses the given stock numbers.
+std::string ArrangementUsing(std::int32_t number, std::string_view descr, std::vector<std::int32_t> items) {
+  arrangements::ArrangementRecord a;
+  a.Number = number;
+  a.RDescrip = descr;
+  a.RDept = "ARR";
+  for (std::size_t i = 0; i < items.size(); ++i) a.LineItem[i] = items[i];
+  return arrangements::EncodeArrangementRecord(a);
+}
+std::string ProductUsing(std::int32_t number, std::string_view descr, std::int16_t kind, std::int32_t item) {
+  products::ProductRecord p;
+  p.MNum = number;
+  p.MDescrip = descr;
+  p.MDept = "PRD";
+  p.MSrc[0] = kind;
+  p.MItem[0] = item;
+  return products::EncodeProductRecord(p);
+}
+
+TEST_F(StockListingTest, DeleteFreesAnUnusedItemAndRefusesUsedOnes) {
+  WriteBytes("STOCK.DAT", StockFile({{"alpha"}, {"beta"}, {"gamma"}}));
+  WriteBytes("SETUP.DAT", SortChoiceFile(1));
+  // beta (2) is in an arrangement; gamma (3) only in a product; a product's arrangement
+  // line numbered 1 does not make alpha used.
+  WriteBytes("ARRNG.DAT", ArrangementUsing(1, "Mixed", {2}) + ArrangementUsing(0, "old", {1}));
+  WriteBytes("PROD.DAT", ProductUsing(1, "Gift", 1, 3) + ProductUsing(2, "Set", 2, 1));
+  const std::string before = ReadBytes("STOCK.DAT");
+  // Typed yes on beta: refused with the typed text, shown for 90 ticks.
+  platform.Key(kDown).Key(kF4)
+      .Check([&] { EXPECT_NE(platform.ScreenDump().find("Delete this stock item? (Y / N)"), std::string::npos); })
+      .Key('y')
+      .Check([&] {
+        EXPECT_TRUE(platform.Showed("and or product(s).  The \"F5=Used\" function"));
+        EXPECT_FALSE(platform.Showed("products(s)"));
+        EXPECT_EQ(platform.ScreenDump().find("needed"), std::string::npos);  // removed again
+        platform.screens.clear();
+      })
+      .Key(kEsc);
+  const std::int64_t start = platform.NowMicros();
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+  EXPECT_GE(platform.NowMicros() - start, 90LL * 1000000 / 182 * 10);
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), before);
+  EXPECT_EQ(platform.Bells(), 1);
+
+  // Clicked yes on gamma: refused, and this text says "products(s)".
+  platform.Key(kDown).Key(kDown).Key(kF4).Click(12, 50).Key(kEsc);
+  listing.selected = 1;
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+  EXPECT_TRUE(platform.Showed("and or products(s).  The \"F5=Used\" function"));
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), before);
+
+  // No on alpha deletes nothing; yes deletes it and reports a change.
+  platform.Key(kF4).Key('n').Key(kF4).Key('Y');
+  listing.selected = 1;
+  EXPECT_EQ(Run(), ListingOutcome::Sort);
+  EXPECT_EQ(listing.selected, 0);
+  StockRecord r;
+  ASSERT_TRUE(ReadStockRecord(1, r));
+  EXPECT_EQ(r.INGRNUM, 0);
+  EXPECT_EQ(NewStockRecordNumber(), 1);
+  EXPECT_EQ(std::filesystem::file_size("STOCK.DAT"), 3u * 257);
+}
+
+TEST_F(StockListingTest, UsedInListsPageFifteenLines) {
+  WriteBytes("STOCK.DAT", StockFile({{"Red roses"}, {"fern"}}));
+  WriteBytes("SETUP.DAT", SortChoiceFile(1));
+  std::string arr;
+  for (int i = 1; i <= 20; ++i) arr += ArrangementUsing(i, "Arr " + std::to_string(i), {2, 1});
+  arr += ArrangementUsing(21, "fern only", {2});
+  WriteBytes("ARRNG.DAT", arr);
+  platform.Key(kF5)
+      .Check([&] {
+        EXPECT_EQ(platform.Text(2, 22, 18), "Red roses used in:");
+        EXPECT_EQ(platform.Text(5, 22, 37), "Arrangement Description    Department");
+        EXPECT_EQ(platform.Text(7, 23, 35), Pad("Arr 1", 25) + "  " + Pad("ARR", 8));
+        EXPECT_EQ(platform.Text(21, 23, 6), "Arr 15");
+      })
+      .Key(' ')
+      .Check([&] {
+        EXPECT_EQ(platform.Text(7, 23, 6), "Arr 16");
+        EXPECT_EQ(platform.Text(11, 23, 6), "Arr 20");
+        EXPECT_EQ(platform.Text(12, 23, 25), std::string(25, ' '));
+      })
+      .Key(' ')
+      .Check([&] {  // no PROD.DAT
+        EXPECT_EQ(platform.Text(5, 21, 24), "     Product Description");
+        EXPECT_NE(platform.ScreenDump().find("No products are defined."), std::string::npos);
+      })
+      .Key(' ')
+      .Check([&] {  // back on the listing
+        EXPECT_EQ(platform.Text(5, 14, 9), "Red roses");
+      })
+      .Key(kDown)
+      .Key(kF5)
+      .Check([&] { EXPECT_EQ(platform.Text(7, 23, 7), "Arr 1  "); })
+      .Key(' ')
+      .Key(' ')  // the second page: Arr 16 .. 20 and "fern only"
+      .Check([&] { EXPECT_NE(platform.ScreenDump().find("No products are defined."), std::string::npos); })
+      .Key(' ')
+      .Key(kEsc);
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+TEST_F(StockListingTest, UsedInListsSayWhenNothingUsesTheItem) {
+  WriteBytes("STOCK.DAT", StockFile({{"Lonely"}}));
+  WriteBytes("ARRNG.DAT", ArrangementUsing(1, "Other", {5}));
+  WriteBytes("PROD.DAT", ProductUsing(1, "Gift", 2, 1) + ProductUsing(2, "Twice", 1, 1));
+  products::ProductRecord twice;
+  platform.Key(kF5)
+      .Check([&] { EXPECT_NE(platform.ScreenDump().find("Stock item is not used in arrangements."), std::string::npos); })
+      .Key(' ')
+      .Check([&] {
+        EXPECT_EQ(platform.Text(7, 23, 5), "Twice");
+        EXPECT_EQ(platform.Text(8, 23, 5), "     ");
+      })
+      .Key(' ')
+      .Key(kEsc);
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+TEST_F(StockListingTest, SortChoiceEscKeepsTheOrderAndANewChoiceIsSaved) {
+  WriteBytes("STOCK.DAT", StockFile({{"b", "V2", "D1"}, {"a", "V1", "D2"}}));
+  // No SETUP.DAT: choice 2, and F2 creates the file.
+  platform.Key(kF2)
+      .Check([&] { EXPECT_NE(platform.ScreenDump().find("Description/Vendor/Dept"), std::string::npos); })
+      .Key(kEsc)
+      .Check([&] { EXPECT_EQ(platform.Text(3, 2, 78), StockColumnHeader(2)); })
+      .Key(kEsc);
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+  EXPECT_TRUE(std::filesystem::exists("SETUP.DAT"));
+  EXPECT_EQ(std::filesystem::file_size("SETUP.DAT"), 0u);
+
+  platform.Key(kF2).Key(kEnter).Key(kEsc);  // choosing the current order changes nothing
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+  EXPECT_EQ(std::filesystem::file_size("SETUP.DAT"), 0u);
+
+  platform.Key(kF2).Key(kHome).Key(kEnter);  // NO SORTING
+  EXPECT_EQ(Run(), ListingOutcome::Sort);
+  const std::string setup = ReadBytes("SETUP.DAT");
+  ASSERT_EQ(setup.size(), 54u);
+  EXPECT_EQ(setup[0], 1);
+  EXPECT_EQ(setup[1], 0);
+  LoadStockListing(listing);
+  EXPECT_EQ(listing.sortChoice, 1);
+  EXPECT_EQ(EntryNumber(listing.Entry(1)), 1);
+}
+
+TEST_F(StockListingTest, LoadingSortsByTheStoredChoiceAndCountsShownEntries) {
+  // Record 2 is free; record 4 is live with a blank description: not shown.
+  std::string file = StockFile({{"b", "V", "MM"}, {"x"}, {"a", "V", "AA"}, {"", "V", "ZZ"}});
+  file.replace(257 + 245, 4, std::string(4, '\0'));
+  WriteBytes("STOCK.DAT", file + "tail");
+  WriteBytes("SETUP.DAT", SortChoiceFile(2));
+  EXPECT_EQ(LoadStockListing(listing), 3);
+  EXPECT_EQ(listing.slots, 4);
+  EXPECT_EQ(listing.shown, 2);  // the blank description sorts last and is not shown
+  EXPECT_EQ(EntryNumber(listing.Entry(1)), 3);
+  EXPECT_EQ(EntryNumber(listing.Entry(2)), 1);
+  EXPECT_EQ(EntryNumber(listing.Entry(3)), 4);
+  EXPECT_EQ(EntryNumber(listing.Entry(4)), 0);
+
+  // A damaged sort choice counts as 2; a missing file gives an empty listing.
+  WriteBytes("SETUP.DAT", SortChoiceFile(99));
+  LoadStockListing(listing);
+  EXPECT_EQ(listing.sortChoice, 2);
+  std::filesystem::remove("STOCK.DAT");
+  EXPECT_EQ(LoadStockListing(listing), 0);
+  EXPECT_EQ(listing.shown, 0);
+}
+
+TEST_F(StockListingTest, MouseSelectsDoubleClicksAndPressesButtons) {
+  WriteBytes("STOCK.DAT", StockFile(Numbered(5)));
+  WriteBytes("SETUP.DAT", SortChoiceFile(1));
+  platform.Click(7, 30)
+      .Check([&] { EXPECT_EQ(BarRow(), 7); })
+      .Wait(18)
+      .Click(8, 30)  // a second after the first: only selects
+      .Check([&] { EXPECT_EQ(BarRow(), 8); })
+      .Click(12, 30)  // below the last entry: nothing
+      .Click(25, 5)   // F1 button: the help screen
+      .Check([&] { EXPECT_NE(platform.RowText(25), platform.RowText(24)); })
+      .Key(' ')
+      .Click(6, 30)
+      .Wait(5)
+      .Click(6, 30);  // within half a second: Enter
+  EXPECT_EQ(Run(), ListingOutcome::Edit);
+  EXPECT_EQ(listing.selected, 2);
+
+  platform.Click(25, 76);  // the Esc button
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+  platform.Click(10, 10, 2);  // the right button is Esc
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+  platform.Click(25, 25);  // F3
+  EXPECT_EQ(Run(), ListingOutcome::New);
+}
+
+TEST_F(StockListingTest, ScrollArrowRepeatsWhileHeldAndTheThumbDrags) {
+  WriteBytes("STOCK.DAT", StockFile(Numbered(40)));
+  WriteBytes("SETUP.DAT", SortChoiceFile(1));
+  platform.Press(22, 79).Wait(2).Release(22, 79)  // under 0.2 s: one step
+      .Check([&] { EXPECT_EQ(BarRow(), 6); })
+      .Press(22, 79).Wait(10).Release(22, 79)  // then one step every tick
+      .Check([&] {
+        const int row = BarRow();
+        EXPECT_GE(row, 11);
+        EXPECT_LE(row, 14);
+      })
+      .Key(kHome)
+      .Press(6, 79)  // the thumb of entry 1
+      .Move(14, 79)
+      .Release(14, 79)
+      .Check([&] {
+        // (40 - 1) * (14 - 6) / 15 + 1 = 21, shown as the top row.
+        EXPECT_EQ(BarRow(), 5);
+        EXPECT_EQ(platform.Text(5, 14, 8), "Item 121");
+      })
+      .Click(20, 79)  // the track below the thumb: PgDn
+      .Check([&] { EXPECT_EQ(platform.Text(5, 14, 8), "Item 123"); })
+      .Key(kEsc);
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+}
+
+}  // namespace
+}  // namespace kalmira::stock
