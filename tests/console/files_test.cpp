@@ -1,0 +1,282 @@
+#include "console/files.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace kalmira::console {
+namespace {
+
+using kalmira::testing::TempDirectory;
+namespace fs = std::filesystem;
+
+// Sets a file's modification time to a local date and time.
+void SetModified(const std::string& name, int year, int month, int day, int hour, int minute) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_isdst = -1;
+  utimbuf times{};
+  times.actime = times.modtime = std::mktime(&t);
+  ASSERT_EQ(::utime(name.c_str(), &times), 0);
+}
+
+TEST(Files, MissingFile) {
+  TempDirectory dir;
+  EXPECT_EQ(FileSize("STOCK.DAT"), -1);
+  EXPECT_EQ(FileSize("STOCK.DAT") / 257, 0);
+  EXPECT_EQ(FileExists("STOCK.DAT"), 0);
+  EXPECT_EQ(OpenFile("STOCK.DAT"), kNoFile);
+  int handle = 123;
+  OpenFile("STOCK.DAT", handle);
+  EXPECT_EQ(handle, kNoFile);
+  EXPECT_FALSE(DeleteFile("STOCK.DAT"));
+  EXPECT_TRUE(fs::is_empty(dir.Path()));  // nothing was created
+}
+
+TEST(Files, RecordsAtTheirOffsets) {
+  TempDirectory dir;
+  ASSERT_TRUE(CreateEmptyFile("STOCK.DAT"));
+  EXPECT_EQ(FileSize("STOCK.DAT"), 0);
+  EXPECT_EQ(FileExists("STOCK.DAT"), -1);
+  const int h = OpenFile("STOCK.DAT");
+  ASSERT_GE(h, 5);
+  EXPECT_TRUE(WriteRecord(h, std::string_view("AAAA"), 1, 4));
+  EXPECT_TRUE(WriteRecord(h, std::string_view("BBBB"), 2, 4));  // record count + 1 appends
+  EXPECT_EQ(FileSize("STOCK.DAT"), 8);
+  EXPECT_TRUE(WriteRecord(h, std::string_view("bb"), 2, 2));    // bytes 2..3 with len 2
+  EXPECT_TRUE(WriteRecord(h, std::string_view("CCCCxx"), 3, 4));
+  EXPECT_EQ(dir.Read("STOCK.DAT"), "AAbbBBBBCCCC");
+
+  std::string buffer = "........";
+  EXPECT_TRUE(ReadRecord(h, buffer, 2, 4));
+  EXPECT_EQ(buffer, "BBBB....");
+  // Past the end: fails, the buffer keeps its bytes.
+  buffer = "........";
+  EXPECT_FALSE(ReadRecord(h, buffer, 4, 4));
+  EXPECT_EQ(buffer, "........");
+  // A record that the file ends inside: fails; the bytes that were read are there.
+  EXPECT_FALSE(ReadRecord(h, buffer, 3, 5));  // bytes 10 to 14 of 12
+  EXPECT_EQ(buffer, "CC......");
+  // Nothing is read or written for len 0, record 0, a short buffer or a bad handle.
+  buffer = "........";
+  EXPECT_FALSE(ReadRecord(h, buffer, 1, 0));
+  EXPECT_FALSE(ReadRecord(h, buffer, 0, 4));
+  EXPECT_FALSE(ReadRecord(h, buffer, -5, 4));
+  EXPECT_FALSE(ReadRecord(h, buffer, 1, 9));
+  EXPECT_FALSE(ReadRecord(h + 1, buffer, 1, 4));
+  EXPECT_FALSE(ReadRecord(1, buffer, 1, 4));
+  EXPECT_EQ(buffer, "........");
+  EXPECT_FALSE(WriteRecord(h, std::string_view("ZZZZ"), 1, 0));
+  EXPECT_FALSE(WriteRecord(h, std::string_view("ZZZZ"), 0, 4));
+  EXPECT_FALSE(WriteRecord(h, std::string_view("ZZ"), 1, 4));
+  EXPECT_FALSE(WriteRecord(-1, std::string_view("ZZZZ"), 1, 4));
+  EXPECT_EQ(dir.Read("STOCK.DAT"), "AAbbBBBBCCCC");
+  CloseFile(h);
+  EXPECT_FALSE(ReadRecord(h, buffer, 1, 4));  // closed
+}
+
+TEST(Files, FileThatShrinksBetweenCalls) {
+  TempDirectory dir;
+  dir.Write("PROD.DAT", std::string(581 * 2, 'x'));
+  const int h = OpenFile("PROD.DAT");
+  ASSERT_NE(h, kNoFile);
+  ASSERT_EQ(::truncate("PROD.DAT", 581 + 100), 0);
+  std::string buffer(581, '.');
+  EXPECT_TRUE(ReadRecord(h, buffer, 1, 581));
+  buffer.assign(581, '.');
+  EXPECT_FALSE(ReadRecord(h, buffer, 2, 581));
+  EXPECT_EQ(buffer, std::string(100, 'x') + std::string(481, '.'));
+  CloseFile(h);
+}
+
+TEST(Files, ShortWriteFails) {
+  TempDirectory dir;
+  ASSERT_TRUE(CreateEmptyFile("ARRNG.DAT"));
+  const int h = OpenFile("ARRNG.DAT");
+  ASSERT_NE(h, kNoFile);
+  // A file size limit stands in for a full disk.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string record(514, 'r');
+  const bool first = WriteRecord(h, record, 1, 514);
+  const bool second = WriteRecord(h, record, 2, 514);  // only 486 bytes fit
+  const bool third = WriteRecord(h, record, 3, 514);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  CloseFile(h);
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);
+  EXPECT_FALSE(third);
+}
+
+TEST(Files, NamesIgnoreCaseAndKeepTheirSpelling) {
+  TempDirectory dir;
+  dir.Write("stock.dat", "lower");
+  EXPECT_EQ(FileSize("STOCK.DAT"), 5);
+  EXPECT_EQ(FileExists("Stock.Dat"), -1);
+  int h = OpenFile("STOCK.DAT");
+  ASSERT_NE(h, kNoFile);
+  CloseFile(h);
+  // Truncating a file found under another case keeps its name and makes no second one.
+  EXPECT_TRUE(CreateEmptyFile("STOCK.DAT"));
+  EXPECT_TRUE(fs::exists(dir.Path() / "stock.dat"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "STOCK.DAT"));
+  EXPECT_EQ(FileSize("STOCK.DAT"), 0);
+
+  // An exact match wins; otherwise the first in byte order.
+  dir.Write("SETUP.DAT", "exact");
+  dir.Write("Setup.Dat", "mixed!");
+  dir.Write("setup.dat", "lower!!");
+  EXPECT_EQ(FileSize("SETUP.DAT"), 5);
+  EXPECT_EQ(FileSize("setup.dat"), 7);
+  EXPECT_EQ(FileSize("SETUP.dat"), 5);   // SETUP.DAT sorts first
+  EXPECT_TRUE(DeleteFile("SETUP.DAT"));
+  EXPECT_EQ(FileSize("SETUP.dat"), 6);   // now Setup.Dat
+
+  // A new file takes the name as given; "\" and ":" are ordinary characters.
+  EXPECT_TRUE(CreateEmptyFile("C:\\DATA\\MIX1.MMX"));
+  EXPECT_TRUE(fs::exists(dir.Path() / "C:\\DATA\\MIX1.MMX"));
+  EXPECT_EQ(FileExists("c:\\data\\mix1.mmx"), -1);
+  EXPECT_TRUE(DeleteFile("c:\\data\\mix1.mmx"));
+  EXPECT_EQ(FileExists("C:\\DATA\\MIX1.MMX"), 0);
+
+  // Names that cannot be a file of this directory.
+  for (const std::string& name :
+       {std::string(), std::string(79, 'A'), std::string("sub/X.DAT"), std::string("A\0B", 3),
+        std::string("."), std::string("..")}) {
+    EXPECT_EQ(OpenFile(name), kNoFile) << name;
+    EXPECT_FALSE(CreateEmptyFile(name)) << name;
+    EXPECT_EQ(FileSize(name), -1) << name;
+  }
+  EXPECT_TRUE(CreateEmptyFile(std::string(78, 'A')));
+}
+
+TEST(Files, DirectoryWhereAFileShouldBe) {
+  TempDirectory dir;
+  fs::create_directory(dir.Path() / "STOCK.DAT");
+  EXPECT_EQ(FileExists("STOCK.DAT"), 0);
+  EXPECT_EQ(FileSize("STOCK.DAT"), -1);
+  EXPECT_EQ(OpenFile("STOCK.DAT"), kNoFile);
+  EXPECT_FALSE(CreateEmptyFile("STOCK.DAT"));
+  EXPECT_FALSE(DeleteFile("STOCK.DAT"));
+  EXPECT_EQ(CountFiles("*.DAT"), 0);
+}
+
+TEST(Files, ReadOnlyFileDoesNotOpen) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  TempDirectory dir;
+  dir.Write("PROD.DAT", "x");
+  ::chmod("PROD.DAT", 0444);
+  EXPECT_EQ(OpenFile("PROD.DAT"), kNoFile);
+  EXPECT_EQ(FileSize("PROD.DAT"), 1);
+}
+
+TEST(Files, HandlesAreOurOwnNumbers) {
+  TempDirectory dir;
+  dir.Write("A.DAT", "a");
+  dir.Write("B.DAT", "b");
+  const int a = OpenFile("A.DAT");
+  const int b = OpenFile("B.DAT");
+  EXPECT_EQ(a, 5);
+  EXPECT_EQ(b, 6);
+  // Small numbers stand for the standard devices and are never closed.
+  for (int h = -1; h <= 4; ++h) CloseFile(h);
+  EXPECT_NE(::fcntl(0, F_GETFD), -1);
+  EXPECT_NE(::fcntl(1, F_GETFD), -1);
+  EXPECT_NE(::fcntl(2, F_GETFD), -1);
+  CloseFile(a);
+  CloseFile(a);  // twice is harmless
+  EXPECT_EQ(OpenFile("B.DAT"), 5);  // the lowest free number again
+  std::string buffer(1, '.');
+  EXPECT_TRUE(ReadRecord(b, buffer, 1, 1));
+  EXPECT_EQ(buffer, "b");
+  CloseFile(5);
+  CloseFile(b);
+}
+
+TEST(Files, CountAndListMatchingFiles) {
+  TempDirectory dir;
+  dir.Write("MIX1.MMX", std::string(33 * 3, 'm'));
+  dir.Write("june.mmx", "");
+  dir.Write("MIX1.MMX.BAK", "x");
+  dir.Write("NOTE.TXT", "x");
+  fs::create_directory(dir.Path() / "DIR.MMX");
+  SetModified("MIX1.MMX", 1995, 12, 31, 13, 5);
+  SetModified("june.mmx", 2003, 6, 1, 0, 30);
+  EXPECT_EQ(CountFiles("*.mmx"), 2);
+  EXPECT_EQ(CountFiles("*.MMX"), 2);
+  EXPECT_EQ(CountFiles("MIX?.*"), 1);
+  EXPECT_EQ(CountFiles("*.DOC"), 0);
+  EXPECT_EQ(FileExists("*.mmx"), -1);
+  EXPECT_EQ(FileSize("M*.MMX"), 99);
+
+  std::vector<std::string> lines = {"*.mmx", std::string(37, ' '), std::string(37, ' '),
+                                    "untouched"};
+  ListFiles(lines);
+  EXPECT_EQ(lines[1], "MIX1.MMX           99 12-31-95 01:05p");
+  EXPECT_EQ(lines[2], "june.mmx            0 06-01-03 12:30a");
+  EXPECT_EQ(lines[3], "untouched");
+
+  // Listing stops at the first element that is too short.
+  lines = {"*.mmx", std::string(36, ' '), std::string(37, ' ')};
+  ListFiles(lines);
+  EXPECT_EQ(lines[1], std::string(36, ' '));
+  EXPECT_EQ(lines[2], std::string(37, ' '));
+  // Longer elements keep what lies beyond column 37; an empty array is harmless.
+  lines = {"june.MMX", std::string(40, '-')};
+  ListFiles(lines);
+  EXPECT_EQ(lines[1], "june.mmx            0 06-01-03 12:30a---");
+  lines.clear();
+  ListFiles(lines);
+}
+
+TEST(Files, ValidFileName) {
+  struct Case {
+    std::string name;
+    int valid;
+  };
+  const Case cases[] = {
+      {"MIX1", -1}, {"C:\\DATA\\MIX1", -1}, {"MIX.1", -1}, {"MIX1.", -1},
+      {"MIX 1", 0}, {".MIX", 0}, {"A.B.C", 0}, {"MIX*", 0}, {"C:", 0},
+      {std::string(65, 'A'), 0}, {std::string(64, 'A'), -1}, {"", 0},
+      {"A\\B.C\\D.E", -1},      // one point between two backslashes each
+      {"A\\\\B", 0}, {"A\\", 0}, {"A\\.B", 0}, {"C:.B", 0}, {"1:X", 0}, {"AB:X", 0},
+      {"c:x", -1}, {"MIX\tA", 0}, {std::string("MI\0X", 4), 0}, {"\xe9t\xe9", -1},
+      {"A\"B", 0}, {"A/B", 0}, {"A[B", 0}, {"A]B", 0}, {"A?B", 0}, {"A|B", 0}, {"A<B", 0},
+      {"A>B", 0}, {"A+B", 0}, {"A=B", 0}, {"A;B", 0}, {"A,B", 0}, {"!#$%&'()-@^_`{}~", -1},
+      {"\\", 0}, {"\\A", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ValidFileName(c.name), c.valid) << c.name;
+}
+
+TEST(Files, DiskFree) {
+  TempDirectory dir;
+  EXPECT_GT(DiskFree(""), 0);
+  EXPECT_GT(DiskFree("c"), 0);
+  EXPECT_GT(DiskFree("A:"), 0);
+  EXPECT_EQ(DiskFree("1"), 0);
+  EXPECT_EQ(DiskFree(std::string(1, '\0')), 0);
+}
+
+}  // namespace
+}  // namespace kalmira::console
