@@ -1,0 +1,202 @@
+// The built program in a pseudo-terminal: the main menu as the terminal shows it, keys
+// and mouse reports as a terminal sends them, and the terminal left as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "e2e/pty_terminal.h"
+
+namespace kalmira::e2e {
+namespace {
+
+class MainMenuE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = MakeTempDir();
+    ASSERT_FALSE(dir.empty());
+  }
+  void TearDown() override { RemoveTree(dir); }
+
+  void StartIn(PtyTerminal& term, std::vector<std::string> args = {}) {
+    ASSERT_TRUE(term.Start(KALMIRA_BINARY, args, dir));
+  }
+
+  // The terminal as the program found it: main screen, no mouse reports, cursor on,
+  // line editing and echo back.
+  static void ExpectRestored(const PtyTerminal& term) {
+    EXPECT_FALSE(term.AltScreen());
+    EXPECT_EQ(term.MouseMode(), 0);
+    EXPECT_TRUE(term.CursorVisible());
+    const termios now = term.Modes(), start = term.ModesAtStart();
+    const tcflag_t lflags = ICANON | ECHO | ISIG | IEXTEN;
+    EXPECT_EQ(now.c_lflag & lflags, start.c_lflag & lflags);
+    EXPECT_EQ(now.c_iflag & (ICRNL | IXON), start.c_iflag & (ICRNL | IXON));
+    EXPECT_EQ(now.c_oflag & OPOST, start.c_oflag & OPOST);
+  }
+
+  // The menu bar shows blue on grey; the other items bright white on blue.
+  static bool BarOn(const PtyTerminal& term, int row) {
+    const ScreenCell cell = term.Cell(row, 40);
+    return Near(cell.bg, PcColour(7)) && Near(cell.fg, PcColour(1));
+  }
+
+  std::string dir;
+};
+
+TEST_F(MainMenuE2E, ShowsTheMainMenuInColourOnTheAlternateScreen) {
+  PtyTerminal term;
+  StartIn(term);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU")) << term.Screen();
+  EXPECT_TRUE(term.AltScreen());
+  EXPECT_NE(term.MouseMode(), 0);
+  EXPECT_NE(term.Row(3).find("KALMIRA"), std::string::npos);
+  EXPECT_NE(term.Row(4).find("Professional Product Costing"), std::string::npos);
+  const char* items[] = {"1) Stock Item", "2) Arrangement", "3) Final Product", "4) Product Mix", "5) Quit"};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(term.Text(11 + 2 * k, 34, static_cast<int>(std::string(items[k]).size())), items[k]);
+  EXPECT_EQ(term.Text(25, 36, 9), "▌F1=Help▐");
+  EXPECT_EQ(term.Text(8, 29, 2), "╔═");
+
+  const ScreenCell shade = term.Cell(1, 1);
+  EXPECT_EQ(shade.glyph, "▒");
+  EXPECT_TRUE(Near(shade.fg, PcColour(15)));
+  EXPECT_TRUE(Near(shade.bg, PcColour(1)));
+  const ScreenCell title = term.Cell(3, 40);
+  EXPECT_TRUE(Near(title.fg, PcColour(14))) << "yellow on blue";
+  const ScreenCell shadow = term.Cell(21, 40);
+  EXPECT_TRUE(Near(shadow.fg, PcColour(8)) && Near(shadow.bg, PcColour(0))) << "shadow dark grey on black";
+  const ScreenCell button = term.Cell(25, 38);
+  EXPECT_TRUE(Near(button.fg, PcColour(0)) && Near(button.bg, PcColour(7))) << "button black on grey";
+  EXPECT_TRUE(BarOn(term, 11));
+  EXPECT_FALSE(BarOn(term, 13));
+  EXPECT_NE(term.Row(25).find("Disk space:"), std::string::npos);
+}
+
+TEST_F(MainMenuE2E, ArrowKeysInBothFormsMoveTheBarAndWrap) {
+  PtyTerminal term;
+  StartIn(term);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  term.Send(keys::kDown);
+  EXPECT_TRUE(term.WaitUntil([&] { return BarOn(term, 13); }));
+  EXPECT_FALSE(BarOn(term, 11));
+  term.Send(keys::kUpApp);
+  EXPECT_TRUE(term.WaitUntil([&] { return BarOn(term, 11); }));
+  term.Send(keys::kUp);  // above item 1: item 5
+  EXPECT_TRUE(term.WaitUntil([&] { return BarOn(term, 19); }));
+  term.Send(keys::kHome);
+  EXPECT_TRUE(term.WaitUntil([&] { return BarOn(term, 11); }));
+  term.Send(keys::kPgDn);
+  EXPECT_TRUE(term.WaitUntil([&] { return BarOn(term, 19); }));
+}
+
+TEST_F(MainMenuE2E, EscAsksToQuitNoReturnsYesEndsAndRestoresTheTerminal) {
+  PtyTerminal term;
+  StartIn(term);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  term.Send(keys::kDown);
+  ASSERT_TRUE(term.WaitUntil([&] { return BarOn(term, 13); }));
+  term.Send(keys::kEsc);  // a lone Esc: counts once the short escape delay is over
+  ASSERT_TRUE(term.WaitForText("Do you wish to quit? (Y / N)", 2000)) << term.Screen();
+  term.Send("n");
+  ASSERT_TRUE(term.WaitForGone("Do you wish to quit?"));
+  EXPECT_TRUE(BarOn(term, 13));
+  EXPECT_FALSE(term.Exited());
+  term.Send(keys::kEsc);
+  ASSERT_TRUE(term.WaitForText("Do you wish to quit? (Y / N)", 2000));
+  term.Send("Y");
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitStatus(), 0);
+  ExpectRestored(term);
+}
+
+TEST_F(MainMenuE2E, F1AndEscDigitShowTheHelpAndAnyKeyReturns) {
+  PtyTerminal term;
+  StartIn(term);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  for (std::string_view f1 : {keys::kF1, std::string_view("\x1b" "1")}) {
+    term.Send(f1);
+    ASSERT_TRUE(term.WaitForText("MAIN MENU HELP")) << term.Screen();
+    EXPECT_NE(term.Screen().find("Mouse Tips:"), std::string::npos);
+    term.Send(" ");
+    ASSERT_TRUE(term.WaitForGone("MAIN MENU HELP"));
+    EXPECT_TRUE(term.WaitForText("1) Stock Item"));
+  }
+}
+
+TEST_F(MainMenuE2E, MouseRightButtonAsksToQuitAndAClickOnQuitEnds) {
+  PtyTerminal term;
+  StartIn(term);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  term.Send(MouseClick(5, 5, 2));
+  ASSERT_TRUE(term.WaitForText("Do you wish to quit? (Y / N)"));
+  term.Send(MouseClick(11, 20));  // not on the Y: no
+  ASSERT_TRUE(term.WaitForGone("Do you wish to quit?"));
+  term.Send(MouseClick(12, 40));  // a blank menu row does nothing
+  term.Pump(150);
+  EXPECT_TRUE(BarOn(term, 11));
+  term.Send(MouseClick(19, 40));  // "5) Quit" ends at once
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitStatus(), 0);
+  ExpectRestored(term);
+}
+
+TEST_F(MainMenuE2E, TerminationSignalRestoresTheTerminal) {
+  PtyTerminal term;
+  StartIn(term);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  kill(term.Pid(), SIGTERM);
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitSignal(), SIGTERM);
+  ExpectRestored(term);
+}
+
+TEST_F(MainMenuE2E, SmallTerminalSaysSoAndTheMenuComesWhenEnlarged) {
+  PtyTerminal term(20, 60);
+  StartIn(term);
+  ASSERT_TRUE(term.WaitForText("This one has 60 columns and 20 rows.")) << term.Screen();
+  EXPECT_NE(term.Screen().find("80 columns and 25 rows"), std::string::npos);
+  term.Resize(25, 80);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU")) << term.Screen();
+  EXPECT_EQ(term.Text(11, 34, 13), "1) Stock Item");
+}
+
+TEST_F(MainMenuE2E, LargeTerminalCentresTheScreenAndMapsTheMouse) {
+  PtyTerminal term(31, 100);  // 3 rows above, 10 columns left
+  StartIn(term);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  EXPECT_EQ(term.Text(14, 44, 13), "1) Stock Item");
+  EXPECT_EQ(term.Text(28, 46, 9), "▌F1=Help▐");
+  term.Send(MouseClick(22, 50));  // "5) Quit" at screen row 19, column 40
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitStatus(), 0);
+}
+
+TEST_F(MainMenuE2E, NoColourEnvironmentSendsNoColoursAndShowsTheBarReversed) {
+  PtyTerminal term;
+  ASSERT_TRUE(term.Start(KALMIRA_BINARY, {}, dir, {"TERM=xterm-256color", "NO_COLOR=1"}));
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  int coloured = 0;
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) coloured += term.Cell(row, col).defaultColours ? 0 : 1;
+  EXPECT_EQ(coloured, 0);
+  EXPECT_TRUE(term.Cell(11, 40).reverse);
+  EXPECT_FALSE(term.Cell(13, 40).reverse);
+  term.Send("5");
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitStatus(), 0);
+}
+
+TEST_F(MainMenuE2E, MonochromeSwitchInLowerCaseAfterAnotherWord) {
+  PtyTerminal term;
+  StartIn(term, {"extra", "/b"});
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  // Monochrome-mapped images and attributes: nothing on a blue background any more.
+  EXPECT_TRUE(Near(term.Cell(1, 1).bg, PcColour(0)));
+  EXPECT_TRUE(Near(term.Cell(11, 40).bg, PcColour(7))) << "bar black on grey";
+  EXPECT_TRUE(Near(term.Cell(11, 40).fg, PcColour(0)));
+  term.Send("5");
+  ASSERT_TRUE(term.WaitExit());
+}
+
+}  // namespace
+}  // namespace kalmira::e2e
