@@ -7,7 +7,7 @@
 namespace kalmira::arrangements {
 
 float ArrangementDefinedCost(const ArrangementRecord& record) {
-  stock::RecordFile file(stock::kStockFileName, stock::kStockRecordLength);
+  stock::RecordFile file(stock::kStockFileName, stock::kStockRecordSize);
   float total = 0;
   std::string b;
   for (int i = 0; i < kArrangementLines; ++i) {

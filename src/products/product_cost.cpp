@@ -42,7 +42,7 @@ ArrangementTerms TermsOf(stock::RecordFile& stockFile, stock::RecordFile& arrFil
 }  // namespace
 
 float ProductDefinedCost(const ProductRecord& record) {
-  stock::RecordFile stockFile(stock::kStockFileName, stock::kStockRecordLength);
+  stock::RecordFile stockFile(stock::kStockFileName, stock::kStockRecordSize);
   stock::RecordFile arrFile(arrangements::kArrangementFileName,
                             arrangements::kArrangementRecordLength);
   float total = 0;
@@ -61,7 +61,7 @@ float ProductDefinedCost(const ProductRecord& record) {
 
 double LineUnitCost(const ProductRecord& record, int line) {
   if (line < 0 || line >= kProductLines || record.MItem[line] == 0) return 0;
-  stock::RecordFile stockFile(stock::kStockFileName, stock::kStockRecordLength);
+  stock::RecordFile stockFile(stock::kStockFileName, stock::kStockRecordSize);
   if (record.MSrc[line] == 1) return UnitCostOf(stockFile, record.MItem[line]);
   stock::RecordFile arrFile(arrangements::kArrangementFileName,
                             arrangements::kArrangementRecordLength);

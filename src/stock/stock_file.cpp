@@ -8,7 +8,7 @@ namespace kalmira::stock {
 namespace o = stock_offsets;
 
 std::string EncodeStockRecord(const StockRecord& r) {
-  std::string b(kStockRecordLength, '\0');
+  std::string b(kStockRecordSize, '\0');
   bytes::PutText(b, o::ITMDESCR, 25, r.ITMDESCR);
   bytes::PutText(b, o::VENDOR, 10, r.VENDOR);
   bytes::PutText(b, o::DEPT, 8, r.DEPT);
@@ -49,11 +49,11 @@ StockRecord DecodeStockRecord(std::string_view b) {
   return r;
 }
 
-std::int32_t StockRecordCount() { return RecordCountOf(kStockFileName, kStockRecordLength); }
+std::int32_t StockRecordCount() { return RecordCountOf(kStockFileName, kStockRecordSize); }
 
 bool ReadStockRecord(std::int32_t n, StockRecord& record) {
   std::string b;
-  if (!ReadRecordOf(kStockFileName, kStockRecordLength, n, b)) {
+  if (!ReadRecordOf(kStockFileName, kStockRecordSize, n, b)) {
     record = StockRecord{};
     return false;
   }
@@ -62,11 +62,11 @@ bool ReadStockRecord(std::int32_t n, StockRecord& record) {
 }
 
 bool WriteStockRecord(std::int32_t n, const StockRecord& record) {
-  return WriteRecordOf(kStockFileName, kStockRecordLength, n, EncodeStockRecord(record));
+  return WriteRecordOf(kStockFileName, kStockRecordSize, n, EncodeStockRecord(record));
 }
 
 std::int32_t NewStockRecordNumber() {
-  RecordFile file(kStockFileName, kStockRecordLength);
+  RecordFile file(kStockFileName, kStockRecordSize);
   std::string b;
   for (std::int32_t n = 1; n <= file.Count(); ++n)
     if (file.Read(n, b) && bytes::GetI32(b, o::INGRNUM) == 0) return n;
@@ -80,7 +80,7 @@ bool FreeStockRecord(std::int32_t n) {
 }
 
 bool AnyLiveStockItem() {
-  RecordFile file(kStockFileName, kStockRecordLength);
+  RecordFile file(kStockFileName, kStockRecordSize);
   std::string b;
   for (std::int32_t n = 1; n <= file.Count(); ++n)
     if (file.Read(n, b) && bytes::GetI32(b, o::INGRNUM) != 0) return true;

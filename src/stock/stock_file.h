@@ -7,7 +7,7 @@
 
 namespace kalmira::stock {
 
-inline constexpr int kStockRecordLength = 257;
+inline constexpr int kStockRecordSize = 257;
 inline constexpr const char* kStockFileName = "STOCK.DAT";
 
 struct StockRecord {

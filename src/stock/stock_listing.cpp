@@ -143,7 +143,7 @@ int StoredStockSortChoice() {
 std::int32_t LoadStockListing(StockListing& listing) {
   listing.entries.clear();
   listing.slots = listing.live = listing.shown = 0;
-  RecordFile file(kStockFileName, kStockRecordLength);
+  RecordFile file(kStockFileName, kStockRecordSize);
   if (!file.IsOpen()) return 0;
   listing.slots = file.Count();
   listing.entries.assign(static_cast<std::size_t>(listing.slots) * kEntrySize, 0);
@@ -154,8 +154,8 @@ std::int32_t LoadStockListing(StockListing& listing) {
     const std::int32_t k = std::min<std::int32_t>(kChunkRecords, listing.slots - first + 1);
     if (!file.ReadMany(first, k, chunk)) break;
     for (std::int32_t i = 0; i < k; ++i) {
-      const std::string_view rec(chunk.data() + static_cast<std::size_t>(i) * kStockRecordLength,
-                                 kStockRecordLength);
+      const std::string_view rec(chunk.data() + static_cast<std::size_t>(i) * kStockRecordSize,
+                                 kStockRecordSize);
       if (bytes::GetI32(rec, so::INGRNUM) == 0) continue;
       std::uint8_t* slot = listing.entries.data() + static_cast<std::size_t>(listing.live) * kEntrySize;
       std::memcpy(slot + eo::ITMDESCR, rec.data() + so::ITMDESCR, 25);

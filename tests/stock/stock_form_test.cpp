@@ -1,0 +1,188 @@
+#include "stock/stock_form.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "console/dates.h"
+#include "console/image.h"
+#include "console/input.h"
+#include "console/scripted_platform.h"
+#include "console/video.h"
+#include "forms/formdef.h"
+#include "stock/scratch_dir.h"
+#include "stock/stock_file.h"
+
+namespace kalmira::stock {
+namespace {
+
+using namespace console;
+using testing::Pad;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+class StockFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPlatform(&platform);
+    MouseReset();
+    ClearScreen(7);
+    ASSERT_TRUE(LoadStockItemForm(form));
+  }
+  void TearDown() override { SetPlatform(nullptr); }
+
+  // Types text into the current field and leaves it with Tab.
+  ScriptedPlatform& Field(std::string_view text) { return platform.Keys(text).Key(kTab); }
+
+  StockRecord Record(std::int32_t n) {
+    StockRecord r;
+    EXPECT_TRUE(ReadStockRecord(n, r));
+    return r;
+  }
+
+  testing::ScratchDir dir;
+  ScriptedPlatform platform;
+  ColourSet colours;
+  StockForm form;
+};
+
+TEST_F(StockFormTest, FieldsSitOnTheInputAreasOfTheImage) {
+  ShowImage(ImageId::StockItemForm, 0);
+  for (int i = 1; i <= 16; ++i) {
+    if (i == 15) continue;  // INGRNUM is shown on the title row, not in an input area
+    const forms::FieldDef& f = form.fields[i];
+    for (int col = f.LeftCol; col <= f.RightCol; ++col)
+      EXPECT_EQ(CellAttr(CellAt(f.Row, col)), 112) << f.FieldName.Trimmed() << " col " << col;
+  }
+}
+
+TEST_F(StockFormTest, NewItemShowsTodayAndTwoSavesWriteOneRecord) {
+  platform
+      .Check([&] {
+        EXPECT_EQ(platform.Text(3, 30, 22), "Define/Edit Stock Item");
+        EXPECT_EQ(platform.Text(16, 41, 10), "12-22-2026");
+        EXPECT_EQ(platform.Text(5, 41, 25), std::string(25, ' '));
+      });
+  Field("Red roses");
+  Field("Dutch");
+  Field("ROSES");
+  Field("case");
+  Field("dozen");
+  Field("3");
+  Field("each");
+  Field("12");
+  Field("90");
+  Field("36");
+  platform
+      .Check([&] {
+        EXPECT_EQ(platform.Text(15, 41, 9), "  $1.1111");
+        EXPECT_EQ(platform.Text(12, 16, 23), Pad("each(S) PER dozen", 23));
+        EXPECT_EQ(platform.Text(10, 32, 4), "case");
+      })
+      .Key(kF6)
+      .Check([&] {
+        EXPECT_EQ(std::filesystem::file_size("STOCK.DAT"), 257u);
+        EXPECT_EQ(platform.Text(5, 41, 9), "Red roses");  // still on the same item
+      })
+      .Key(kF6)
+      .Key(kEsc);
+  EXPECT_TRUE(EditStockItem(form, -1, colours));
+  EXPECT_TRUE(platform.Exhausted());
+  ASSERT_EQ(std::filesystem::file_size("STOCK.DAT"), 257u);
+  const StockRecord r = Record(1);
+  EXPECT_EQ(r.INGRNUM, 1);
+  EXPECT_EQ(r.ITMDESCR, Pad("Red roses", 25));
+  EXPECT_EQ(r.VENDOR, Pad("Dutch", 10));
+  EXPECT_EQ(r.DEPT, Pad("ROSES", 8));
+  EXPECT_EQ(r.PURCUNIT, Pad("case", 7));
+  EXPECT_EQ(r.PACKUNIT, Pad("dozen", 7));
+  EXPECT_EQ(r.USEDBY, Pad("each", 7));
+  EXPECT_EQ(r.PACKCNT, 3.0f);
+  EXPECT_EQ(r.CNTPERPK, 12.0f);
+  EXPECT_EQ(r.YIELD, 90.0f);
+  EXPECT_EQ(r.PURCCOST, 36.0);
+  EXPECT_NEAR(r.UNITCOST, 36.0 / 3 / 12 / 0.9, 1e-4);  // as the form shows it, 4 decimals
+  EXPECT_EQ(r.COSTDATE, DateToDay("12-22-2026"));
+}
+
+TEST_F(StockFormTest, EscWritesNothingAndReportsNoChange) {
+  platform.Key(kEsc);
+  EXPECT_FALSE(EditStockItem(form, -1, colours));
+  EXPECT_EQ(StockRecordCount(), 0);
+
+  StockRecord old;
+  old.INGRNUM = 1;
+  old.ITMDESCR = "Fern";
+  old.COSTDATE = 16793;
+  WriteBytes("STOCK.DAT", EncodeStockRecord(old));
+  const std::string before = ReadBytes("STOCK.DAT");
+  platform.Keys("Changed").Key(kTab).Key(kEsc);  // changed but not saved
+  EXPECT_TRUE(EditStockItem(form, 1, colours));
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), before);
+}
+
+TEST_F(StockFormTest, CostDateFollowsAChangedPurchaseCostOnly) {
+  StockRecord old;
+  old.INGRNUM = 1;
+  old.ITMDESCR = "Fern";
+  old.PURCCOST = 5;
+  old.COSTDATE = 16793;  // 12-22-2025
+  WriteBytes("STOCK.DAT", EncodeStockRecord(old));
+  for (int i = 0; i < 10; ++i) platform.Key(kTab);  // through PURCCOST unchanged
+  platform.Check([&] { EXPECT_EQ(platform.Text(16, 41, 10), "12-22-2025"); })
+      .Key(kF6)
+      .Key(kEsc);
+  EXPECT_FALSE(EditStockItem(form, 1, colours));
+  EXPECT_EQ(Record(1).COSTDATE, 16793);
+
+  for (int i = 0; i < 9; ++i) platform.Key(kTab);
+  platform.Keys("7").Key(kTab)  // PURCCOST changed: today's date
+      .Check([&] { EXPECT_EQ(platform.Text(16, 41, 10), "12-22-2026"); })
+      .Keys("01021995").Key(kTab)  // a date typed by hand stays
+      .Key(kF6)
+      .Key(kEsc);
+  EXPECT_TRUE(EditStockItem(form, 1, colours));
+  EXPECT_EQ(Record(1).PURCCOST, 7.0);
+  EXPECT_EQ(Record(1).COSTDATE, DateToDay("01-02-1995"));
+  EXPECT_EQ(Record(1).INGRNUM, 1);
+}
+
+TEST_F(StockFormTest, UsedByLabelIsRebuiltWithoutLeftovers) {
+  StockRecord old;
+  old.INGRNUM = 1;
+  old.ITMDESCR = "Tulips";
+  old.PACKUNIT = "dozen";
+  old.USEDBY = "bunch";
+  WriteBytes("STOCK.DAT", EncodeStockRecord(old));
+  for (int i = 0; i < 6; ++i) platform.Key(kTab);  // to USEDBY
+  platform.Check([&] { EXPECT_EQ(platform.Text(12, 16, 23), Pad("bunch(S) PER dozen", 23)); })
+      .Keys("each")
+      .Key(kDel)  // "eachh" loses its last h
+      .Check([&] { EXPECT_EQ(platform.Text(12, 16, 23), Pad("bunch(S) PER dozen", 23)); })
+      .Key(kTab)
+      .Check([&] {
+        EXPECT_EQ(platform.Text(12, 16, 23), Pad("each(S) PER dozen", 23));
+        EXPECT_EQ(platform.Text(12, 15, 1), " ");
+      })
+      .Key(kEsc);
+  EXPECT_TRUE(EditStockItem(form, 1, colours));
+}
+
+TEST_F(StockFormTest, NewItemTakesTheLowestFreeRecordBehindAPartialTail) {
+  StockRecord live;
+  live.INGRNUM = 1;
+  live.ITMDESCR = "one";
+  StockRecord freed;  // record 2 is free
+  WriteBytes("STOCK.DAT", EncodeStockRecord(live) + EncodeStockRecord(freed) + "partial");
+  platform.Keys("two").Key(kTab).Key(kF6).Key(kEsc);
+  EXPECT_TRUE(EditStockItem(form, -1, colours));
+  EXPECT_EQ(Record(2).INGRNUM, 2);
+  EXPECT_EQ(Record(2).ITMDESCR, Pad("two", 25));
+  platform.Keys("three").Key(kTab).Key(kF6).Key(kEsc);
+  EXPECT_TRUE(EditStockItem(form, -1, colours));
+  EXPECT_EQ(std::filesystem::file_size("STOCK.DAT"), 3u * 257);
+  EXPECT_EQ(Record(3).INGRNUM, 3);
+}
+
+}  // namespace
+}  // namespace kalmira::stock
