@@ -198,5 +198,54 @@ TEST_F(MainMenuE2E, MonochromeSwitchInLowerCaseAfterAnotherWord) {
   ASSERT_TRUE(term.WaitExit());
 }
 
+TEST_F(MainMenuE2E, SuspendAndContinueGiveTheTerminalBackAndRedraw) {
+  PtyTerminal term;
+  StartIn(term);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  // Stopped from outside: on continuing the program takes the terminal again and
+  // repaints what someone else wrote over it meanwhile.
+  kill(term.Pid(), SIGSTOP);
+  term.Pump(50);
+  term.Scribble("\x1b[2J\x1b[Hshell output");
+  ASSERT_FALSE(term.WaitForText("MAIN MENU", 200));
+  kill(term.Pid(), SIGCONT);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU")) << term.Screen();
+  EXPECT_EQ(term.Text(25, 36, 9), "▌F1=Help▐");
+  EXPECT_TRUE(term.AltScreen());
+  // Ctrl-Z style suspension: the terminal is given back first, then taken again.
+  // (Here the process group has no shell to stop it, so it continues at once.)
+  term.Scribble("\x1b[2J");
+  kill(term.Pid(), SIGTSTP);
+  ASSERT_TRUE(term.WaitForText("1) Stock Item")) << term.Screen();
+  EXPECT_TRUE(term.AltScreen());
+  term.Send(keys::kDown);
+  EXPECT_TRUE(term.WaitUntil([&] { return BarOn(term, 13); }));
+}
+
+TEST_F(MainMenuE2E, ResizingRecentresAndCtrlCIsJustAKey) {
+  PtyTerminal term;
+  StartIn(term);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  term.Send("\x03");  // code 3: the menu ignores it, nothing ends
+  term.Resize(29, 90);
+  ASSERT_TRUE(term.WaitUntil([&] { return term.Text(13, 39, 13) == "1) Stock Item"; })) << term.Screen();
+  EXPECT_FALSE(term.Exited());
+  term.Resize(25, 80);
+  ASSERT_TRUE(term.WaitUntil([&] { return term.Text(11, 34, 13) == "1) Stock Item"; })) << term.Screen();
+  term.Send(MouseClick(19, 40));
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitStatus(), 0);
+}
+
+TEST_F(MainMenuE2E, HangUpRestoresAndEnds) {
+  PtyTerminal term;
+  StartIn(term);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  kill(term.Pid(), SIGHUP);
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitSignal(), SIGHUP);
+  ExpectRestored(term);
+}
+
 }  // namespace
 }  // namespace kalmira::e2e

@@ -190,6 +190,8 @@ void PtyTerminal::Resize(int rows, int cols) {
   ioctl(master_, TIOCSWINSZ, &size);  // the kernel tells the program (SIGWINCH)
 }
 
+void PtyTerminal::Scribble(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
 ScreenCell PtyTerminal::Cell(int row, int col) const {
   ScreenCell out;
   VTermScreenCell cell{};

@@ -49,6 +49,8 @@ class PtyTerminal {
   bool WaitForText(std::string_view utf8, int timeoutMs = 5000);
   bool WaitForGone(std::string_view utf8, int timeoutMs = 5000);
   void Resize(int rows, int cols);
+  // Feeds bytes to the emulator as if someone else had written to the terminal.
+  void Scribble(std::string_view bytes);
 
   std::string Row(int row) const;  // 1-based, UTF-8
   std::string Text(int row, int col, int length) const;
