@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of tests/fuzz with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs each for a bounded time.
+# Usage: tools/fuzz.sh [seconds per target, default 60]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+out="$root/build-fuzz"
+
+if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "The fuzz targets need clang and its runtime; install them as root with:" >&2
+    echo "  apt-get install -y clang libclang-rt-dev" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq clang libclang-rt-dev
+fi
+
+mkdir -p "$out"
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+       -I"$root/src")
+common=("$root/src/console/numtext.cpp" "$root/src/console/masks.cpp"
+        "$root/src/console/dates.cpp" "$root/tests/fuzz/fuzz_platform.cpp")
+
+status=0
+for target in "$root"/tests/fuzz/*_fuzz.cpp; do
+  name=$(basename "$target" .cpp)
+  echo "== $name: building"
+  clang++ "${flags[@]}" "$target" "${common[@]}" -o "$out/$name"
+  corpus="$out/$name.corpus"
+  mkdir -p "$corpus"
+  echo "== $name: running for ${seconds}s"
+  if ! (cd "$out" && "./$name" -max_total_time="$seconds" -max_len=300 -print_final_stats=1 "$corpus"); then
+    echo "== $name: FAILED (the crashing input is in $out)" >&2
+    status=1
+  fi
+done
+exit $status
