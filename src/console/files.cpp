@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -57,14 +58,16 @@ bool RegularFile(const std::string& name, struct stat* info = nullptr) {
   return true;
 }
 
-// Names of the regular files of the current directory, in byte order.
-std::vector<std::string> DirectoryFiles() {
+// Names of the regular files of the current directory that pass the filter, in byte
+// order. Only the names that pass are looked at more closely.
+template <class Filter>
+std::vector<std::string> DirectoryFiles(Filter&& accept) {
   std::vector<std::string> names;
   DIR* dir = ::opendir(".");
   if (dir == nullptr) return names;
   while (dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+    if (name == "." || name == ".." || !accept(name)) continue;
     if (RegularFile(name)) names.push_back(std::move(name));
   }
   ::closedir(dir);
@@ -78,10 +81,9 @@ std::optional<std::string> Resolve(std::string_view name) {
   if (!UsableName(name)) return std::nullopt;
   std::string exact(name);
   if (RegularFile(exact)) return exact;
-  for (const std::string& candidate : DirectoryFiles()) {
-    if (SameIgnoringCase(candidate, name)) return candidate;
-  }
-  return std::nullopt;
+  auto found = DirectoryFiles([name](const std::string& n) { return SameIgnoringCase(n, name); });
+  if (found.empty()) return std::nullopt;
+  return found.front();
 }
 
 bool HasWildcards(std::string_view pattern) {
@@ -132,10 +134,7 @@ std::vector<std::string> MatchingFiles(std::string_view pattern) {
     if (auto name = Resolve(pattern)) found.push_back(*name);
     return found;
   }
-  for (std::string& name : DirectoryFiles()) {
-    if (Matches(pattern, name)) found.push_back(std::move(name));
-  }
-  return found;
+  return DirectoryFiles([pattern](const std::string& n) { return Matches(pattern, n); });
 }
 
 int NewHandle(int fd) {
@@ -233,15 +232,26 @@ bool WriteRecord(int handle, const void* buffer, std::int32_t recordNumber, int 
   if (fd < 0 || buffer == nullptr || len <= 0 || recordNumber < 1) return false;
   const off_t offset = static_cast<off_t>(recordNumber - 1) * len;
   const auto* in = static_cast<const unsigned char*>(buffer);
+  // A write beyond the file size limit would end the program with SIGXFSZ; while this
+  // write runs the signal is ignored, so that it fails like a full disk instead.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const bool trapped = ::sigaction(SIGXFSZ, &ignore, &previous) == 0;
   std::size_t done = 0;
+  bool ok = true;
   while (done < static_cast<std::size_t>(len)) {
     const ssize_t put = ::pwrite(fd, in + done, static_cast<std::size_t>(len) - done,
                                  offset + static_cast<off_t>(done));
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    if (put <= 0) {
+      ok = false;
+      break;
+    }
     done += static_cast<std::size_t>(put);
   }
-  return true;
+  if (trapped) ::sigaction(SIGXFSZ, &previous, nullptr);
+  return ok;
 }
 
 bool WriteRecord(int handle, std::string_view buffer, std::int32_t recordNumber, int len) {

@@ -111,9 +111,10 @@ TEST(Files, ShortWriteFails) {
   const int h = OpenFile("ARRNG.DAT");
   ASSERT_NE(h, kNoFile);
   // A file size limit stands in for a full disk.
+  // SIGXFSZ keeps its default action (ending the process): the write must not raise it.
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_DFL);
   rlimit small = old;
   small.rlim_cur = 1000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
