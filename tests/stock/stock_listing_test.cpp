@@ -10,6 +10,7 @@
 #include "console/video.h"
 #include "products/product_file.h"
 #include "shell/settings.h"
+#include "stock/recording_platform.h"
 #include "stock/scratch_dir.h"
 #include "stock/stock_file.h"
 
@@ -56,20 +57,7 @@ std::string SortChoiceFile(int choice) {
   return s;
 }
 
-// Keeps every screen the program presents, so that messages shown only during a pause
-// can be found afterwards.
-struct RecordingPlatform : ScriptedPlatform {
-  std::vector<std::string> screens;
-  void Present(const VideoMemory& video) override {
-    ScriptedPlatform::Present(video);
-    screens.push_back(ScreenDump());
-  }
-  bool Showed(std::string_view text) const {
-    for (const std::string& s : screens)
-      if (s.find(text) != std::string::npos) return true;
-    return false;
-  }
-};
+using testing::RecordingPlatform;
 
 class StockListingTest : public ::testing::Test {
  protected:
