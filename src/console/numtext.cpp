@@ -156,7 +156,7 @@ double TextValue(std::string_view text) {
     skip();
   }
   if (mantissaDigits == 0) return 0.0;
-  if (leading) return negative ? -0.0 : 0.0;
+  if (leading) return 0.0;
   // Exponent, only when complete (a letter, an optional sign and at least one digit).
   long exponent = 0;
   std::size_t save = i;
@@ -187,7 +187,7 @@ double TextValue(std::string_view text) {
   const long magnitude = (integerDigits > 0 ? integerDigits - 1 : -zerosAfterPoint - 1) + exponent;
   const double largest = std::numeric_limits<double>::max();
   if (magnitude > 400) return negative ? -largest : largest;
-  if (magnitude < -400) return negative ? -0.0 : 0.0;
+  if (magnitude < -400) return 0.0;
   // Written as digits with the point before them times a power of ten, the exponent of
   // from_chars stays small whatever the text held.
   const long scale = magnitude + 1;  // value = 0.digits x 10^scale
@@ -197,6 +197,7 @@ double TextValue(std::string_view text) {
   if (r.ec == std::errc::result_out_of_range) {
     value = scale > 0 ? largest : 0.0;
   }
+  if (value == 0) return 0.0;
   return negative ? -value : value;
 }
 
