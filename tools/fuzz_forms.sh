@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the form engine's libFuzzer targets (tests/fuzz/forms) with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs each for a bounded time.
+# Usage: tools/fuzz_forms.sh [seconds per target, default 60]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+out="$root/build-fuzz-forms"
+
+if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  echo "The fuzz targets need clang and its runtime: apt-get install -y clang libclang-rt-dev" >&2
+  exit 1
+fi
+
+mkdir -p "$out"
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$root/src")
+common=("$root/src/forms/qscalc.cpp" "$root/src/forms/recordio.cpp" "$root/src/forms/formdef.cpp"
+        "$root/src/console/numtext.cpp" "$root/src/console/masks.cpp" "$root/src/console/dates.cpp"
+        "$root/src/console/textlib.cpp" "$root/src/console/video.cpp" "$root/src/console/video_state.cpp"
+        "$root/tests/fuzz/fuzz_platform.cpp")
+
+status=0
+for target in "$root"/tests/fuzz/forms/*_fuzz.cpp; do
+  name=$(basename "$target" .cpp)
+  echo "== $name: building"
+  clang++ "${flags[@]}" "$target" "${common[@]}" -o "$out/$name"
+  corpus="$out/$name.corpus"
+  mkdir -p "$corpus"
+  echo "== $name: running for ${seconds}s"
+  if ! (cd "$out" && "./$name" -max_total_time="$seconds" -max_len=400 -print_final_stats=1 "$corpus"); then
+    echo "== $name: FAILED (the crashing input is in $out)" >&2
+    status=1
+  fi
+done
+exit $status
