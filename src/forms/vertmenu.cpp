@@ -73,6 +73,14 @@ std::string Repeat(unsigned char ch, int count) {
   return std::string(static_cast<std::size_t>(std::max(count, 0)), static_cast<char>(ch));
 }
 
+// left + middle + right, built by appending.
+std::string Framed(char left, const std::string& middle, char right) {
+  std::string out(1, left);
+  out.append(middle);
+  out.push_back(right);
+  return out;
+}
+
 std::string Fit(const std::string& text, int width) {
   std::string out = text.substr(0, static_cast<std::size_t>(width));
   out.resize(static_cast<std::size_t>(width), ' ');
@@ -232,12 +240,12 @@ void DrawList(ListState& s, std::vector<std::string>& items, int& current, int w
 
   console::MouseHide();
   const std::string horizontal = Repeat(205, s.width + 2);
-  console::PrintAt("\xC9" + horizontal + "\xBB", s.f - 1, s.L, colours.Attr2);
+  console::PrintAt(Framed('\xC9', horizontal, '\xBB'), s.f - 1, s.L, colours.Attr2);
   for (int i = 1; i <= s.v; ++i) {
     const int row = s.f + i - 1, item = s.offset + i;
     console::PrintAt("\xBA", row, s.L, colours.Attr2);
     std::string text = item <= s.n ? items[static_cast<std::size_t>(item)] : std::string();
-    console::PrintAt(" " + Fit(text, s.width) + " ", row, s.L + 1, colours.Attr3);
+    console::PrintAt(Framed(' ', Fit(text, s.width), ' '), row, s.L + 1, colours.Attr3);
     if (!s.scrollBar) {
       console::PrintAt("\xBA", row, s.R, colours.Attr2);
     } else {
@@ -245,7 +253,7 @@ void DrawList(ListState& s, std::vector<std::string>& items, int& current, int w
       console::PrintAt(ch, row, s.R, ReverseAttr(colours.Attr2));
     }
   }
-  console::PrintAt("\xC8" + horizontal + "\xBC", s.l + 1, s.L, colours.Attr2);
+  console::PrintAt(Framed('\xC8', horizontal, '\xBC'), s.l + 1, s.L, colours.Attr2);
   console::PaintAttributes(s.f, s.R + 1, s.l + 1, s.R + 2, kShadowAttr);
   console::PaintAttributes(s.l + 2, s.L + 2, s.l + 2, s.R + 2, kShadowAttr);
   console::MouseShow();
@@ -349,7 +357,7 @@ void PollMouse(ListState& s, const std::vector<std::string>& items, int& current
   const int pointerRow = y / kCellHeight + 1, pointerCol = x / kCellWidth + 1;
 
   if (buttons & 2) {
-    result = "\x1b";
+    result.assign(1, '\x1b');
     return;
   }
 
@@ -427,7 +435,7 @@ void PollMouse(ListState& s, const std::vector<std::string>& items, int& current
       if (item != current) MoveTo(s, items, current, item, colours);
       const std::int32_t now = console::TickCount();
       if (s.haveRelease && now - s.lastReleaseTick < kDoubleClickTicks) {
-        result = "\r";
+        result.assign(1, '\r');
         MoveTo(s, items, current, s.lastReleaseItem, colours);
         s.haveRelease = false;
       } else {
@@ -464,7 +472,7 @@ int PickList(std::vector<std::string>& items, int& current, int width, int& maxR
   if (mode == kPickModal) {
     ListState s;
     if (CountItems(items) == 0) {  // nothing to choose from
-      result = "\x1b";
+      result.assign(1, '\x1b');
       return 0;
     }
     DrawList(s, items, current, width, maxRow, colours);
@@ -482,7 +490,7 @@ int PickList(std::vector<std::string>& items, int& current, int width, int& maxR
     case kPickClosed:
       RemoveList(s);
       if (CountItems(items) == 0) {
-        result = "\x1b";
+        result.assign(1, '\x1b');
         mode = kPickClosed;
         return 0;
       }
