@@ -316,11 +316,12 @@ void TerminalPlatform::State::SetUp() {
   gWakeFd = wakeWrite;
   if (options.handleSignals) InstallSignals();
 
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') throw std::runtime_error("the TERM environment variable is not set");
   screen = newterm(nullptr, out, in);
-  if (screen == nullptr) {
-    const char* term = std::getenv("TERM");
-    throw std::runtime_error(std::string("unknown terminal type \"") + (term ? term : "") + "\"");
-  }
+  if (screen == nullptr) throw std::runtime_error(std::string("unknown terminal type \"") + term + "\"");
+  if (Capability("cup").empty())
+    throw std::runtime_error(std::string("the terminal type \"") + term + "\" cannot place the cursor");
   raw();
   noecho();
   nonl();

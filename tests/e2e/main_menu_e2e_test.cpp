@@ -186,6 +186,43 @@ TEST_F(MainMenuE2E, NoColourEnvironmentSendsNoColoursAndShowsTheBarReversed) {
   EXPECT_EQ(term.ExitStatus(), 0);
 }
 
+TEST_F(MainMenuE2E, EightColourTerminalShowsBrightColoursInBold) {
+  PtyTerminal term;
+  ASSERT_TRUE(term.Start(KALMIRA_BINARY, {}, dir, {"TERM=xterm"}));
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  struct Want {
+    int row, col, fg, bg;
+    bool bold;
+  };
+  // ANSI order: 0 black, 1 red, 2 green, 3 yellow, 4 blue, 7 white.
+  const Want cells[] = {
+      {1, 1, 7, 4, true},     // shade: bright white on blue
+      {3, 40, 3, 4, true},    // title: yellow (bright brown) on blue
+      {11, 40, 4, 7, false},  // bar: blue on grey
+      {21, 40, 0, 0, true},   // shadow: dark grey on black
+      {25, 38, 0, 7, false},  // button: black on grey
+  };
+  for (const Want& want : cells) {
+    const ScreenCell cell = term.Cell(want.row, want.col);
+    EXPECT_EQ(cell.fgIndex, want.fg) << want.row << "," << want.col;
+    EXPECT_EQ(cell.bgIndex, want.bg) << want.row << "," << want.col;
+    EXPECT_EQ(cell.bold, want.bold) << want.row << "," << want.col;
+  }
+  term.Send("5");
+  ASSERT_TRUE(term.WaitExit());
+}
+
+TEST_F(MainMenuE2E, TerminalsItCannotDriveGetAClearMessage) {
+  for (const char* type : {"TERM=dumb", "TERM=no-such-terminal"}) {
+    PtyTerminal term;
+    ASSERT_TRUE(term.Start(KALMIRA_BINARY, {}, dir, {type}));
+    ASSERT_TRUE(term.WaitExit());
+    EXPECT_EQ(term.ExitStatus(), 1);
+    EXPECT_NE(term.Screen().find("kalmira: "), std::string::npos) << term.Screen();
+    EXPECT_FALSE(term.AltScreen());
+  }
+}
+
 TEST_F(MainMenuE2E, MonochromeSwitchInLowerCaseAfterAnotherWord) {
   PtyTerminal term;
   StartIn(term, {"extra", "/b"});

@@ -200,6 +200,8 @@ ScreenCell PtyTerminal::Cell(int row, int col) const {
   if (out.glyph.empty()) out.glyph = " ";
   VTermColor fg = cell.fg, bg = cell.bg;
   out.defaultColours = VTERM_COLOR_IS_DEFAULT_FG(&fg) && VTERM_COLOR_IS_DEFAULT_BG(&bg);
+  if (VTERM_COLOR_IS_INDEXED(&fg)) out.fgIndex = fg.indexed.idx;
+  if (VTERM_COLOR_IS_INDEXED(&bg)) out.bgIndex = bg.indexed.idx;
   vterm_screen_convert_color_to_rgb(screen_, &fg);
   vterm_screen_convert_color_to_rgb(screen_, &bg);
   out.fg = {fg.rgb.red, fg.rgb.green, fg.rgb.blue};

@@ -25,6 +25,7 @@ struct ScreenCell {
   Rgb fg, bg;
   bool bold = false, underline = false, blink = false, reverse = false;
   bool defaultColours = false;  // neither colour was set by the program
+  int fgIndex = -1, bgIndex = -1;  // palette entries when the colours are indexed
 };
 
 // The PC palette colour k (0-15) as it should look.
