@@ -10,7 +10,25 @@ namespace kalmira::stock {
 
 namespace {
 
-inline std::uint8_t Fold(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+// Bytes with a-z taken as A-Z.
+struct FoldTable {
+  std::uint8_t t[256];
+  constexpr FoldTable() : t() {
+    for (int c = 0; c < 256; ++c) t[c] = static_cast<std::uint8_t>((c >= 'a' && c <= 'z') ? c - 32 : c);
+  }
+};
+constexpr FoldTable kFold;
+inline std::uint8_t Fold(std::uint8_t c) { return kFold.t[c]; }
+
+inline int CompareText(const std::uint8_t* pa, const std::uint8_t* pb, int length) {
+  if (std::memcmp(pa, pb, static_cast<std::size_t>(length)) == 0) return 0;  // common: equal keys
+  for (int i = 0; i < length; ++i) {
+    if (pa[i] == pb[i]) continue;
+    const std::uint8_t ca = Fold(pa[i]), cb = Fold(pb[i]);
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return 0;
+}
 
 template <typename T>
 int Order(T a, T b) {
@@ -20,13 +38,7 @@ int Order(T a, T b) {
 int CompareAscending(const std::uint8_t* a, const std::uint8_t* b, const SortKey& key) {
   const auto* pa = a + key.offset;
   const auto* pb = b + key.offset;
-  if (key.length >= 0) {
-    for (int i = 0; i < key.length; ++i) {
-      const std::uint8_t ca = Fold(pa[i]), cb = Fold(pb[i]);
-      if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    return 0;
-  }
+  if (key.length >= 0) return CompareText(pa, pb, key.length);
   const std::string_view va(reinterpret_cast<const char*>(pa), 8);
   const std::string_view vb(reinterpret_cast<const char*>(pb), 8);
   switch (key.length) {
@@ -56,7 +68,13 @@ struct Sorter {
   std::uint8_t* tmp;
 
   std::uint8_t* At(std::int32_t i) const { return base + static_cast<std::ptrdiff_t>(i) * size; }
-  int Cmp(std::int32_t i, std::int32_t j) const { return CompareByKey(At(i), At(j), key); }
+  int Cmp(std::int32_t i, std::int32_t j) const {
+    if (key.length >= 0) {  // text keys, the listings' case, without the dispatch
+      const int c = CompareText(At(i) + key.offset, At(j) + key.offset, key.length);
+      return key.direction == 0 ? c : -c;
+    }
+    return CompareByKey(At(i), At(j), key);
+  }
   void Swap(std::int32_t i, std::int32_t j) const {
     std::memcpy(tmp, At(i), size);
     std::memcpy(At(i), At(j), size);
