@@ -40,6 +40,7 @@ struct Editor {
   int highRow = 0, lowRow = 60;
   char choice1 = ' ', choice2 = ' ';
   bool returnRequest = false;
+  bool cursorJumped = false;  // the cursor was put somewhere (Home, End, a click), not stepped
   int screenRows = console::kRows;
   int cursorBottom = 7;
 
@@ -708,8 +709,12 @@ bool HandleKey(FormText& texts, FieldTable& fields, FormState& state, const cons
       else
         state.CursorPos = static_cast<std::int16_t>(state.CursorPos + 1);
       break;
-    case console::kHome: state.CursorPos = 1; break;
+    case console::kHome:
+      state.CursorPos = 1;
+      ed.cursorJumped = true;
+      break;
     case console::kEnd: {
+      ed.cursorJumped = true;
       int after = static_cast<int>(text.size());
       while (after > 0 && IsBlankChar(text[static_cast<std::size_t>(after - 1)])) --after;
       state.CursorPos = static_cast<std::int16_t>(std::min(after + 1, static_cast<int>(text.size())));
@@ -772,16 +777,18 @@ bool HandleKey(FormText& texts, FieldTable& fields, FormState& state, const cons
 
 // Step 9: the cursor leaves the field past either end and never rests on a separator.
 void CursorBounds(const FormText& texts, FormState& state) {
+  const bool jumped = ed.cursorJumped;
+  ed.cursorJumped = false;
   if (ed.notesActive) {
     state.CursorPos = static_cast<std::int16_t>(ed.prevCursor);
     return;
   }
   if (state.CursorPos == ed.prevCursor || state.CurField != state.PrevField) return;
   const int length = static_cast<int>(texts(state.CurField, kTextColumn).size());
-  int delta = state.CursorPos - ed.prevCursor;
-  // A move by one position goes on by one; a jump (Home, a click) that lands on a
-  // separator goes on to the next typing position, so it stays in the field.
-  const int step = delta == 1 || delta == -1 ? delta : 1;
+  // A move goes on over a separator by the distance and direction that brought it
+  // there; a cursor put on a separator (Home, End, a click) goes on to the next typing
+  // position, so that it stays in the field.
+  const int step = jumped ? 1 : state.CursorPos - ed.prevCursor;
   for (int guard = 0; guard <= length + 2; ++guard) {
     if (state.CursorPos > length) {
       state.CurField = static_cast<std::int16_t>(state.CurField + 1);
@@ -899,6 +906,7 @@ int HandleClick(const FieldTable& fields, FormState& state, int key) {
       ed.notesCol = std::clamp(state.MouseCol - f.LeftCol + 1, 1, std::max(f.Width(), 1));
     } else {
       state.CursorPos = static_cast<std::int16_t>(state.MouseCol - f.LeftCol + 1);
+      ed.cursorJumped = true;
     }
     ed.replaceFirst = false;
   } else {
@@ -960,6 +968,7 @@ void FormEdit(FormText& texts, FieldTable& fields, FormState& state, const conso
   }
   // 2. Cursor.
   ed.returnRequest = false;
+  ed.cursorJumped = false;
   PlaceCursor(fields, state);
 
   int key = 0;

@@ -683,10 +683,20 @@ TEST_F(CodeFormEdit, MaskedFieldsSkipTheirSeparatorsAndStoreTheDigits) {
   // Home on the telephone field goes to its first digit, not out of the field.
   Key(console::kCtrlHome);
   Idle();
+  EXPECT_EQ(state.CursorPos, 2);
+  Key(console::kHome);  // from its first digit
+  EXPECT_EQ(state.CurField, 1);
+  EXPECT_EQ(state.CursorPos, 2);
   Key(console::kEnd);
+  EXPECT_EQ(state.CursorPos, 14);
   Key(console::kHome);
   EXPECT_EQ(state.CurField, 1);
   EXPECT_EQ(state.CursorPos, 2);
+  Click(5, 24);  // on the ")": on to the next digit
+  EXPECT_EQ(state.CursorPos, 7);
+  Key(console::kLeft);  // a step over ") " goes on by one: the third digit
+  EXPECT_EQ(state.CursorPos, 4);
+  Key(console::kHome);
   Key(console::kLeft);  // left of the first digit: the previous field (the page start rule keeps it)
   Idle();
   EXPECT_EQ(state.CurField, 1);
@@ -703,12 +713,16 @@ TEST_F(CodeFormEdit, DayFirstDateRangeIsShownDayFirst) {
 }
 
 TEST_F(CodeFormEdit, EntryRulesByType) {
-  Build({Header(4, 40), Field(1, 5, 20, 29, 10, kProperText, "NAME"), Field(11, 6, 20, 25, 0, kInteger, "QTY"),
-         Field(13, 7, 20, 29, 10, kUpperText, "CODE"), Field(23, 8, 20, 29, 10, kMoney, "PRICE")});
+  Build({Header(5, 40), Field(1, 5, 20, 29, 10, kProperText, "NAME"), Field(11, 6, 20, 25, 0, kInteger, "QTY"),
+         Field(13, 7, 20, 29, 10, kUpperText, "CODE"), Field(23, 8, 20, 29, 10, kMoney, "PRICE"),
+         Field(31, 9, 20, 27, 4, kAlias, "RATE")});
   fields[2].MaxValue = 1000;
   fields[4].MaxValue = 1000;
   fields[4].Decimals = 2;
   fields[4].Currency = "$";
+  fields[5].Aux = kSingle;  // typed and stored as a single
+  fields[5].MaxValue = 10;
+  fields[5].Decimals = 1;
   Start();
   Type("red roses");
   EXPECT_EQ(Text(1), "Red Roses ");
@@ -723,6 +737,10 @@ TEST_F(CodeFormEdit, EntryRulesByType) {
   Type("$1,2x5.5");
   Key(console::kTab);
   EXPECT_DOUBLE_EQ(DoubleAt(Record(), 23), 125.5);
+  Type("2.5$");
+  EXPECT_EQ(Text(5), "2.5     ");
+  Key(console::kTab);
+  EXPECT_FLOAT_EQ(SingleAt(Record(), 31), 2.5f);
 }
 
 TEST_F(CodeFormEdit, NotesFieldHasALineEditorInsideItsBox) {
