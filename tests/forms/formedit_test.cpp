@@ -465,6 +465,24 @@ TEST_F(StockFormEdit, MessageStaysWhileWorkingInTheFieldAndGoesWhenLeaving) {
   EXPECT_EQ(state.CurField, st::kDept);
 }
 
+TEST_F(StockFormEdit, ContinueEntersTheFieldAgainWithoutRedrawing) {
+  Start(0);  // at or below the page start: the first field
+  EXPECT_EQ(state.CurField, st::kItmDescr);
+  Key(console::kRight);
+  Key(console::kRight);
+  EXPECT_EQ(state.CursorPos, 3);
+  Text(st::kVendor) = "Changed   ";
+  action = kFormContinue;
+  Idle();
+  EXPECT_EQ(action, kFormStep);
+  EXPECT_EQ(state.CurField, st::kItmDescr);
+  EXPECT_EQ(state.CursorPos, 1);
+  EXPECT_EQ(Chars(6, 41, 7), "       ");  // nothing was redrawn
+  action = kFormStart;
+  Idle();
+  EXPECT_EQ(Chars(6, 41, 7), "Changed");
+}
+
 TEST_F(StockFormEdit, IdleStepsWaitForTheClockTick) {
   // Without input each step returns at the next clock tick: 36 ticks of waiting take
   // about 36 steps, not a busy loop of thousands.
