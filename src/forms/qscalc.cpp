@@ -18,7 +18,8 @@ using console::TextValue;
 using console::TrimmedNumberText;
 
 std::string ReferenceToken(int fieldIndex) {
-  std::string token = "F" + NumberText(static_cast<double>(fieldIndex));
+  std::string token(1, 'F');
+  token += NumberText(static_cast<double>(fieldIndex));
   token.resize(kTokenLength, ' ');
   return token;
 }
@@ -406,7 +407,8 @@ struct Evaluator {
       again = false;
       for (const char* pair : {"++", "-+", "--"}) {
         for (std::size_t p; (p = E.find(pair)) != std::string::npos;) {
-          E.replace(p, 2, pair[0] == pair[1] ? "+" : "-");
+          E[p] = pair[0] == pair[1] ? '+' : '-';
+          E.erase(p + 1, 1);
           again = true;
         }
       }
@@ -680,7 +682,9 @@ void RecalcField(const FormState& state, int h, FormText& texts, const FieldTabl
 void Recalc(const FormState& state, int n, FormText& texts, const FieldTable& fields,
             std::vector<char>& active) {
   if (texts.Columns() <= kFormulaColumn) return;
-  const std::string key = "F" + NumberText(static_cast<double>(n)) + " ";
+  std::string key(1, 'F');
+  key += NumberText(static_cast<double>(n));
+  key += ' ';
   const int last = std::min<int>(static_cast<int>(fields.size()) - 1, texts.UpperRow());
   for (int h = 1; h <= last; ++h) {
     if (fields[h].FieldType == kPageHeader) continue;

@@ -169,7 +169,8 @@ std::string NumberMask(int width, int decimals, int type) {
   } else if (decimals == 0) {
     mask[width - 1] = ',';
   }
-  if (type == kMoney) mask.replace(0, std::min(2, width), std::string(std::min(2, width), '$'));
+  if (type == kMoney)
+    for (int i = 0; i < std::min(2, width); ++i) mask[i] = '$';
   return mask;
 }
 
