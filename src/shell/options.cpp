@@ -1,11 +1,90 @@
-// Catalogue options whose screens are not built yet return to the menu at once.
+// The catalogue options of the main menu. Stock items run their listing and form; the
+// arrangement and product catalogues first need a live stock item.
 #include "shell/options.h"
+
+#include <string_view>
+#include <vector>
+
+#include "console/image.h"
+#include "console/input.h"
+#include "forms/msgbox.h"
+#include "shell/display.h"
+#include "stock/stock_file.h"
+#include "stock/stock_form.h"
+#include "stock/stock_listing.h"
 
 namespace kalmira::shell {
 
-void StockItemsOption(const console::ColourSet&) {}
-void ArrangementsOption(const console::ColourSet&) {}
-void FinalProductsOption(const console::ColourSet&) {}
-void ProductMixOption(const console::ColourSet&) {}
+namespace {
+
+using namespace console;
+
+// Without a live stock item the arrangement and product catalogues cannot start.
+bool RequireStockItem(std::string_view message, int width, const ColourSet& colours) {
+  if (stock::AnyLiveStockItem()) return true;
+  ErrorTone();
+  Locate(10, 1);
+  SetCursorVisible(false);
+  forms::MessageBox(message, width, colours);
+  PauseTicks(90);
+  forms::MessageBox("", width, colours);
+  return false;
+}
+
+}  // namespace
+
+void StockItemsOption(const ColourSet& colours) {
+  stock::StockForm form;
+  stock::LoadStockItemForm(form);
+  std::vector<Cell> screen;
+  SaveRect(1, 1, 25, 80, screen);
+  ShowImage(ImageId::StockItemListingFrame, ImageMode());
+
+  stock::StockListing listing;
+  stock::LoadStockListing(listing);
+  bool rebuild = false;
+  for (;;) {
+    if (rebuild) stock::LoadStockListing(listing);
+    rebuild = false;
+    if (listing.shown == 0) {
+      ErrorTone();
+      if (!AskDefineFirst(CatalogueKind::StockItem, colours)) break;
+      stock::EditStockItem(form, -1, colours);
+      stock::LoadStockListing(listing);
+      if (listing.shown == 0) break;
+    }
+    if (listing.selected < 1) listing.selected = 1;
+    Locate(4, 2);
+    const stock::ListingOutcome outcome = stock::RunStockListing(listing, colours);
+    if (outcome == stock::ListingOutcome::Sort) {
+      rebuild = true;
+    } else if (outcome == stock::ListingOutcome::New) {
+      rebuild = stock::EditStockItem(form, -1, colours);
+    } else if (outcome == stock::ListingOutcome::Edit) {
+      rebuild = stock::EditStockItem(form, stock::EntryNumber(listing.Entry(listing.selected)), colours);
+    } else {
+      break;
+    }
+  }
+  Locate(1, 1);
+  SetCursorVisible(false);
+  RestoreRect(1, 1, 25, 80, screen);
+}
+
+void ArrangementsOption(const ColourSet& colours) {
+  RequireStockItem(
+      "The stock item file is empty.  Since arrangements use stock items, at least one stock item "
+      "must first be defined.",
+      62, colours);
+}
+
+void FinalProductsOption(const ColourSet& colours) {
+  RequireStockItem(
+      "The stock item file is empty.  Since products use stock items and or arrangements, at least "
+      "one stock item must first be defined.",
+      63, colours);
+}
+
+void ProductMixOption(const ColourSet&) {}
 
 }  // namespace kalmira::shell

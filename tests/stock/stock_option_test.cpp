@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "console/input.h"
+#include "console/video.h"
+#include "shell/options.h"
+#include "shell/settings.h"
+#include "stock/recording_platform.h"
+#include "stock/scratch_dir.h"
+#include "stock/stock_file.h"
+
+namespace kalmira::shell {
+namespace {
+
+using namespace console;
+using kalmira::testing::ReadBytes;
+using kalmira::testing::WriteBytes;
+
+class CatalogueOptionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPlatform(&platform);
+    CurrentSettings() = Settings{};
+    MouseReset();
+    ClearScreen(31);
+    PrintAt("MENU", 1, 1, 31);
+  }
+  void TearDown() override { SetPlatform(nullptr); }
+
+  kalmira::testing::ScratchDir dir;
+  kalmira::testing::RecordingPlatform platform;
+  ColourSet colours;
+};
+
+TEST_F(CatalogueOptionTest, EmptyCatalogueOffersTheFirstItemAndNoLeaves) {
+  platform.Check([&] { EXPECT_NE(platform.ScreenDump().find("There are no stock items in the"), std::string::npos); })
+      .Key('n');
+  StockItemsOption(colours);
+  EXPECT_TRUE(platform.Exhausted());
+  EXPECT_EQ(platform.Bells(), 1);
+  EXPECT_EQ(CellChar(CellAt(1, 1)), 'M');  // the menu screen is back
+  EXPECT_FALSE(std::filesystem::exists("STOCK.DAT"));
+
+  // Yes, then Esc in the form: still empty, so the option ends.
+  platform.Key('y').Key(kEsc);
+  StockItemsOption(colours);
+  EXPECT_TRUE(platform.Exhausted());
+  EXPECT_EQ(stock::StockRecordCount(), 0);
+}
+
+TEST_F(CatalogueOptionTest, DefineTwoItemsThenDeleteBothBackToTheQuestion) {
+  platform.Key('y')
+      .Keys("Rose").Key(kTab).Key(kF6).Key(kEsc)  // the first item
+      .Check([&] { EXPECT_EQ(platform.Text(5, 14, 4), "Rose"); })
+      .Key(kF3)
+      .Keys("Aster").Key(kTab).Keys("V").Key(kTab).Keys("AAA").Key(kTab).Key(kF6).Key(kEsc)
+      .Check([&] {  // sorted by department: the blank one before AAA
+        EXPECT_EQ(platform.Text(5, 14, 4), "Rose");
+        EXPECT_EQ(platform.Text(6, 14, 5), "Aster");
+      })
+      .Key(kEnd)
+      .Key(kF4).Key('y')  // Aster
+      .Check([&] {
+        EXPECT_EQ(platform.Text(5, 14, 4), "Rose");
+        EXPECT_EQ(platform.Text(6, 14, 5), std::string(5, '\xCD'));  // the bottom frame
+      })
+      .Key(kF4).Key('y')  // the only item left: straight to the question
+      .Check([&] { EXPECT_NE(platform.ScreenDump().find("There are no stock items in the"), std::string::npos); })
+      .Key('n');
+  StockItemsOption(colours);
+  EXPECT_TRUE(platform.Exhausted());
+  ASSERT_EQ(stock::StockRecordCount(), 2);
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), stock::EncodeStockRecord({}) + stock::EncodeStockRecord({}));
+}
+
+TEST_F(CatalogueOptionTest, ArrangementsAndProductsNeedALiveStockItem) {
+  struct Case {
+    void (*option)(const ColourSet&);
+    const char* line;  // a line of the wrapped message
+  };
+  const Case cases[] = {
+      {ArrangementsOption, "items, at least one stock item must first be defined."},
+      {FinalProductsOption, "and or arrangements, at least one stock item must first be"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    platform.screens.clear();
+    const int bells = platform.Bells();
+    const std::int64_t start = platform.NowMicros();
+    WriteBytes("STOCK.DAT", stock::EncodeStockRecord({}));  // only a free record
+    c.option(colours);
+    EXPECT_EQ(platform.Bells(), bells + 1);
+    EXPECT_TRUE(platform.Showed(c.line));
+    EXPECT_GE(platform.NowMicros() - start, 90LL * 10000000 / 182);
+    EXPECT_EQ(CellChar(CellAt(1, 1)), 'M');
+
+    stock::StockRecord live;
+    live.INGRNUM = 1;
+    WriteBytes("STOCK.DAT", stock::EncodeStockRecord(live));
+    c.option(colours);  // returns to the menu at once
+    EXPECT_EQ(platform.Bells(), bells + 1);
+    EXPECT_TRUE(platform.Exhausted());
+  }
+}
+
+}  // namespace
+}  // namespace kalmira::shell
