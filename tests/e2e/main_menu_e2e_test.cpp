@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "e2e/pty_terminal.h"
@@ -282,6 +284,38 @@ TEST_F(MainMenuE2E, HangUpRestoresAndEnds) {
   ASSERT_TRUE(term.WaitExit());
   EXPECT_EQ(term.ExitSignal(), SIGHUP);
   ExpectRestored(term);
+}
+
+TEST_F(MainMenuE2E, ControlBytesInDataShowAsTheirGlyphsAndNeverReachTheTerminal) {
+  // One live stock item whose description holds control codes: BEL, BS, TAB, LF, CR,
+  // ESC and DEL would ring, move the cursor or start a sequence if sent raw.
+  std::string record(257, ' ');
+  const std::string description = "\x01\x02\x07\x08\x09\x0a\x0d\x1b\x7f\x9b\xffRoses";
+  record.replace(0, description.size(), description);
+  const float packs = 1, perPack = 12, yield = 100;
+  const double cost = 24, unitCost = 2;
+  const std::int16_t day = 16000;
+  const std::int32_t number = 1;
+  std::memcpy(&record[57], &packs, 4);
+  std::memcpy(&record[68], &perPack, 4);
+  std::memcpy(&record[72], &yield, 4);
+  std::memcpy(&record[76], &cost, 8);
+  std::memcpy(&record[84], &day, 2);
+  std::memcpy(&record[245], &number, 4);
+  std::memcpy(&record[249], &unitCost, 8);
+  std::ofstream(dir + "/STOCK.DAT", std::ios::binary) << record;
+
+  PtyTerminal term;
+  StartIn(term);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  term.Send("1");
+  ASSERT_TRUE(term.WaitForText("Roses")) << term.Screen();
+  int row = 1;
+  while (row < 25 && term.Row(row).find("Roses") == std::string::npos) ++row;
+  EXPECT_NE(term.Row(row).find("☺☻•◘○◙♪←⌂¢\u00A0Roses"), std::string::npos) << term.Row(row);
+  EXPECT_EQ(term.Cell(row, 79).glyph, "║") << "the row keeps its width";
+  EXPECT_EQ(term.Cell(row, 80).glyph, "▒");
+  EXPECT_EQ(term.Text(row + 1, 2, 2), "╚═") << "and nothing moved below it";
 }
 
 }  // namespace
