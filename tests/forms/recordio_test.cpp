@@ -334,6 +334,46 @@ TEST(ShowFields, WritesTextsKeepingTheScreenColours) {
   EXPECT_FALSE(console::Video().cursorVisible);
 }
 
+TEST_F(StockForm, RecordLayoutRoundTripsThroughTheFile) {
+  testing::TempDirectory dir;
+  const char* inputs[] = {"",         "Red roses", "FloraCo", "ROSES", "case", "dozen", "3",
+                          "each",     "12",        "90",      "$36",   "03-15-1996",
+                          "note one", "note two",  "note three", "7"};
+  for (int i = 1; i <= 15; ++i) ASSERT_EQ(Store(i, inputs[i]), kStored) << i;
+  ASSERT_EQ(Store(16, "1.1111"), kStored);
+  // Offsets of the stored record.
+  EXPECT_EQ(texts(0, 0).substr(0, 25), "Red roses" + std::string(16, ' '));
+  EXPECT_EQ(texts(0, 0).substr(25, 10), "FloraCo   ");
+  EXPECT_EQ(texts(0, 0).substr(43, 7), "case   ");
+  EXPECT_EQ(At<float>(57), 3.0f);
+  EXPECT_EQ(texts(0, 0).substr(61, 7), "each   ");
+  EXPECT_EQ(At<float>(68), 12.0f);
+  EXPECT_EQ(At<float>(72), 90.0f);
+  EXPECT_EQ(At<double>(76), 36.0);
+  EXPECT_EQ(At<std::int16_t>(84), console::DateToDay("03-15-1996"));
+  EXPECT_EQ(texts(0, 0).substr(86, 8), "note one");
+  EXPECT_EQ(texts(0, 0).substr(192, 10), "note three");
+  EXPECT_EQ(At<std::int32_t>(245), 7);
+  EXPECT_EQ(At<double>(249), 1.1111);
+
+  ASSERT_TRUE(OpenFormFile("STOCK", texts, fields));
+  ASSERT_TRUE(WriteFormRecord(1, texts, fields));
+  const std::string written = texts(0, 0);
+  texts(0, 0).clear();
+  ASSERT_TRUE(ReadFormRecord(1, texts, fields));
+  CloseFormFile(fields);
+  EXPECT_EQ(texts(0, 0), written);
+  EXPECT_EQ(dir.Read("STOCK.DAT"), written);
+
+  std::vector<std::string> shown;
+  for (int i = 1; i <= 16; ++i) shown.push_back(texts(i, 0));
+  for (int i = 1; i <= 16; ++i) texts(i, 0).clear();
+  UnpackFields(1, 16, texts, fields);
+  for (int i = 1; i <= 16; ++i) EXPECT_EQ(texts(i, 0), shown[i - 1]) << i;
+  EXPECT_EQ(texts(10, 0), " $36.00");
+  EXPECT_EQ(texts(11, 0), "03-15-1996");
+}
+
 // ---------------------------------------------------------------------------------------
 // RANDOMIO
 
