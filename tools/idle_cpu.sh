@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the CPU time KALMIRA uses while it waits for the user.
 # Usage: tools/idle_cpu.sh [seconds] [tmux keys to reach a screen first ...]
-#   KALMIRA=path/to/kalmira selects the program (default: build/kalmira).
+#   KALMIRA=path/to/kalmira selects the program (default: build/kalmira);
+#   KALMIRA_DATA=folder copies that folder's data files in first.
 # Starts the program in an 80x25 tmux session in an empty folder, optionally types the
 # given keys (tmux send-keys names, e.g. Down Enter F1), waits a second, then reports
 # the CPU time used over the given number of seconds (default 10).
@@ -14,6 +15,7 @@ command -v tmux >/dev/null || { echo "idle_cpu.sh needs tmux (apt-get install -y
 [ -x "$program" ] || { echo "no program at $program; build it first" >&2; exit 1; }
 
 dir=$(mktemp -d)
+[ -n "${KALMIRA_DATA:-}" ] && cp -r "$KALMIRA_DATA"/. "$dir"/
 session=kalmira-idle-$$
 cleanup() { tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$dir"; }
 trap cleanup EXIT

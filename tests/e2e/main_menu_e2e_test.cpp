@@ -142,14 +142,16 @@ TEST_F(MainMenuE2E, MouseRightButtonAsksToQuitAndAClickOnQuitEnds) {
   ExpectRestored(term);
 }
 
-TEST_F(MainMenuE2E, TerminationSignalRestoresTheTerminal) {
-  PtyTerminal term;
-  StartIn(term);
-  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
-  kill(term.Pid(), SIGTERM);
-  ASSERT_TRUE(term.WaitExit());
-  EXPECT_EQ(term.ExitSignal(), SIGTERM);
-  ExpectRestored(term);
+TEST_F(MainMenuE2E, TerminationAndCrashSignalsRestoreTheTerminal) {
+  for (int sig : {SIGTERM, SIGINT, SIGSEGV}) {
+    PtyTerminal term;
+    StartIn(term);
+    ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+    kill(term.Pid(), sig);
+    ASSERT_TRUE(term.WaitExit());
+    EXPECT_EQ(term.ExitSignal(), sig);  // the signal still ends the program as it would
+    ExpectRestored(term);
+  }
 }
 
 TEST_F(MainMenuE2E, SmallTerminalSaysSoAndTheMenuComesWhenEnlarged) {
