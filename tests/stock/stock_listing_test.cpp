@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "arrangements/arrangement_file.h"
 #include "console/input.h"
@@ -405,6 +406,39 @@ TEST_F(StockListingTest, ScrollArrowRepeatsWhileHeldAndTheThumbDrags) {
       .Check([&] { EXPECT_EQ(platform.Text(5, 14, 8), "Item 123"); })
       .Key(kEsc);
   EXPECT_EQ(Run(), ListingOutcome::Leave);
+}
+
+TEST_F(StockListingTest, DamagedRecordsAreListedWithoutHarm) {
+  StockRecord a;
+  a.INGRNUM = 1;
+  a.ITMDESCR = std::string("nul\0name", 8);
+  a.PURCCOST = std::numeric_limits<double>::quiet_NaN();
+  a.COSTDATE = -32768;
+  StockRecord b;
+  b.INGRNUM = -5;  // a negative number in a live record
+  b.ITMDESCR = "infinite";
+  b.PURCCOST = std::numeric_limits<double>::infinity();
+  b.COSTDATE = 32767;
+  WriteBytes("STOCK.DAT", EncodeStockRecord(a) + EncodeStockRecord(b) + std::string(200, '\xff'));
+  WriteBytes("ARRNG.DAT", std::string(1000, '\xff'));  // live records full of -1 lines
+  WriteBytes("PROD.DAT", std::string(580, '\x01'));     // only a partial record
+  WriteBytes("SETUP.DAT", SortChoiceFile(1));
+  const std::string before = ReadBytes("STOCK.DAT");
+  platform
+      .Check([&] {
+        EXPECT_EQ(platform.Text(5, 70, 8), "%%%%%%%%");  // no valid date
+        EXPECT_EQ(platform.Text(6, 70, 8), "%%%%%%%%");
+      })
+      .Key(kDown)
+      .Key(kF5)   // used-in lists over the damaged files
+      .Key(' ')
+      .Key(' ')
+      .Key(kF4)
+      .Key('y')  // -5 is not used anywhere: the free is refused quietly, nothing written
+      .Key(kEsc);
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), before);
+  EXPECT_TRUE(IsStockItemUsed(-1));  // the damaged arrangement lines name -1
 }
 
 }  // namespace
