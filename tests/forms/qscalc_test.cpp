@@ -334,6 +334,39 @@ TEST(Recalc, ResultOutsideTheRangeStoresZeroAndTextFormulasFillOnlyEmptyFields) 
   EXPECT_EQ(form.texts(4, 0), "each   ");  // a stored field with text keeps it
 }
 
+TEST(Recalc, PricingFormulasOfTheProductForm) {
+  constexpr double kMax = 1.79769313486231E+308;
+  CodeForm form({Field(34, 11, 66, 75, 0, kMoney, "CurrPrc", 0, 9999.99, 2),
+                 Field(44, 9, 66, 77, 0, kMoney, "TotlCost", -kMax, kMax, 4),
+                 Field(52, 10, 66, 74, 0, kSingle, "CostPercnt", -kMax, kMax, 1),
+                 Field(56, 12, 66, 77, 0, kMoney, "ProfDollar", -kMax, kMax, 4),
+                 Field(64, 13, 66, 74, 0, kSingle, "ProfPercnt", -kMax, kMax, 1),
+                 Field(84, 13, 15, 23, 0, kSingle, "DGPPrcnt", 0, 99, -1),
+                 Field(88, 13, 37, 46, 0, kMoney, "ReqPrc2", -kMax, kMax, 3)},
+                318);
+  form.Formula(3, "(TotlCost / CurrPrc) * 100.00");
+  form.Formula(4, "(CurrPrc - TotlCost)");
+  form.Formula(5, "((CurrPrc - TotlCost) / CurrPrc) * 100.00");
+  form.Formula(7, " 1/ ((100 - DGPPrcnt) / 100)");
+  form.Set(2, "1");
+  form.Set(1, "10");
+  RecalcDependants(form.state, 1, form.texts, form.fields);
+  EXPECT_NEAR(form.Stored(3), 10, 1e-6);
+  EXPECT_EQ(form.Stored(4), 9);
+  EXPECT_NEAR(form.Stored(5), 90, 1e-6);
+  form.Set(6, "90");
+  RecalcDependants(form.state, 6, form.texts, form.fields);
+  EXPECT_NEAR(form.Stored(7), 10, 1e-12);
+  EXPECT_EQ(form.texts(7, 0), "   $10.000");
+  // A price of 0 divides by zero: cost % and profit % show 0.
+  form.Set(1, "0");
+  RecalcDependants(form.state, 1, form.texts, form.fields);
+  EXPECT_EQ(form.Stored(3), 0);
+  EXPECT_EQ(form.Stored(4), -1);
+  EXPECT_EQ(form.Stored(5), 0);
+  EXPECT_EQ(form.texts(3, 0), "      0.0");
+}
+
 TEST(PrepareFormula, WholeWordsInExactCase) {
   CodeForm form({Field(1, 30, 1, 8, 4, kSingle, "COST"), Field(5, 30, 11, 18, 4, kSingle, "CostPercnt")},
                 8);
