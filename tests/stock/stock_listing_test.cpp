@@ -365,9 +365,11 @@ TEST_F(StockListingTest, MouseSelectsDoubleClicksAndPressesButtons) {
       .Click(8, 30)  // a second after the first: only selects
       .Check([&] { EXPECT_EQ(BarRow(), 8); })
       .Click(12, 30)  // below the last entry: nothing
+      .Check([&] { PrintAt("Stock Item Listing", 1, 32, 30); })
       .Click(25, 5)   // F1 button: the help screen
-      .Check([&] { EXPECT_NE(platform.RowText(25), platform.RowText(24)); })
+      .Check([&] { EXPECT_EQ(platform.Text(1, 33, 15), "STOCK ITEM HELP"); })
       .Key(' ')
+      .Check([&] { EXPECT_EQ(platform.Text(1, 32, 18), "Stock Item Listing"); })  // restored
       .Click(6, 30)
       .Wait(5)
       .Click(6, 30);  // within half a second: Enter
