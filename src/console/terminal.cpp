@@ -333,6 +333,17 @@ void TerminalPlatform::State::SetUp() {
   mouse = !Capability("kmous").empty();
   cursorShapeFormat = Capability("Ss");
   cursorShapeReset = Capability("Se");
+  if (cursorShapeFormat.empty()) {
+    // Many terminal descriptions leave out the cursor-shape capability although the
+    // terminals all take the xterm sequence.
+    static constexpr std::string_view kFamilies[] = {"xterm", "tmux", "screen", "rxvt", "alacritty", "kitty", "foot", "vte", "wezterm"};
+    const std::string_view type = term;
+    for (std::string_view family : kFamilies)
+      if (type.substr(0, family.size()) == family) {
+        cursorShapeFormat = "\x1b[%p1%d q";
+        cursorShapeReset = "\x1b[0 q";
+      }
+  }
 
   std::string leave;
   if (mouse) leave += kMouseOff;
@@ -443,7 +454,9 @@ void TerminalPlatform::State::Draw(const VideoMemory& video, bool full) {
   // A cursor of half the cell or more shows as a block, a lower one as an underline.
   const int height = video.cursorStop - video.cursorStart + 1;
   const int shape = height * 2 >= video.cursorStop + 1 ? 1 : 3;
-  if (!changed && !full && visible == (shownCursorVisible == 1) && (!visible || (row == shownCursorRow && col == shownCursorCol)))
+  const bool shapeChanged = visible && shape != shownShape && !cursorShapeFormat.empty();
+  if (!changed && !full && !shapeChanged && visible == (shownCursorVisible == 1) &&
+      (!visible || (row == shownCursorRow && col == shownCursorCol)))
     return;
   if (visible) wmove(window, row - 1, col - 1);
   leaveok(window, visible ? FALSE : TRUE);
@@ -453,7 +466,7 @@ void TerminalPlatform::State::Draw(const VideoMemory& video, bool full) {
   shownCursorVisible = visible ? 1 : 0;
   shownCursorRow = row;
   shownCursorCol = col;
-  if (visible && shape != shownShape && !cursorShapeFormat.empty()) {
+  if (shapeChanged) {
     const char* sequence = tiparm(cursorShapeFormat.c_str(), shape);
     if (sequence != nullptr) WriteAll(options.outFd, sequence, std::strlen(sequence));
     shownShape = shape;

@@ -320,5 +320,23 @@ TEST_F(MainMenuE2E, ControlBytesInDataShowAsTheirGlyphsAndNeverReachTheTerminal)
   EXPECT_EQ(term.Text(row + 1, 2, 2), "╚═") << "and nothing moved below it";
 }
 
+TEST_F(MainMenuE2E, FormCursorShapeFollowsInsertAndOvertype) {
+  PtyTerminal term;
+  StartIn(term);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  term.Send("1");  // no stock items yet: offers to define one
+  ASSERT_TRUE(term.WaitForText("(Y / N)")) << term.Screen();
+  term.Send("y");
+  ASSERT_TRUE(term.WaitUntil([&] { return term.CursorVisible(); })) << term.Screen();
+  const int first = term.CursorShape();
+  term.Send("\x1b[2~");  // Ins toggles insert and overtype
+  ASSERT_TRUE(term.WaitUntil([&] { return term.CursorShape() != first; }));
+  EXPECT_TRUE((first == 1 && term.CursorShape() == 2) || (first == 2 && term.CursorShape() == 1));
+  kill(term.Pid(), SIGTERM);
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.CursorShape(), 1) << "the terminal's own cursor shape comes back";
+  ExpectRestored(term);
+}
+
 }  // namespace
 }  // namespace kalmira::e2e

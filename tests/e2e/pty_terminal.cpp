@@ -94,6 +94,7 @@ int PtyTerminal::OnTermPropThunk(int prop, void* value, void* user) {
     case VTERM_PROP_ALTSCREEN: self->altScreen_ = v->boolean != 0; break;
     case VTERM_PROP_CURSORVISIBLE: self->cursorVisible_ = v->boolean != 0; break;
     case VTERM_PROP_MOUSE: self->mouseMode_ = v->number; break;
+    case VTERM_PROP_CURSORSHAPE: self->cursorShape_ = v->number; break;
     default: break;
   }
   return 1;

@@ -64,6 +64,7 @@ class PtyTerminal {
   bool AltScreen() const { return altScreen_; }
   int MouseMode() const { return mouseMode_; }
   bool CursorVisible() const { return cursorVisible_; }
+  int CursorShape() const { return cursorShape_; }  // 1 block, 2 underline, 3 bar
   termios Modes() const;             // the terminal's line settings now
   const termios& ModesAtStart() const { return startModes_; }
 
@@ -89,6 +90,7 @@ class PtyTerminal {
   int exitStatus_ = -1, exitSignal_ = 0;
   bool altScreen_ = false, cursorVisible_ = true;
   int mouseMode_ = 0;
+  int cursorShape_ = 1;
   termios startModes_{};
 };
 
