@@ -32,7 +32,8 @@ TEST_F(InputTest, KeysArriveAsInputCodesAndTypeAheadIsDiscarded) {
   EXPECT_EQ(Wait(), kF1);
   EXPECT_EQ(Wait(), kEnter);
   EXPECT_EQ(Wait(), kShiftTab);
-  EXPECT_THROW(Wait(), ScriptExhausted);
+  EXPECT_FALSE(KeyPending());  // a poll of an empty script finds nothing...
+  EXPECT_THROW(Wait(), ScriptExhausted);  // ...but waiting on it fails the test
 }
 
 TEST_F(InputTest, ScriptHandsOverOneEventPerWaitSoNothingIsDiscardedUnseen) {
