@@ -93,8 +93,8 @@ TEST_F(MainMenuTest, HelpByF1AndByTheButtonRestoresTheMenu) {
       .Check([&] { EXPECT_NE(platform.Text(11, 1, 80), menuRow); })
       .Click(1, 1)
       .Check([&] { EXPECT_EQ(platform.Text(11, 1, 80), menuRow); })
-      .Key(kEnter)  // Enter chooses item 1, which returns at once
-      .Key('5');
+      .Key(kEnd)
+      .Key(kEnter);  // Enter chooses the bar's item: Quit
   EXPECT_EQ(Run(), 0);
 }
 
