@@ -45,14 +45,22 @@ std::int32_t RecordCountOfOpenForm() {
 void Save(StockForm& form, std::int32_t n, const ColourSet& colours) {
   Text(form, kIngrNum) = " " + std::to_string(n);
   forms::StoreField(kIngrNum, form.texts, form.fields);
-  forms::WriteFormRecord(n, form.texts, form.fields);
+  const bool written = forms::WriteFormRecord(n, form.texts, form.fields);
   forms::CloseFormFile(form.fields);
   forms::OpenFormFile("STOCK", form.texts, form.fields);
   Text(form, kIngrNum) = " ";
   Locate(11, 1);
-  forms::MessageBox("Stock item saved.", 17, colours);
-  PauseTicks(18);
-  forms::MessageBox("", 17, colours);
+  if (written) {
+    forms::MessageBox("Stock item saved.", 17, colours);
+    PauseTicks(18);
+    forms::MessageBox("", 17, colours);
+  } else {
+    // A full disk or an unwritable file must not look like a save.
+    ErrorTone();
+    forms::MessageBox("The stock item could not be saved.", 34, colours);
+    PauseTicks(54);
+    forms::MessageBox("", 34, colours);
+  }
 }
 
 }  // namespace

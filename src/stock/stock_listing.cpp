@@ -135,8 +135,9 @@ std::string StockListingRow(const std::uint8_t* entry, int choice) {
 }
 
 int StoredStockSortChoice() {
+  if (FileExists(shell::kSettingsFile) == 0) return 2;
   shell::Settings& s = shell::CurrentSettings();
-  if (!shell::LoadSettings(s)) return 2;
+  shell::LoadSettings(s);  // a short file leaves the record in memory as it was
   return ValidChoice(shell::OrDefault(s.StockSort, shell::kSettingsDefaults.Sort));
 }
 
@@ -221,7 +222,8 @@ bool ChooseStockSort(StockListing& listing, const ColourSet& colours) {
   int current = 2;
   if (FileExists(shell::kSettingsFile) == 0) {
     shell::CreateSettingsFileIfMissing();
-  } else if (shell::LoadSettings(s)) {
+  } else {
+    shell::LoadSettings(s);
     current = ValidChoice(shell::OrDefault(s.StockSort, shell::kSettingsDefaults.Sort));
   }
   std::vector<std::string> names(17);

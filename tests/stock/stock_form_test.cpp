@@ -10,6 +10,7 @@
 #include "console/scripted_platform.h"
 #include "console/video.h"
 #include "forms/formdef.h"
+#include "stock/recording_platform.h"
 #include "stock/scratch_dir.h"
 #include "stock/stock_file.h"
 
@@ -182,6 +183,20 @@ TEST_F(StockFormTest, NewItemTakesTheLowestFreeRecordBehindAPartialTail) {
   EXPECT_TRUE(EditStockItem(form, -1, colours));
   EXPECT_EQ(std::filesystem::file_size("STOCK.DAT"), 3u * 257);
   EXPECT_EQ(Record(3).INGRNUM, 3);
+}
+
+TEST_F(StockFormTest, AFailedWriteIsNotReportedAsSaved) {
+  // Writes to /dev/full fail as on a full disk.
+  std::filesystem::create_symlink("/dev/full", "STOCK.DAT");
+  testing::RecordingPlatform recorder;
+  SetPlatform(&recorder);
+  MouseReset();
+  recorder.Keys("Lost").Key(kTab).Key(kF6).Key(kEsc);
+  EditStockItem(form, -1, colours);
+  EXPECT_TRUE(recorder.Exhausted());
+  EXPECT_FALSE(recorder.Showed("Stock item saved."));
+  EXPECT_TRUE(recorder.Showed("The stock item could not be saved."));
+  EXPECT_EQ(recorder.Bells(), 1);
 }
 
 }  // namespace
