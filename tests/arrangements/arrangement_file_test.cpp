@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "arrangements/arrangement_cost.h"
-#include "stock/scratch_dir.h"
+#include "stock/fixture_bytes.h"
 #include "stock/stock_file.h"
 
 namespace kalmira::arrangements {

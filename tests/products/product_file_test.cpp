@@ -8,7 +8,7 @@
 
 #include "arrangements/arrangement_file.h"
 #include "products/product_cost.h"
-#include "stock/scratch_dir.h"
+#include "stock/fixture_bytes.h"
 #include "stock/stock_file.h"
 
 namespace kalmira::products {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "stock/scratch_dir.h"
+#include "stock/fixture_bytes.h"
 
 namespace kalmira::stock {
 namespace {

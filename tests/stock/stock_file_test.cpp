@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "stock/scratch_dir.h"
+#include "stock/fixture_bytes.h"
 
 namespace kalmira::stock {
 namespace {

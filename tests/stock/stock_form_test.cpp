@@ -11,7 +11,7 @@
 #include "console/video.h"
 #include "forms/formdef.h"
 #include "stock/recording_platform.h"
-#include "stock/scratch_dir.h"
+#include "stock/fixture_bytes.h"
 #include "stock/stock_file.h"
 
 namespace kalmira::stock {

@@ -12,7 +12,7 @@
 #include "products/product_file.h"
 #include "shell/settings.h"
 #include "stock/recording_platform.h"
-#include "stock/scratch_dir.h"
+#include "stock/fixture_bytes.h"
 #include "stock/stock_file.h"
 
 namespace kalmira::stock {

@@ -7,7 +7,7 @@
 #include "shell/options.h"
 #include "shell/settings.h"
 #include "stock/recording_platform.h"
-#include "stock/scratch_dir.h"
+#include "stock/fixture_bytes.h"
 #include "stock/stock_file.h"
 
 namespace kalmira::shell {

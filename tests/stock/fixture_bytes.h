@@ -1,32 +1,19 @@
-// A fresh working directory for one test: the data files live in the current
-// directory, so each test runs in its own empty one and returns to the old one after.
+// Fixture bytes written by hand: hex texts, blank-padded texts, whole files. The data
+// files live in the current directory, which each test makes a fresh one with
+// support/temp_dir.h.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
 
+#include "support/temp_dir.h"
+
 namespace kalmira::testing {
 
-struct ScratchDir {
-  std::filesystem::path old, dir;
-  ScratchDir() {
-    old = std::filesystem::current_path();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kalmira-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
-    std::filesystem::current_path(dir);
-  }
-  ~ScratchDir() {
-    std::filesystem::current_path(old);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
+using ScratchDir = TempDirectory;
 
 inline void WriteBytes(const std::string& name, std::string_view bytes) {
   std::ofstream f(name, std::ios::binary | std::ios::trunc);
