@@ -1,6 +1,7 @@
 // Terminal input bytes to input codes and mouse events.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,40 @@ TEST(TerminalKeys, X10MouseReports) {
   EXPECT_EQ(events[0].row, 5);
   EXPECT_EQ(events[0].col, 10);
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(events[i].type, InputEvent::Type::ButtonUp);
+}
+
+// Whatever bytes arrive, and however reads split them, the parser uses them all once
+// flushed and gives the same events as for one read.
+TEST(TerminalKeys, ArbitraryBytesInAnySplitGiveTheSameEvents) {
+  const std::string alphabet = "\x1b\x1b\x1b[[O<;;0123456789~MmABHPZa \x7f\r\n\x03\xc3\xa9\xe2\x96\x92\x80\xff";
+  std::mt19937 random(20261222);
+  auto Same = [](const std::vector<InputEvent>& a, const std::vector<InputEvent>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i].type != b[i].type || a[i].code != b[i].code || a[i].row != b[i].row || a[i].col != b[i].col) return false;
+    return true;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    const int length = static_cast<int>(random() % 24);
+    for (int i = 0; i < length; ++i) bytes += alphabet[random() % alphabet.size()];
+
+    std::vector<InputEvent> whole;
+    std::size_t used = ParseTerminalInput(bytes, false, whole);
+    ASSERT_LE(used, bytes.size());
+    ASSERT_EQ(ParseTerminalInput(bytes.substr(used), true, whole), bytes.size() - used);
+
+    std::vector<InputEvent> split;
+    std::string pending;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t chunk = std::min<std::size_t>(1 + random() % 4, bytes.size() - at);
+      pending += bytes.substr(at, chunk);
+      at += chunk;
+      pending.erase(0, ParseTerminalInput(pending, false, split));
+    }
+    ASSERT_EQ(ParseTerminalInput(pending, true, split), pending.size());
+    ASSERT_TRUE(Same(whole, split)) << "round " << round;
+  }
 }
 
 }  // namespace
