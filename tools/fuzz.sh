@@ -21,7 +21,7 @@ fi
 mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
        -I"$root/src")
-common=("$root/src/console/numtext.cpp" "$root/src/console/masks.cpp"
+common=("$root/src/console/numtext.cpp" "$root/src/console/masks.cpp" "$root/src/console/textlib.cpp" "$root/src/console/files.cpp"
         "$root/src/console/dates.cpp" "$root/tests/fuzz/fuzz_platform.cpp")
 
 status=0

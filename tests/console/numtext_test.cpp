@@ -129,6 +129,8 @@ TEST(TextValue, ReadsLongestLeadingNumber) {
   EXPECT_EQ(ToSingle(TextValue(" 1E-45")), std::numeric_limits<float>::denorm_min());
   EXPECT_EQ(TextValue("." + std::string(400, '0') + "1"), 0);
   EXPECT_EQ(TextValue(std::string(3, '\0')), 0);
+  EXPECT_FALSE(std::signbit(TextValue("-0")));
+  EXPECT_FALSE(std::signbit(TextValue("-1E-999")));
 }
 
 // Sign position, then digits with at most one point, or one digit, optional point and

@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckText(NumberText(d), 'D');
     if (std::isfinite(d) && std::fabs(d) >= 1e-300) {
       const double back = TextValue(NumberText(d));
-      if (std::fabs(back - d) > std::fabs(d) * 1e-15) std::abort();
+      // At the top of the range the digits are cut to 15, not rounded to 16.
+      const double tolerance = std::fabs(d) > 1.797693134862315e308 ? 1e-14 : 1e-15;
+      if (std::fabs(back - d) > std::fabs(d) * tolerance) std::abort();
     }
   }
   if (size >= 4) {
