@@ -307,6 +307,7 @@ bool SkipProtected(const FieldTable& fields, FormState& state, int& action, int 
         state.PageStart = static_cast<std::int16_t>(ed.lastField + 1);
         state.CurField = static_cast<std::int16_t>(state.PageStart + 1);
         ed.lastField = LastOfPage(fields, state.PageStart);
+        while (state.CurField < ed.lastField && fields[state.CurField].Protected != 0) ++state.CurField;
         action = kFormStart;
         return false;
       }
@@ -321,6 +322,9 @@ bool SkipProtected(const FieldTable& fields, FormState& state, int& action, int 
         state.CurField = static_cast<std::int16_t>(state.PageStart - 1);
         state.PageStart = static_cast<std::int16_t>(header);
         ed.lastField = LastOfPage(fields, state.PageStart);
+        // The skip is done here, backward: the next call enters the field with
+        // PrevField 0, which would skip forward and straight back onto this page.
+        while (state.CurField > state.PageStart + 1 && fields[state.CurField].Protected != 0) --state.CurField;
         action = kFormStart;
         return false;
       }

@@ -565,6 +565,35 @@ TEST_F(CodeFormEdit, PagesChangeForwardAndBackward) {
   EXPECT_EQ(state.CurField, 2);
 }
 
+TEST_F(CodeFormEdit, BackToAPreviousPageSkipsItsProtectedLastFieldBackward) {
+  Build({Header(2, 40), Field(1, 5, 10, 19, 10, kText, "A"), Field(11, 6, 10, 19, 10, kText, "TOTAL"),
+         Header(2, 40), Field(21, 5, 10, 19, 10, kText, "C"), Field(31, 6, 10, 19, 10, kText, "D")});
+  fields[2].Protected = -1;
+  Start();
+  Key(console::kTab);  // onto the protected TOTAL: skipped onto the next page
+  Step();
+  ASSERT_EQ(state.PageStart, 3);
+  ASSERT_EQ(state.CurField, 4);
+  Idle();
+  Key(console::kShiftTab);  // back: the last field of page 1 is protected, so A
+  EXPECT_EQ(state.PageStart, 0);
+  EXPECT_EQ(state.CurField, 1);
+  EXPECT_EQ(action, kFormStart);
+  Idle();
+  Idle();
+  EXPECT_EQ(state.PageStart, 0);
+  EXPECT_EQ(state.CurField, 1);
+  EXPECT_EQ(state.PrevField, 1);
+  EXPECT_EQ(action, kFormStep);
+  Key(console::kPgDn);
+  Idle();
+  ASSERT_EQ(state.PageStart, 3);
+  Key(console::kPgUp);  // the same through PgUp
+  Idle();
+  EXPECT_EQ(state.PageStart, 0);
+  EXPECT_EQ(state.CurField, 1);
+}
+
 TEST_F(CodeFormEdit, ListChoiceFieldOpensThePickList) {
   Build({Header(2, 20), Field(1, 5, 20, 29, 10, kListChoice, "MREPT"), Field(11, 6, 20, 29, 10, kText, "X")});
   TextTable& choices = ChoiceTable();
