@@ -457,7 +457,9 @@ void CloseList(FormState& state, const console::ColourSet& colours) {
 }
 
 // Opens the list of the current field; false when the choice table has none for it.
-bool OpenList(const FormText& texts, const FieldTable& fields, FormState& state, const console::ColourSet& colours) {
+// keepCurrent > 0 highlights that entry instead of the one equal to the field text.
+bool OpenList(const FormText& texts, const FieldTable& fields, FormState& state, const console::ColourSet& colours,
+              int keepCurrent = 0) {
   const TextTable& table = ChoiceTable();
   const FieldDef& f = fields[state.CurField];
   int column = -1;
@@ -482,6 +484,7 @@ bool OpenList(const FormText& texts, const FieldTable& fields, FormState& state,
     widest = std::max(widest, static_cast<int>(entry.size()));
     if (PadTo(entry, compareWidth) == fieldText) ed.listCurrent = i;
   }
+  if (keepCurrent > 0 && keepCurrent <= entries) ed.listCurrent = keepCurrent;
 
   int col = f.RightCol + 1, row = f.Row;
   if (75 - widest < f.RightCol + 1) {
@@ -500,11 +503,6 @@ bool OpenList(const FormText& texts, const FieldTable& fields, FormState& state,
   return true;
 }
 
-void DiscardRightPresses() {
-  int status, count, x, y;
-  console::MousePresses(2, status, count, x, y);
-  console::WaitButtonsUp();
-}
 
 // ---- Leaving a field ------------------------------------------------------------------
 
@@ -840,6 +838,20 @@ bool EnterField(FormText& texts, FieldTable& fields, FormState& state, const con
   return true;
 }
 
+// A right click while the list is open: it closes the list as Esc, unless a message is
+// shown, which it then only removes. The list was drawn over the window, so it comes off
+// first and is drawn again afterwards with the same entry highlighted.
+void RightButtonOnList(const FormText& texts, const FieldTable& fields, FormState& state,
+                       const console::ColourSet& colours) {
+  const int current = ed.listCurrent;
+  CloseList(state, colours);
+  console::WaitButtonsUp();
+  if (FormMessageShown()) {
+    ShowFormMessage("");
+    OpenList(texts, fields, state, colours, current);
+  }
+}
+
 // Steps 4 and 5 for a step in which the pick list is open. True when the step goes on
 // with a click outside the list.
 bool ListStep(FormText& texts, FieldTable& fields, FormState& state, const console::ColourSet& colours) {
@@ -847,9 +859,8 @@ bool ListStep(FormText& texts, FieldTable& fields, FormState& state, const conso
   state.MouseClicks = 0;
   int status = 0, count = 0, x = 0, y = 0;
   console::MousePresses(2, status, count, x, y);
-  if (count > 0) {  // the right button closes the list
-    CloseList(state, colours);
-    console::WaitButtonsUp();
+  if (count > 0) {  // the right button: Esc for the list, or it only removes a message
+    RightButtonOnList(texts, fields, state, colours);
     return false;
   }
   std::string result;
@@ -865,8 +876,13 @@ bool ListStep(FormText& texts, FieldTable& fields, FormState& state, const conso
     return false;
   }
   if (result == "\x1b") {
-    CloseList(state, colours);
-    DiscardRightPresses();
+    int presses = 0;
+    console::MousePresses(2, status, presses, x, y);
+    if (presses > 0) {
+      RightButtonOnList(texts, fields, state, colours);
+    } else {
+      CloseList(state, colours);
+    }
     return false;
   }
   // A left press outside the list was left unread for us: it closes the list and is

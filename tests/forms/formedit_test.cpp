@@ -652,6 +652,33 @@ TEST_F(CodeFormEdit, ListChoiceFieldOpensThePickList) {
   EXPECT_EQ(state.CurField, 2);
 }
 
+TEST_F(CodeFormEdit, RightClickWithAMessageShownOnlyRemovesItAndKeepsTheListOpen) {
+  Build({Header(2, 20), Field(1, 5, 20, 29, 10, kListChoice, "MREPT"), Field(11, 6, 20, 29, 10, kText, "X")});
+  TextTable& choices = ChoiceTable();
+  choices = TextTable(2, 1);
+  choices(0, 0) = "1";
+  choices(1, 0) = "Summary";
+  choices(2, 0) = "Detail";
+  Start();
+  Key(console::kF1);
+  ASSERT_TRUE(FormMessageShown());
+  Key(console::kEnter);
+  ASSERT_EQ(state.ListOpen, -1);
+  Key(console::kDown);
+  Click(1, 1, 2);
+  EXPECT_FALSE(FormMessageShown());
+  EXPECT_EQ(state.ListOpen, -1);
+  EXPECT_EQ(Chars(5, 30, 1), "\xC9");
+  EXPECT_EQ(Chars(7, 45, 8), std::string(8, ' '));  // the window's cells beside the list are back
+  Key(console::kEnter);  // the highlight stayed on the second entry
+  EXPECT_EQ(Text(1), "Detail    ");
+  Key(console::kEnter);
+  Click(1, 1, 2);  // without a message it is Esc: the list closes, nothing for the caller
+  EXPECT_EQ(state.ListOpen, 0);
+  EXPECT_EQ(state.KeyCode, 0);
+  EXPECT_EQ(Chars(5, 30, 1), " ");
+}
+
 TEST_F(CodeFormEdit, ListChoiceWithoutAListMovesOnAndWideListsGoBelow) {
   Build({Header(2, 20), Field(1, 5, 60, 69, 10, kListChoice, "MREPT"), Field(11, 6, 20, 29, 10, kText, "X")});
   Start();
