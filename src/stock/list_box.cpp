@@ -65,6 +65,17 @@ void RepeatWhileHeld(ListBox& box, const ColourSet& colours, void (*step)(ListBo
   }
 }
 
+// On a scroll arrow the highlight first goes next to that edge of the window, so that
+// the step lands on the edge row and every further step scrolls the list.
+void UpArrowStep(ListBox& box) {
+  if (box.selected > box.top + 2) box.selected = box.top + 2;
+  ListUp(box);
+}
+void DownArrowStep(ListBox& box) {
+  if (box.selected < box.top + box.rows - 1) box.selected = box.top + box.rows - 1;
+  ListDown(box);
+}
+
 // The thumb follows the pointer between the arrows while the left button is held.
 void DragThumb(ListBox& box, const ColourSet& colours) {
   const int low = FirstListRow(box) + 1, high = LastListRow(box) - 1;
@@ -261,8 +272,8 @@ int HandleListInput(ListBox& box, int code, int row, int col, const ColourSet& c
         return 0;
       }
       if (col != ScrollColumn(box) || !box.scrollBar) return 0;
-      if (row == first) RepeatWhileHeld(box, colours, ListUp);
-      else if (row == last) RepeatWhileHeld(box, colours, ListDown);
+      if (row == first) RepeatWhileHeld(box, colours, UpArrowStep);
+      else if (row == last) RepeatWhileHeld(box, colours, DownArrowStep);
       else if (row == box.thumbRow) DragThumb(box, colours);
       else if (row < box.thumbRow) ListPageUp(box);
       else ListPageDown(box);

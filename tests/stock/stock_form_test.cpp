@@ -199,5 +199,41 @@ TEST_F(StockFormTest, AFailedWriteIsNotReportedAsSaved) {
   EXPECT_EQ(recorder.Bells(), 1);
 }
 
+
+// UNITCOST goes to the file as the record buffer holds it at F6. Leaving PURCCOST
+// restarts the form, which packs every field again from its shown text, so the file
+// gets the 4-decimal value on screen; a change of another operand leaves the
+// recalculated double in the buffer until the next restart.
+TEST_F(StockFormTest, UnitCostIsWrittenAsTheRecordBufferHoldsIt) {
+  struct Case {
+    const char* what;
+    int tabs;           // to the field that is changed
+    const char* typed;
+    double unitCost;
+  };
+  const Case cases[] = {
+      {"purchase cost", 9, "36", 1.1111},
+      {"pack count", 5, "3", 36.0 / 3 / 12 / 0.9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StockRecord old;
+    old.INGRNUM = 1;
+    old.ITMDESCR = "Roses";
+    old.PACKCNT = c.tabs == 9 ? 3 : 2;
+    old.CNTPERPK = 12;
+    old.YIELD = 90;
+    old.PURCCOST = c.tabs == 9 ? 30 : 36;
+    WriteBytes("STOCK.DAT", EncodeStockRecord(old));
+    for (int i = 0; i < c.tabs; ++i) platform.Key(kTab);
+    platform.Keys(c.typed).Key(kTab)
+        .Check([&] { EXPECT_EQ(platform.Text(15, 41, 9), "  $1.1111"); })
+        .Key(kF6)
+        .Key(kEsc);
+    EXPECT_TRUE(EditStockItem(form, 1, colours));
+    EXPECT_DOUBLE_EQ(Record(1).UNITCOST, c.unitCost);
+  }
+}
+
 }  // namespace
 }  // namespace kalmira::stock

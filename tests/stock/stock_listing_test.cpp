@@ -387,13 +387,32 @@ TEST_F(StockListingTest, MouseSelectsDoubleClicksAndPressesButtons) {
 TEST_F(StockListingTest, ScrollArrowRepeatsWhileHeldAndTheThumbDrags) {
   WriteBytes("STOCK.DAT", StockFile(Numbered(40)));
   WriteBytes("SETUP.DAT", SortChoiceFile(1));
+  // The highlight first goes to the row next to the arrow's edge, so the step lands on
+  // the edge row and further steps scroll.
   platform.Press(22, 79).Wait(2).Release(22, 79)  // under 0.2 s: one step
-      .Check([&] { EXPECT_EQ(BarRow(), 6); })
+      .Check([&] {
+        EXPECT_EQ(BarRow(), 22);
+        EXPECT_EQ(platform.Text(22, 14, 8), "Item 118");
+        EXPECT_EQ(platform.Text(5, 14, 8), "Item 101");
+      })
       .Press(22, 79).Wait(10).Release(22, 79)  // then one step every tick
       .Check([&] {
-        const int row = BarRow();
-        EXPECT_GE(row, 11);
-        EXPECT_LE(row, 14);
+        EXPECT_EQ(BarRow(), 22);
+        const int last = std::stoi(platform.Text(22, 19, 3));
+        EXPECT_GE(last, 124);
+        EXPECT_LE(last, 127);
+      })
+      .Key(kEnd).Key(kUp).Key(kUp).Key(kUp)  // entries 23 .. 40 shown, the bar on 37
+      .Check([&] { EXPECT_EQ(BarRow(), 19); })
+      .Press(5, 79).Wait(1).Release(5, 79)  // the up arrow: to entry 24, then up to 23
+      .Check([&] {
+        EXPECT_EQ(BarRow(), 5);
+        EXPECT_EQ(platform.Text(5, 14, 8), "Item 123");
+      })
+      .Press(5, 79).Wait(1).Release(5, 79)  // now each step scrolls
+      .Check([&] {
+        EXPECT_EQ(BarRow(), 5);
+        EXPECT_EQ(platform.Text(5, 14, 8), "Item 122");
       })
       .Key(kHome)
       .Press(6, 79)  // the thumb of entry 1
