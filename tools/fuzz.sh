@@ -19,7 +19,7 @@ if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux
 fi
 
 mkdir -p "$out"
-flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -D_GLIBCXX_ASSERTIONS
        -I"$root/src")
 common=("$root/src/console/numtext.cpp" "$root/src/console/masks.cpp" "$root/src/console/textlib.cpp" "$root/src/console/files.cpp"
         "$root/src/console/dates.cpp" "$root/tests/fuzz/fuzz_platform.cpp")
