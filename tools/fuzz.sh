@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of tests/fuzz with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs each for a bounded time.
+# Builds the libFuzzer targets of tests/fuzz (and its subfolders) with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs each for a bounded time.
 # Usage: tools/fuzz.sh [seconds per target, default 60]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,18 +21,20 @@ fi
 mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -D_GLIBCXX_ASSERTIONS
        -I"$root/src")
-common=("$root/src/console/numtext.cpp" "$root/src/console/masks.cpp" "$root/src/console/textlib.cpp" "$root/src/console/files.cpp"
-        "$root/src/console/dates.cpp" "$root/tests/fuzz/fuzz_platform.cpp")
+common=("$root/src/console/numtext.cpp" "$root/src/console/masks.cpp" "$root/src/console/textlib.cpp"
+        "$root/src/console/files.cpp" "$root/src/console/dates.cpp" "$root/src/console/video.cpp"
+        "$root/src/console/video_state.cpp" "$root/src/forms/qscalc.cpp" "$root/src/forms/recordio.cpp"
+        "$root/src/forms/formdef.cpp" "$root/tests/fuzz/fuzz_platform.cpp")
 
 status=0
-for target in "$root"/tests/fuzz/*_fuzz.cpp; do
+for target in $(find "$root/tests/fuzz" -name '*_fuzz.cpp' | sort); do
   name=$(basename "$target" .cpp)
   echo "== $name: building"
   clang++ "${flags[@]}" "$target" "${common[@]}" -o "$out/$name"
   corpus="$out/$name.corpus"
   mkdir -p "$corpus"
   echo "== $name: running for ${seconds}s"
-  if ! (cd "$out" && "./$name" -max_total_time="$seconds" -max_len=300 -print_final_stats=1 "$corpus"); then
+  if ! (cd "$out" && "./$name" -max_total_time="$seconds" -max_len=400 -print_final_stats=1 "$corpus"); then
     echo "== $name: FAILED (the crashing input is in $out)" >&2
     status=1
   fi
