@@ -159,7 +159,7 @@ struct Evaluator {
       char c = E[k];
       if (IsDigit(c)) {
         ++k;
-      } else if (c == '.' && !point && !exponent) {
+      } else if (c == '.' && !point) {
         point = true;
         ++k;
       } else if ((c == 'D' || c == 'E') && !exponent) {

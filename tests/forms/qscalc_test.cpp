@@ -90,6 +90,18 @@ TEST(EvaluateExpression, Values) {
   }
 }
 
+// A right operand takes one point wherever it stands, also after its exponent, so the
+// digits after that point belong to the operand and do not stay behind in the text.
+TEST(EvaluateExpression, RightOperandTakesOnePointAlsoAfterItsExponent) {
+  const EvalCase cases[] = {
+      {"1+2E3.5", 2001},     // operand 2E3.5, value 2000
+      {"2*1E2.5", 200},
+      {"SQR1E2.5", 10},
+      {"1+2.5E1.5", 26.5},   // a second point ends the operand 2.5E1; ".5" joins the sum
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(Evaluate(c.expr), c.value) << c.expr;
+}
+
 TEST(EvaluateExpression, ErrorsGiveZeroAndMarkTheText) {
   const char* errors[] = {
       "(2",       "2)",        ")2(",      "SQR-4",    "SQR(-4)",   "1/0",       "5\\0",
