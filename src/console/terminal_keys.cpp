@@ -265,7 +265,8 @@ std::size_t ParseOne(std::string_view s, bool flush, std::vector<InputEvent>& ev
     AddKey(events, c);
     return 1;
   }
-  // UTF-8: the character's CP437 code when the code page has it.
+  // UTF-8: the character's CP437 code when the code page has it. The screen symbols of
+  // the control codes (1-31, 127) are characters, not the keys with those codes.
   const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
   if (length == 1) return 1;  // a stray continuation byte
   if (s.size() < length) {
@@ -277,7 +278,7 @@ std::size_t ParseOne(std::string_view s, bool flush, std::vector<InputEvent>& ev
   const char32_t u = cp437::DecodeUtf8(s.substr(0, length), pos);
   if (u == 0xFFFD) return pos == 0 ? 1 : pos;
   const int code = cp437::FromUnicode(u);
-  if (code > 0) AddKey(events, code);
+  if (code >= 0x80) AddKey(events, code);
   return length;
 }
 

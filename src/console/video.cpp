@@ -135,12 +135,11 @@ void VideoState(int& mode, int& page, int& pageBytes, int& rows, int& cols) {
 }
 
 void SetTextWindow(int top, int left, int bottom, int right) {
+  // Corners off the screen are pulled onto it; an inverted window shrinks to its top left.
   window.top = std::clamp(top, 1, kRows) - 1;
   window.left = std::clamp(left, 1, kCols) - 1;
-  window.bottom = std::clamp(bottom, top, kRows) - 1;
-  window.right = std::clamp(right, left, kCols) - 1;
-  window.bottom = std::max(window.bottom, window.top);
-  window.right = std::max(window.right, window.left);
+  window.bottom = std::max(std::clamp(bottom, 1, kRows) - 1, window.top);
+  window.right = std::max(std::clamp(right, 1, kCols) - 1, window.left);
   ClampWindowCursor();
 }
 

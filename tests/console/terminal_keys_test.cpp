@@ -54,6 +54,9 @@ TEST(TerminalKeys, SequencesBecomeInputCodes) {
       {"unknown sequences are swallowed", "\x1b[200~a\x1b[?1;2c\x1b[I\x1b[99~b", {'a', 'b'}},
       {"utf-8 with a CP437 code", "\xc3\xa9\xe2\x96\x92\xc2\xbd", {130, 177, 171}},
       {"utf-8 without one is ignored", "\xe2\x82\xac" "a\xf0\x9f\x98\x80", {'a'}},
+      // The screen symbols of control codes (♪ 13, ← 27, ◘ 8, ○ 9, ☺ 1, ⌂ 127)
+      // are characters, not Enter, Esc, Backspace or Tab: a pasted arrow must not cancel.
+      {"control-code glyphs are ignored", "\xe2\x99\xaa\xe2\x86\x90\xe2\x97\x98\xe2\x97\x8b\xe2\x98\xba\xe2\x8c\x82" "b", {'b'}},
       {"broken utf-8", "\xc3" "a\x80" "b", {'a', 'b'}},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(Codes(c.bytes), c.codes) << c.name;

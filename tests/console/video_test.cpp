@@ -130,5 +130,16 @@ TEST_F(VideoTest, WriteInWindowWrapsAndScrollsOnlyTheWindow) {
   EXPECT_EQ(CursorCol(), 8);
 }
 
+TEST_F(VideoTest, AWindowBelowTheScreenIsPulledOntoItsLastRow) {
+  PrintAt(std::string(80, 'o'), 24, 1, 0x1F);
+  SetTextWindow(30, 1, 28, 80);  // top and bottom off the screen, bottom above top
+  ClearTextWindow(0x07);
+  WriteInWindow(std::string(81, 'x'), 0x07);  // one row of 80: the 81st scrolls it
+  EXPECT_EQ(Chars(25, 1, 80), "x" + std::string(79, ' '));
+  EXPECT_EQ(Chars(24, 1, 80), std::string(80, 'o'));
+  EXPECT_EQ(CursorRow(), 25);
+  EXPECT_EQ(CursorCol(), 2);
+}
+
 }  // namespace
 }  // namespace kalmira::console

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "console/input.h"
 #include "console/scripted_platform.h"
 #include "console/video.h"
 #include "shell/menu.h"
+#include "shell/options.h"
 #include "shell/program.h"
 #include "support/temp_dir.h"
 
@@ -115,6 +117,39 @@ TEST_F(MainMenuTest, RecordCountFromFileSizesRoundsHalvesToEven) {
   // (63,980,000 - 3 x 64) / 64 = 999,684.5
   platform.Check([&] { EXPECT_EQ(platform.Text(25, 54, 8), " 999,684"); }).Key('5');
   EXPECT_EQ(Run(), 0);
+}
+
+// The empty-catalogue question: yes for "Y", "y" or a left click on the cell of the Y;
+// the box goes in every case.
+TEST_F(MainMenuTest, AskDefineFirstAnswersAndAlwaysRemovesTheBox) {
+  struct Case { CatalogueKind kind; int yRow, yCol; };
+  const Case kinds[] = {{CatalogueKind::StockItem, 13, 44}, {CatalogueKind::Product, 13, 41},
+                        {CatalogueKind::Arrangement, 13, 42}};
+  ColourSet colours;
+  MouseReset();
+  for (const Case& k : kinds) {
+    struct Answer { const char* name; std::function<void()> give; bool yes; };
+    const Answer answers[] = {
+        {"Y", [&] { platform.Key('Y'); }, true},
+        {"y", [&] { platform.Key('y'); }, true},
+        {"click on the Y", [&] { platform.Click(k.yRow, k.yCol); }, true},
+        {"click next to it", [&] { platform.Click(k.yRow, k.yCol + 1); }, false},
+        {"right click on it", [&] { platform.Click(k.yRow, k.yCol, 2); }, false},
+        {"n", [&] { platform.Key('n'); }, false},
+    };
+    for (const Answer& a : answers) {
+      ClearScreen(0x1F);
+      Locate(3, 7);
+      std::string shown;
+      platform.Check([&] { shown = platform.Text(k.yRow, k.yCol, 1); });
+      a.give();
+      EXPECT_EQ(AskDefineFirst(k.kind, colours), a.yes) << a.name << " at " << k.yCol;
+      EXPECT_EQ(shown, "Y") << a.name << " at " << k.yCol;
+      EXPECT_EQ(CellAt(k.yRow, k.yCol), MakeCell(' ', 0x1F)) << a.name << ": box removed";
+      EXPECT_EQ(CursorRow(), 10);
+    }
+  }
+  EXPECT_TRUE(platform.Exhausted());
 }
 
 TEST(DiskSpaceTextTest, BytesWhileTheyFitThenGigabytesAndTerabytes) {
