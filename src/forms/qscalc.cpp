@@ -641,7 +641,7 @@ std::string ReferenceValue(const FormText& texts, const FieldTable& fields, int 
     }
     case kSingle: {
       double value = ReadStoredNumber(texts, f, blank);
-      return NumberText(blank ? 0.0f : static_cast<float>(value));
+      return NumberText(blank ? 0.0f : console::ToSingle(value));
     }
     default:
       break;

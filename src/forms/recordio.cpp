@@ -177,7 +177,7 @@ std::string NumberMask(int width, int decimals, int type) {
 std::string FormatFieldValue(double value, const FieldDef& f) {
   const int type = EffectiveType(f);
   const int width = std::max(0, f.Width());
-  std::string number = type == kSingle ? NumberText(static_cast<float>(value)) : NumberText(value);
+  std::string number = type == kSingle ? NumberText(console::ToSingle(value)) : NumberText(value);
   std::string text;
   if (f.Decimals < 0) {
     std::string trimmed = console::Trim(number);
