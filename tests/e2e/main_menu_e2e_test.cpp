@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -37,6 +38,15 @@ class MainMenuE2E : public ::testing::Test {
     EXPECT_EQ(now.c_oflag & OPOST, start.c_oflag & OPOST);
   }
 
+  // The whole main menu has arrived: a screen comes in many writes, row by row, so wait
+  // for its last cells (the status line ends the bottom row) and not just the title.
+  static bool WaitForMenu(PtyTerminal& term) {
+    return term.WaitUntil([&] {
+      const std::string screen = term.Screen();
+      return screen.find("MAIN MENU") != std::string::npos && screen.find("additional items.") != std::string::npos;
+    });
+  }
+
   // The menu bar shows blue on grey; the other items bright white on blue.
   static bool BarOn(const PtyTerminal& term, int row) {
     const ScreenCell cell = term.Cell(row, 40);
@@ -49,7 +59,7 @@ class MainMenuE2E : public ::testing::Test {
 TEST_F(MainMenuE2E, ShowsTheMainMenuInColourOnTheAlternateScreen) {
   PtyTerminal term;
   StartIn(term);
-  ASSERT_TRUE(term.WaitForText("MAIN MENU")) << term.Screen();
+  ASSERT_TRUE(WaitForMenu(term)) << term.Screen();
   EXPECT_TRUE(term.AltScreen());
   EXPECT_NE(term.MouseMode(), 0);
   EXPECT_NE(term.Row(3).find("KALMIRA"), std::string::npos);
@@ -77,7 +87,7 @@ TEST_F(MainMenuE2E, ShowsTheMainMenuInColourOnTheAlternateScreen) {
 TEST_F(MainMenuE2E, ArrowKeysInBothFormsMoveTheBarAndWrap) {
   PtyTerminal term;
   StartIn(term);
-  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  ASSERT_TRUE(WaitForMenu(term));
   term.Send(keys::kDown);
   EXPECT_TRUE(term.WaitUntil([&] { return BarOn(term, 13); }));
   EXPECT_FALSE(BarOn(term, 11));
@@ -94,17 +104,21 @@ TEST_F(MainMenuE2E, ArrowKeysInBothFormsMoveTheBarAndWrap) {
 TEST_F(MainMenuE2E, EscAsksToQuitNoReturnsYesEndsAndRestoresTheTerminal) {
   PtyTerminal term;
   StartIn(term);
-  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  ASSERT_TRUE(WaitForMenu(term));
   term.Send(keys::kDown);
   ASSERT_TRUE(term.WaitUntil([&] { return BarOn(term, 13); }));
-  term.Send(keys::kEsc);  // a lone Esc: counts once the short escape delay is over
-  ASSERT_TRUE(term.WaitForText("Do you wish to quit? (Y / N)", 2000)) << term.Screen();
+  // A lone Esc counts once the short escape delay is over, well before the second
+  // that a terminal library waits by default (the margin allows for a loaded machine).
+  const auto sent = std::chrono::steady_clock::now();
+  term.Send(keys::kEsc);
+  ASSERT_TRUE(term.WaitForText("Do you wish to quit? (Y / N)")) << term.Screen();
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(900));
   term.Send("n");
   ASSERT_TRUE(term.WaitForGone("Do you wish to quit?"));
   EXPECT_TRUE(BarOn(term, 13));
   EXPECT_FALSE(term.Exited());
   term.Send(keys::kEsc);
-  ASSERT_TRUE(term.WaitForText("Do you wish to quit? (Y / N)", 2000));
+  ASSERT_TRUE(term.WaitForText("Do you wish to quit? (Y / N)"));
   term.Send("Y");
   ASSERT_TRUE(term.WaitExit());
   EXPECT_EQ(term.ExitStatus(), 0);
@@ -114,10 +128,14 @@ TEST_F(MainMenuE2E, EscAsksToQuitNoReturnsYesEndsAndRestoresTheTerminal) {
 TEST_F(MainMenuE2E, F1AndEscDigitShowTheHelpAndAnyKeyReturns) {
   PtyTerminal term;
   StartIn(term);
-  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  ASSERT_TRUE(WaitForMenu(term));
   for (std::string_view f1 : {keys::kF1, std::string_view("\x1b" "1")}) {
     term.Send(f1);
-    ASSERT_TRUE(term.WaitForText("MAIN MENU HELP")) << term.Screen();
+    // The help's title and its bottom row: the whole image has arrived.
+    ASSERT_TRUE(term.WaitUntil([&] {
+      return term.Screen().find("MAIN MENU HELP") != std::string::npos &&
+             term.Row(25).find("press any key to continue") != std::string::npos;
+    })) << term.Screen();
     EXPECT_NE(term.Screen().find("Mouse Tips:"), std::string::npos);
     term.Send(" ");
     ASSERT_TRUE(term.WaitForGone("MAIN MENU HELP"));
@@ -128,14 +146,17 @@ TEST_F(MainMenuE2E, F1AndEscDigitShowTheHelpAndAnyKeyReturns) {
 TEST_F(MainMenuE2E, MouseRightButtonAsksToQuitAndAClickOnQuitEnds) {
   PtyTerminal term;
   StartIn(term);
-  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  ASSERT_TRUE(WaitForMenu(term));
   term.Send(MouseClick(5, 5, 2));
   ASSERT_TRUE(term.WaitForText("Do you wish to quit? (Y / N)"));
   term.Send(MouseClick(11, 20));  // not on the Y: no
   ASSERT_TRUE(term.WaitForGone("Do you wish to quit?"));
-  term.Send(MouseClick(12, 40));  // a blank menu row does nothing
-  term.Pump(150);
-  EXPECT_TRUE(BarOn(term, 11));
+  term.Send(MouseClick(12, 40));  // a blank menu row does nothing...
+  term.Send(keys::kDown);         // ...as the next key, taken after it, shows
+  ASSERT_TRUE(term.WaitUntil([&] { return BarOn(term, 13); })) << term.Screen();
+  EXPECT_EQ(term.Screen().find("(Y / N)"), std::string::npos);
+  term.Send(keys::kUp);
+  ASSERT_TRUE(term.WaitUntil([&] { return BarOn(term, 11); }));
   term.Send(MouseClick(19, 40));  // "5) Quit" ends at once
   ASSERT_TRUE(term.WaitExit());
   EXPECT_EQ(term.ExitStatus(), 0);
@@ -146,7 +167,7 @@ TEST_F(MainMenuE2E, TerminationAndCrashSignalsRestoreTheTerminal) {
   for (int sig : {SIGTERM, SIGINT, SIGSEGV}) {
     PtyTerminal term;
     StartIn(term);
-    ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+    ASSERT_TRUE(WaitForMenu(term));
     kill(term.Pid(), sig);
     ASSERT_TRUE(term.WaitExit());
     EXPECT_EQ(term.ExitSignal(), sig);  // the signal still ends the program as it would
@@ -160,14 +181,14 @@ TEST_F(MainMenuE2E, SmallTerminalSaysSoAndTheMenuComesWhenEnlarged) {
   ASSERT_TRUE(term.WaitForText("This one has 60 columns and 20 rows.")) << term.Screen();
   EXPECT_NE(term.Screen().find("80 columns and 25 rows"), std::string::npos);
   term.Resize(25, 80);
-  ASSERT_TRUE(term.WaitForText("MAIN MENU")) << term.Screen();
+  ASSERT_TRUE(WaitForMenu(term)) << term.Screen();
   EXPECT_EQ(term.Text(11, 34, 13), "1) Stock Item");
 }
 
 TEST_F(MainMenuE2E, LargeTerminalCentresTheScreenAndMapsTheMouse) {
   PtyTerminal term(31, 100);  // 3 rows above, 10 columns left
   StartIn(term);
-  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  ASSERT_TRUE(WaitForMenu(term));
   EXPECT_EQ(term.Text(14, 44, 13), "1) Stock Item");
   EXPECT_EQ(term.Text(28, 46, 9), "▌F1=Help▐");
   term.Send(MouseClick(22, 50));  // "5) Quit" at screen row 19, column 40
@@ -178,7 +199,7 @@ TEST_F(MainMenuE2E, LargeTerminalCentresTheScreenAndMapsTheMouse) {
 TEST_F(MainMenuE2E, NoColourEnvironmentSendsNoColoursAndShowsTheBarReversed) {
   PtyTerminal term;
   ASSERT_TRUE(term.Start(KALMIRA_BINARY, {}, dir, {"TERM=xterm-256color", "NO_COLOR=1"}));
-  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  ASSERT_TRUE(WaitForMenu(term));
   int coloured = 0;
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) coloured += term.Cell(row, col).defaultColours ? 0 : 1;
@@ -193,7 +214,7 @@ TEST_F(MainMenuE2E, NoColourEnvironmentSendsNoColoursAndShowsTheBarReversed) {
 TEST_F(MainMenuE2E, EightColourTerminalShowsBrightColoursInBold) {
   PtyTerminal term;
   ASSERT_TRUE(term.Start(KALMIRA_BINARY, {}, dir, {"TERM=xterm"}));
-  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  ASSERT_TRUE(WaitForMenu(term));
   struct Want {
     int row, col, fg, bg;
     bool bold;
@@ -230,7 +251,7 @@ TEST_F(MainMenuE2E, TerminalsItCannotDriveGetAClearMessage) {
 TEST_F(MainMenuE2E, MonochromeSwitchInLowerCaseAfterAnotherWord) {
   PtyTerminal term;
   StartIn(term, {"extra", "/b"});
-  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  ASSERT_TRUE(WaitForMenu(term));
   // Monochrome-mapped images and attributes: nothing on a blue background any more.
   EXPECT_TRUE(Near(term.Cell(1, 1).bg, PcColour(0)));
   EXPECT_TRUE(Near(term.Cell(11, 40).bg, PcColour(7))) << "bar black on grey";
@@ -242,7 +263,7 @@ TEST_F(MainMenuE2E, MonochromeSwitchInLowerCaseAfterAnotherWord) {
 TEST_F(MainMenuE2E, SuspendAndContinueGiveTheTerminalBackAndRedraw) {
   PtyTerminal term;
   StartIn(term);
-  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  ASSERT_TRUE(WaitForMenu(term));
   // Stopped from outside: on continuing the program takes the terminal again and
   // repaints what someone else wrote over it meanwhile.
   kill(term.Pid(), SIGSTOP);
@@ -250,7 +271,7 @@ TEST_F(MainMenuE2E, SuspendAndContinueGiveTheTerminalBackAndRedraw) {
   term.Scribble("\x1b[2J\x1b[Hshell output");
   ASSERT_FALSE(term.WaitForText("MAIN MENU", 200));
   kill(term.Pid(), SIGCONT);
-  ASSERT_TRUE(term.WaitForText("MAIN MENU")) << term.Screen();
+  ASSERT_TRUE(WaitForMenu(term)) << term.Screen();
   EXPECT_EQ(term.Text(25, 36, 9), "▌F1=Help▐");
   EXPECT_TRUE(term.AltScreen());
   // Ctrl-Z style suspension: the terminal is given back first, then taken again.
@@ -266,7 +287,7 @@ TEST_F(MainMenuE2E, SuspendAndContinueGiveTheTerminalBackAndRedraw) {
 TEST_F(MainMenuE2E, ResizingRecentresAndCtrlCIsJustAKey) {
   PtyTerminal term;
   StartIn(term);
-  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  ASSERT_TRUE(WaitForMenu(term));
   term.Send("\x03");  // code 3: the menu ignores it, nothing ends
   term.Resize(29, 90);
   ASSERT_TRUE(term.WaitUntil([&] { return term.Text(13, 39, 13) == "1) Stock Item"; })) << term.Screen();
@@ -281,7 +302,7 @@ TEST_F(MainMenuE2E, ResizingRecentresAndCtrlCIsJustAKey) {
 TEST_F(MainMenuE2E, HangUpRestoresAndEnds) {
   PtyTerminal term;
   StartIn(term);
-  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  ASSERT_TRUE(WaitForMenu(term));
   kill(term.Pid(), SIGHUP);
   ASSERT_TRUE(term.WaitExit());
   EXPECT_EQ(term.ExitSignal(), SIGHUP);
@@ -309,7 +330,7 @@ TEST_F(MainMenuE2E, ControlBytesInDataShowAsTheirGlyphsAndNeverReachTheTerminal)
 
   PtyTerminal term;
   StartIn(term);
-  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  ASSERT_TRUE(WaitForMenu(term));
   term.Send("1");
   ASSERT_TRUE(term.WaitForText("Roses")) << term.Screen();
   int row = 1;
@@ -323,7 +344,7 @@ TEST_F(MainMenuE2E, ControlBytesInDataShowAsTheirGlyphsAndNeverReachTheTerminal)
 TEST_F(MainMenuE2E, FormCursorShapeFollowsInsertAndOvertype) {
   PtyTerminal term;
   StartIn(term);
-  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  ASSERT_TRUE(WaitForMenu(term));
   term.Send("1");  // no stock items yet: offers to define one
   ASSERT_TRUE(term.WaitForText("(Y / N)")) << term.Screen();
   term.Send("y");

@@ -46,9 +46,9 @@ class PtyTerminal {
   void Send(std::string_view bytes);
   void Pump(int milliseconds);  // takes in the program's output for a while
   // Waits until condition holds once the output has paused for a moment.
-  bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
-  bool WaitForText(std::string_view utf8, int timeoutMs = 5000);
-  bool WaitForGone(std::string_view utf8, int timeoutMs = 5000);
+  bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+  bool WaitForText(std::string_view utf8, int timeoutMs = 10000);
+  bool WaitForGone(std::string_view utf8, int timeoutMs = 10000);
   void Resize(int rows, int cols);
   // Feeds bytes to the emulator as if someone else had written to the terminal.
   void Scribble(std::string_view bytes);
@@ -69,7 +69,7 @@ class PtyTerminal {
   const termios& ModesAtStart() const { return startModes_; }
 
   pid_t Pid() const { return pid_; }
-  bool WaitExit(int timeoutMs = 5000);  // true once the program has ended
+  bool WaitExit(int timeoutMs = 10000);  // true once the program has ended
   bool Exited() const { return exited_; }
   int ExitStatus() const { return exitStatus_; }  // -1 unless it exited normally
   int ExitSignal() const { return exitSignal_; }  // 0 unless a signal ended it
