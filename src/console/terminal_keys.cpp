@@ -233,6 +233,10 @@ std::size_t ParseOne(std::string_view s, bool flush, std::vector<InputEvent>& ev
       while (i < s.size() && (IsParam(static_cast<unsigned char>(s[i])))) ++i;
       if (i == s.size()) {
         if (!flush) return 0;
+        if (i == 2) {  // nothing came after the "O": Alt with Shift-O, like the other letters
+          AddKey(events, AltLetter('O'));
+          return 2;
+        }
         AddKey(events, 27);
         return 1;
       }

@@ -72,6 +72,9 @@ TEST(TerminalKeys, IncompleteSequencesWaitForMoreBytes) {
   // Once the escape delay has passed, a lone Esc, or Esc and "[" typed quickly, are keys.
   EXPECT_EQ(Codes("\x1b", true), (std::vector<int>{kEsc}));
   EXPECT_EQ(Codes("\x1b[", true), (std::vector<int>{kEsc, '['}));
+  // Alt with Shift-O looks like the start of a keypad sequence; alone it is Alt-O, not
+  // an Esc that would leave the screen.
+  EXPECT_EQ(Codes("\x1bO", true), (std::vector<int>{-24}));
 }
 
 TEST(TerminalKeys, SgrMouseReports) {
