@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace kalmira::console {
 namespace {
@@ -35,10 +38,29 @@ int Compare(const std::string& a, const std::string& b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+// n! exactly, in base-10^9 limbs (lowest first), then read as decimal text so that each
+// entry is the double nearest the true value; a running product of doubles would drift
+// by an ulp or more from 28! on.
 std::array<double, 171> MakeFactorials() {
   std::array<double, 171> table{};
+  std::vector<std::uint32_t> limbs{1};
   table[0] = 1.0;
-  for (std::size_t k = 1; k < table.size(); ++k) table[k] = table[k - 1] * static_cast<double>(k);
+  for (std::uint32_t k = 1; k < table.size(); ++k) {
+    std::uint64_t carry = 0;
+    for (auto& limb : limbs) {
+      const std::uint64_t v = static_cast<std::uint64_t>(limb) * k + carry;
+      limb = static_cast<std::uint32_t>(v % 1000000000u);
+      carry = v / 1000000000u;
+    }
+    if (carry != 0) limbs.push_back(static_cast<std::uint32_t>(carry));
+    std::string text = std::to_string(limbs.back());
+    for (std::size_t i = limbs.size() - 1; i-- > 0;) {
+      const std::string part = std::to_string(limbs[i]);
+      text.append(9 - part.size(), '0');
+      text += part;
+    }
+    std::from_chars(text.data(), text.data() + text.size(), table[k]);
+  }
   return table;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kalmira::console {
@@ -94,7 +95,14 @@ TEST(TextRoutines, ArraysAndNumbers) {
   EXPECT_EQ(Factorial(0), 1.0);
   EXPECT_EQ(Factorial(3), 6.0);
   EXPECT_EQ(Factorial(20), 2432902008176640000.0);
-  EXPECT_GT(Factorial(170), 7.25e306);
+  // The nearest double to the exact n!, not the product of rounded doubles, which drifts
+  // by an ulp or more from 28! on and shows in the 16th digit of the number text.
+  const std::pair<int, double> exact[] = {
+      {22, 1.1240007277776077e+21}, {25, 1.5511210043330986e+25},
+      {28, 3.0488834461171387e+29}, {100, 9.332621544394415e+157},
+      {170, 7.257415615307999e+306},
+  };
+  for (const auto& [n, value] : exact) EXPECT_EQ(Factorial(n), value) << n << "!";
   EXPECT_EQ(Factorial(171), -1.0);
   EXPECT_EQ(Factorial(-1), -1.0);
 }
