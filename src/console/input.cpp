@@ -145,7 +145,10 @@ bool KeyPending() {
   return !typeAhead.empty();
 }
 
-void DiscardTypeAhead() { typeAhead.clear(); }
+void DiscardTypeAhead() {
+  typeAhead.clear();
+  CurrentPlatform().DiscardTypeAhead();
+}
 
 void StuffKeys(std::string_view keys) {
   typeAhead.clear();

@@ -26,8 +26,12 @@ class Platform {
   // Returns the next input event, waiting at most until deadline (NowMicros clock).
   // A deadline at or before now makes it a poll. False when nothing arrived.
   virtual bool NextEvent(InputEvent& event, std::int64_t deadlineMicros) = 0;
-  // Sleeps until deadline without taking input (PauseTicks, FlashButton, the tone).
+  // Sleeps until deadline without handing over input (PauseTicks, FlashButton, the tone).
   virtual void SleepUntil(std::int64_t deadlineMicros) = 0;
+  // Drops the keys typed while the program slept that no read has taken yet: they are
+  // type-ahead, which WaitKeyOrClick discards. Mouse events stay. A platform whose
+  // input only arrives when the program waits for it has none.
+  virtual void DiscardTypeAhead() {}
   virtual std::int64_t NowMicros() = 0;              // monotonic
   virtual std::int64_t MicrosSinceMidnight() = 0;    // local wall clock, for TickCount
   virtual void Today(int& year, int& month, int& day) = 0;

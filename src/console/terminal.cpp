@@ -185,7 +185,11 @@ struct TerminalPlatform::State {
 
   std::string pending;  // input bytes not yet parsed
   std::int64_t escapeDeadline = 0;
-  std::deque<InputEvent> events;
+  struct Queued {
+    InputEvent event;
+    bool typedAhead;  // arrived while the program slept
+  };
+  std::deque<Queued> events;
 
   void SetUp();
   void TearDown();
@@ -197,7 +201,8 @@ struct TerminalPlatform::State {
   void Draw(const VideoMemory& video, bool full);
   void Style(std::uint8_t attr, attr_t& attrs, short& pair, bool& invisible) const;
   void HandleSignalFlags();
-  void TakeBytes(bool flush);
+  void TakeBytes(bool flush, bool typedAhead = false);
+  bool ReadInput(bool typedAhead);
 };
 
 void TerminalPlatform::State::InstallSignals() {
@@ -488,7 +493,7 @@ void TerminalPlatform::State::HandleSignalFlags() {
   }
 }
 
-void TerminalPlatform::State::TakeBytes(bool flush) {
+void TerminalPlatform::State::TakeBytes(bool flush, bool typedAhead) {
   std::vector<InputEvent> parsed;
   const std::size_t used = ParseTerminalInput(pending, flush, parsed);
   pending.erase(0, used);
@@ -503,8 +508,21 @@ void TerminalPlatform::State::TakeBytes(bool flush) {
       event.row = std::clamp(event.row, 1, kRows);
       event.col = std::clamp(event.col, 1, kCols);
     }
-    events.push_back(event);
+    events.push_back({event, typedAhead});
   }
+}
+
+// Reads what the terminal sent and parses it; false when the terminal is gone.
+bool TerminalPlatform::State::ReadInput(bool typedAhead) {
+  char buffer[4096];
+  const ssize_t n = read(options.inFd, buffer, sizeof buffer);
+  if (n > 0) {
+    pending.append(buffer, static_cast<std::size_t>(n));
+    escapeDeadline = Micros(CLOCK_MONOTONIC) + kEscapeDelayMicros;
+    TakeBytes(false, typedAhead);
+    return true;
+  }
+  return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
 TerminalPlatform::TerminalPlatform(TerminalOptions options) : state_(std::make_unique<State>()) {
@@ -529,7 +547,7 @@ bool TerminalPlatform::NextEvent(InputEvent& event, std::int64_t deadlineMicros)
   for (;;) {
     s.HandleSignalFlags();
     if (!s.events.empty()) {
-      event = s.events.front();
+      event = s.events.front().event;
       s.events.pop_front();
       return true;
     }
@@ -554,15 +572,8 @@ bool TerminalPlatform::NextEvent(InputEvent& event, std::int64_t deadlineMicros)
       }
     }
     if (ready > 0 && (fds[0].revents & POLLIN)) {
-      char buffer[4096];
-      const ssize_t n = read(s.options.inFd, buffer, sizeof buffer);
-      if (n > 0) {
-        s.pending.append(buffer, static_cast<std::size_t>(n));
-        s.escapeDeadline = NowMicros() + kEscapeDelayMicros;
-        s.TakeBytes(false);
-        continue;
-      }
-      if (n == 0 || (errno != EINTR && errno != EAGAIN)) throw TerminalLost();
+      if (!s.ReadInput(false)) throw TerminalLost();
+      continue;
     } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
       throw TerminalLost();
     }
@@ -572,20 +583,38 @@ bool TerminalPlatform::NextEvent(InputEvent& event, std::int64_t deadlineMicros)
   }
 }
 
+// What is typed meanwhile is read as it comes, as the keyboard fills its buffer during a
+// pause, and kept as type-ahead: the next read takes it, WaitKeyOrClick discards it.
 void TerminalPlatform::SleepUntil(std::int64_t deadlineMicros) {
   State& s = *state_;
+  bool watchInput = true;  // a lost terminal is left for the next read to report
   for (;;) {
     s.HandleSignalFlags();
     const std::int64_t now = NowMicros();
+    if (!s.pending.empty() && now >= s.escapeDeadline) s.TakeBytes(true, true);
     if (now >= deadlineMicros) return;
-    pollfd fd = {s.wakeRead, POLLIN, 0};
-    const std::int64_t ms = (deadlineMicros - now + 999) / 1000;
-    if (poll(&fd, 1, static_cast<int>(std::min<std::int64_t>(ms, INT_MAX))) > 0) {
+    std::int64_t wake = deadlineMicros;
+    if (!s.pending.empty()) wake = std::min(wake, s.escapeDeadline);
+    const std::int64_t ms = wake <= now ? 0 : (wake - now + 999) / 1000;
+    pollfd fds[2] = {{s.wakeRead, POLLIN, 0}, {watchInput ? s.options.inFd : -1, POLLIN, 0}};
+    if (poll(fds, 2, static_cast<int>(std::min<std::int64_t>(ms, INT_MAX))) <= 0) continue;
+    if (fds[0].revents & POLLIN) {
       char drain[64];
       while (read(s.wakeRead, drain, sizeof drain) > 0) {
       }
     }
+    if (fds[1].revents & POLLIN) {
+      if (!s.ReadInput(true)) watchInput = false;
+    } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      watchInput = false;
+    }
   }
+}
+
+void TerminalPlatform::DiscardTypeAhead() {
+  std::erase_if(state_->events, [](const State::Queued& q) {
+    return q.typedAhead && q.event.type == InputEvent::Type::Key;
+  });
 }
 
 std::int64_t TerminalPlatform::NowMicros() { return Micros(CLOCK_MONOTONIC); }

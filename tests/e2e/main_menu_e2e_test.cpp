@@ -125,6 +125,22 @@ TEST_F(MainMenuE2E, EscAsksToQuitNoReturnsYesEndsAndRestoresTheTerminal) {
   ExpectRestored(term);
 }
 
+// Keys typed while a message pauses are type-ahead: the menu's wait discards them, so an
+// impatient Esc during the five-second notice does not ask to quit afterwards.
+TEST_F(MainMenuE2E, KeysTypedDuringANoticePauseAreDiscardedByTheMenu) {
+  PtyTerminal term;
+  StartIn(term);
+  ASSERT_TRUE(WaitForMenu(term));
+  term.Send("2");  // no stock items: the notice shows for 90 ticks
+  ASSERT_TRUE(term.WaitForText("The stock item file is empty.")) << term.Screen();
+  term.Send(keys::kEsc);
+  ASSERT_TRUE(term.WaitForGone("The stock item file is empty.")) << term.Screen();
+  term.Send(keys::kDown);  // typed after the notice: it counts
+  ASSERT_TRUE(term.WaitUntil([&] { return BarOn(term, 15); })) << term.Screen();
+  EXPECT_EQ(term.Screen().find("Do you wish to quit?"), std::string::npos);
+  EXPECT_EQ(term.Screen().find("The stock item file is empty."), std::string::npos);
+}
+
 TEST_F(MainMenuE2E, F1AndEscDigitShowTheHelpAndAnyKeyReturns) {
   PtyTerminal term;
   StartIn(term);
