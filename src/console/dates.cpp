@@ -68,7 +68,7 @@ std::string DayToDate(int day) {
   int month = 1;
   while (month < 12 && DayNumber(year, month + 1, 1) <= day) ++month;
   const int dom = day - DayNumber(year, month, 1) + 1;
-  char buf[32];
+  char buf[40];
   std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", month, dom, year);
   return buf;
 }

@@ -1,5 +1,6 @@
 #include "console/numtext.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -32,29 +33,54 @@ Digits SplitScientific(const char* first, const char* last) {
   return d;
 }
 
+// Adds one in the last place of a digit string; a carry out of the first digit gives
+// "1" and raises the exponent.
+void RoundUp(Digits& d) {
+  for (std::size_t k = d.digits.size(); k-- > 0;) {
+    if (d.digits[k] != '9') {
+      ++d.digits[k];
+      return;
+    }
+    d.digits[k] = '0';
+  }
+  d.digits = "1";
+  ++d.exponent;
+}
+
 // The shortest digits that read back as the value, when there are at most precision of
-// them; otherwise the value rounded to precision digits.
+// them; otherwise the value rounded to precision digits, a 5 in the first dropped place
+// of the exact decimal expansion rounding up.
 template <class T>
 Digits RoundedDigits(T magnitude, int precision) {
-  char buf[80];
+  char buf[1024];
   auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
   Digits d = SplitScientific(buf, r.ptr);
   if (static_cast<int>(d.digits.size()) <= precision) return d;
+  // Enough places for the exact expansion: a single has at most 112 significant digits,
+  // a double at most 767.
+  constexpr int kExactPlaces = sizeof(T) == sizeof(float) ? 150 : 800;
   r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
-                    precision - 1);
-  d = SplitScientific(buf, r.ptr);
+                    kExactPlaces);
+  const Digits exact = SplitScientific(buf, r.ptr);
+  const auto keep = static_cast<std::size_t>(precision);
+  d = exact;
+  const bool up = d.digits.size() > keep && d.digits[keep] >= '5';
+  if (d.digits.size() > keep) d.digits.resize(keep);
+  if (up) RoundUp(d);
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
   // The rounded value must read back as a finite number of the type; next to the top of
   // the range it may not (the largest double rounds up past it), so cut the digits
   // instead of rounding them, one digit shorter.
-  T back{};
-  auto rb = std::from_chars(buf, r.ptr, back);
-  if (rb.ec == std::errc::result_out_of_range && d.exponent > 0) {
-    r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
-                      precision + 4);
-    Digits exact = SplitScientific(buf, r.ptr);
-    exact.digits.resize(std::min<std::size_t>(exact.digits.size(), precision - 1));
-    while (exact.digits.size() > 1 && exact.digits.back() == '0') exact.digits.pop_back();
-    return exact;
+  if (d.exponent > 0) {
+    std::string text = d.digits.substr(0, 1) + "." + d.digits.substr(1) + "e" +
+                       std::to_string(d.exponent);
+    T back{};
+    const auto rb = std::from_chars(text.data(), text.data() + text.size(), back);
+    if (rb.ec == std::errc::result_out_of_range) {
+      d = exact;
+      d.digits.resize(std::min(d.digits.size(), keep - 1));
+      while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+    }
   }
   return d;
 }

@@ -43,6 +43,11 @@ TEST(NumberText, Singles) {
       {-FLT_MAX, "-3.402823E+38"},
       {std::numeric_limits<float>::denorm_min(), " 1E-45"},   // shortest that reads back
       {16777215.0f, " 1.677722E+07"},
+      // a value halfway between two 7-digit texts rounds up, as the mask rounds
+      {123456.25f, " 123456.3"},
+      {1234566.5f, " 1234567"},
+      {-1.2890625f, "-1.289063"},
+      {10000005.0f, " 1.000001E+07"},
       {std::numeric_limits<float>::infinity(), " 3.402823E+38"},
       {-std::numeric_limits<float>::infinity(), "-3.402823E+38"},
       {std::numeric_limits<float>::quiet_NaN(), " 0"},
@@ -79,6 +84,8 @@ TEST(NumberText, Doubles) {
       {std::numeric_limits<double>::quiet_NaN(), " 0"},
       {2.0, " 2"},
       {1e15, " 1000000000000000"},
+      {1234567890123456.5, " 1234567890123457"},  // halfway: up
+      {-0.12345678901234565, "-.1234567890123456"},  // just below halfway in binary
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NumberText(c.value), c.text) << "value " << c.value;
