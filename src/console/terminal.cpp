@@ -498,7 +498,9 @@ void TerminalPlatform::State::TakeBytes(bool flush, bool typedAhead) {
   const std::size_t used = ParseTerminalInput(pending, flush, parsed);
   pending.erase(0, used);
   for (InputEvent event : parsed) {
-    if (tooSmall) continue;  // nothing of the program can be seen: input would be blind
+    // Nothing of the program can be seen while the terminal is too small: input would be
+    // blind and is dropped, all but a button's release, so that no button stays held.
+    if (tooSmall && event.type != InputEvent::Type::ButtonUp) continue;
     if (event.type != InputEvent::Type::Key) {
       if (!mouse) continue;
       event.row -= offRow;

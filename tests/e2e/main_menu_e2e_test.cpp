@@ -201,6 +201,24 @@ TEST_F(MainMenuE2E, SmallTerminalSaysSoAndTheMenuComesWhenEnlarged) {
   EXPECT_EQ(term.Text(11, 34, 13), "1) Stock Item");
 }
 
+// Input is dropped while the terminal is too small, but not the release of a button
+// held meanwhile: otherwise the next wait would wait for a release that never comes.
+TEST_F(MainMenuE2E, AButtonReleasedWhileTheTerminalIsTooSmallIsNotLeftHeld) {
+  PtyTerminal term;
+  StartIn(term);
+  ASSERT_TRUE(WaitForMenu(term));
+  term.Send(MousePress(25, 40));  // the F1 button shows pressed until the release
+  ASSERT_TRUE(term.WaitUntil([&] { return Near(term.Cell(25, 36).fg, PcColour(15)); })) << term.Screen();
+  term.Resize(20, 60);
+  ASSERT_TRUE(term.WaitForText("This one has 60 columns and 20 rows.")) << term.Screen();
+  term.Send(MouseRelease(5, 5));
+  term.Send("x");  // dropped
+  term.Resize(25, 80);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU HELP")) << term.Screen();
+  term.Send(" ");
+  ASSERT_TRUE(WaitForMenu(term)) << term.Screen();
+}
+
 TEST_F(MainMenuE2E, LargeTerminalCentresTheScreenAndMapsTheMouse) {
   PtyTerminal term(31, 100);  // 3 rows above, 10 columns left
   StartIn(term);
