@@ -137,6 +137,8 @@ constexpr short kXterm256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83
 // PC colour order (blue 1, red 4, brown 6) to the ANSI order (red 1, blue 4, yellow 3).
 constexpr short kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+constexpr std::size_t kMaxQueuedDuringSleep = 1024;
+
 constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
@@ -598,7 +600,9 @@ void TerminalPlatform::SleepUntil(std::int64_t deadlineMicros) {
     std::int64_t wake = deadlineMicros;
     if (!s.pending.empty()) wake = std::min(wake, s.escapeDeadline);
     const std::int64_t ms = wake <= now ? 0 : (wake - now + 999) / 1000;
-    pollfd fds[2] = {{s.wakeRead, POLLIN, 0}, {watchInput ? s.options.inFd : -1, POLLIN, 0}};
+    // Past a generous buffer a flood (a long paste) waits in the terminal instead.
+    const bool watch = watchInput && s.events.size() < kMaxQueuedDuringSleep;
+    pollfd fds[2] = {{s.wakeRead, POLLIN, 0}, {watch ? s.options.inFd : -1, POLLIN, 0}};
     if (poll(fds, 2, static_cast<int>(std::min<std::int64_t>(ms, INT_MAX))) <= 0) continue;
     if (fds[0].revents & POLLIN) {
       char drain[64];
