@@ -51,6 +51,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A file without any write permission is read-only, as the DOS attribute was, also for
+// a user whom the permissions would not stop.
+bool ReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
 bool RegularFile(const std::string& name, struct stat* info = nullptr) {
   struct stat st;
   if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -187,7 +191,7 @@ int OpenFile(std::string_view name) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return kNoFile;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ReadOnly(st)) {
     ::close(fd);
     return kNoFile;
   }
@@ -262,6 +266,8 @@ bool WriteRecord(int handle, std::string_view buffer, std::int32_t recordNumber,
 bool CreateEmptyFile(std::string_view name) {
   if (!UsableName(name)) return false;
   const auto existing = Resolve(name);
+  struct stat st;
+  if (existing && RegularFile(*existing, &st) && ReadOnly(st)) return false;
   const std::string path = existing ? *existing : std::string(name);
   int fd;
   do {

@@ -183,13 +183,18 @@ TEST(Files, DirectoryWhereAFileShouldBe) {
   EXPECT_EQ(CountFiles("*.DAT"), 0);
 }
 
+// Read-only files stay as they are, whoever runs the program (root included).
 TEST(Files, ReadOnlyFileDoesNotOpen) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   TempDirectory dir;
   dir.Write("PROD.DAT", "x");
   ::chmod("PROD.DAT", 0444);
   EXPECT_EQ(OpenFile("PROD.DAT"), kNoFile);
+  EXPECT_FALSE(CreateEmptyFile("prod.dat"));
   EXPECT_EQ(FileSize("PROD.DAT"), 1);
+  ::chmod("PROD.DAT", 0644);
+  const int handle = OpenFile("PROD.DAT");
+  EXPECT_NE(handle, kNoFile);
+  CloseFile(handle);
 }
 
 TEST(Files, HandlesAreOurOwnNumbers) {
