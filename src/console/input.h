@@ -23,7 +23,7 @@ int WaitKeyOrClick(int& row, int& col);
 // is pending it may block until input arrives or the next clock tick (idle, not busy).
 int ReadKeyNoWait();
 bool KeyPending();          // a key waits in the type-ahead (takes in pending events, no wait)
-void DiscardTypeAhead();
+void DiscardTypeAhead();     // keys taken in but not read, and keys typed during a pause
 void StuffKeys(std::string_view keys);
 
 int MouseReset();           // -1 with a mouse, 0 without
