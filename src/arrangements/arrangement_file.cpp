@@ -68,12 +68,7 @@ std::int32_t NewArrangementRecordNumber() {
     stock::EnsureFileExists(kArrangementFileName);
     return 1;
   }
-  stock::RecordFile file(kArrangementFileName, kArrangementRecordLength);
-  const std::int32_t count = file.Count();
-  std::string b;
-  for (std::int32_t n = 1; n <= count; ++n)
-    if (file.Read(n, b) && bytes::GetI32(b, o::Number) == 0) return n;
-  return count + 1;
+  return stock::LowestFreeRecord(kArrangementFileName, kArrangementRecordLength, o::Number);
 }
 
 bool FreeArrangementRecord(std::int32_t n) {

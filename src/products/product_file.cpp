@@ -72,11 +72,7 @@ std::int32_t NewProductRecordNumber() {
     stock::EnsureFileExists(kProductFileName);
     return 1;
   }
-  stock::RecordFile file(kProductFileName, kProductRecordLength);
-  std::string b;
-  for (std::int32_t n = 1; n <= file.Count(); ++n)
-    if (file.Read(n, b) && bytes::GetI32(b, o::MNum) == 0) return n;
-  return file.Count() + 1;
+  return stock::LowestFreeRecord(kProductFileName, kProductRecordLength, o::MNum);
 }
 
 bool FreeProductRecord(std::int32_t n) {
@@ -86,11 +82,7 @@ bool FreeProductRecord(std::int32_t n) {
 }
 
 bool AnyLiveProduct() {
-  stock::RecordFile file(kProductFileName, kProductRecordLength);
-  std::string b;
-  for (std::int32_t n = 1; n <= file.Count(); ++n)
-    if (file.Read(n, b) && bytes::GetI32(b, o::MNum) != 0) return true;
-  return false;
+  return stock::FirstRecordWhere(kProductFileName, kProductRecordLength, o::MNum, true) != 0;
 }
 
 int ProductLineCount(const ProductRecord& record) {

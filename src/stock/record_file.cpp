@@ -1,6 +1,7 @@
 #include "stock/record_file.h"
 
 #include "console/files.h"
+#include "stock/record_bytes.h"
 
 namespace kalmira::stock {
 
@@ -68,6 +69,19 @@ bool WriteRecordOf(const char* fileName, int length, std::int32_t n, const std::
 }
 
 bool FileExistsNamed(const char* fileName) { return console::FileExists(fileName) != 0; }
+
+std::int32_t FirstRecordWhere(const char* fileName, int length, int numberOffset, bool live) {
+  RecordFile file(fileName, length);
+  std::string b;
+  for (std::int32_t n = 1; n <= file.Count(); ++n)
+    if (file.Read(n, b) && (bytes::GetI32(b, numberOffset) != 0) == live) return n;
+  return 0;
+}
+
+std::int32_t LowestFreeRecord(const char* fileName, int length, int numberOffset) {
+  const std::int32_t free = FirstRecordWhere(fileName, length, numberOffset, false);
+  return free != 0 ? free : RecordCountOf(fileName, length) + 1;
+}
 
 bool EnsureFileExists(const char* fileName) {
   if (FileExistsNamed(fileName)) return true;

@@ -32,6 +32,11 @@ std::int32_t RecordCountOf(const char* fileName, int length);
 bool ReadRecordOf(const char* fileName, int length, std::int32_t n, std::string& bytes);
 bool WriteRecordOf(const char* fileName, int length, std::int32_t n, const std::string& bytes);
 bool FileExistsNamed(const char* fileName);
+// The first record whose 32-bit item number at numberOffset is 0 (live false) or not 0
+// (live true); 0 when there is none or the file does not open.
+std::int32_t FirstRecordWhere(const char* fileName, int length, int numberOffset, bool live);
+// The lowest free record of the file, else its count + 1.
+std::int32_t LowestFreeRecord(const char* fileName, int length, int numberOffset);
 // Creates an empty file when none exists (an existing file is left alone).
 bool EnsureFileExists(const char* fileName);
 

@@ -66,11 +66,7 @@ bool WriteStockRecord(std::int32_t n, const StockRecord& record) {
 }
 
 std::int32_t NewStockRecordNumber() {
-  RecordFile file(kStockFileName, kStockRecordSize);
-  std::string b;
-  for (std::int32_t n = 1; n <= file.Count(); ++n)
-    if (file.Read(n, b) && bytes::GetI32(b, o::INGRNUM) == 0) return n;
-  return file.Count() + 1;
+  return LowestFreeRecord(kStockFileName, kStockRecordSize, o::INGRNUM);
 }
 
 bool FreeStockRecord(std::int32_t n) {
@@ -80,11 +76,7 @@ bool FreeStockRecord(std::int32_t n) {
 }
 
 bool AnyLiveStockItem() {
-  RecordFile file(kStockFileName, kStockRecordSize);
-  std::string b;
-  for (std::int32_t n = 1; n <= file.Count(); ++n)
-    if (file.Read(n, b) && bytes::GetI32(b, o::INGRNUM) != 0) return true;
-  return false;
+  return FirstRecordWhere(kStockFileName, kStockRecordSize, o::INGRNUM, true) != 0;
 }
 
 }  // namespace kalmira::stock
