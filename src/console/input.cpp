@@ -297,24 +297,26 @@ void FlashButton(int row, int left, int right) {
   for (int col = left; col <= right; ++col) {
     Cell& cell = CellAt(row, col);
     saved.push_back(cell);
-    const int ch = CellChar(cell);
-    const int attr = CellAttr(cell);
-    int fg = (attr & 15) + (attr & 128) / 8;
-    int bg = (attr & 112) / 16;
-    if (ch == 221 && fg <= 8) {
-      fg = 15;
-    } else if (ch == 222 && fg > 8) {
-      fg = 8;
-    } else {
-      if (fg > 7) fg -= 7;
-      std::swap(fg, bg);
-    }
-    const int pressed = (fg & 16) * 8 + (fg & 15) + (bg & 7) * 16;
-    cell = MakeCell(static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(pressed));
+    cell = PressedButtonCell(cell);
   }
   PauseTicks(2);
   WaitButtonsUp();
   for (int col = left; col <= right; ++col) CellAt(row, col) = saved[col - left];
+}
+
+Cell PressedButtonCell(Cell cell) {
+  const int ch = CellChar(cell);
+  int fg, bg;
+  AttrToColor(CellAttr(cell), fg, bg);
+  if (ch == 221 && fg <= 8) {
+    fg = 15;
+  } else if (ch == 222 && fg > 8) {
+    fg = 8;
+  } else {
+    if (fg > 7) fg -= 7;
+    std::swap(fg, bg);
+  }
+  return MakeCell(static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(ColorToAttr(fg, bg)));
 }
 
 void ErrorTone() {

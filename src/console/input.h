@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/video.h"
+
 namespace kalmira::console {
 
 // Input codes.
@@ -43,6 +45,9 @@ int RestoreMouseState(const std::string& buffer);
 void PauseTicks(int n);
 std::int32_t TickCount();
 void FlashButton(int row, int left, int right);
+// A button cell as it looks while pressed: the left edge lights up, the right edge
+// darkens, the label shows in reverse.
+Cell PressedButtonCell(Cell cell);
 void ErrorTone();
 
 }  // namespace kalmira::console

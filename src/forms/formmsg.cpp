@@ -134,21 +134,7 @@ void PressButton(const FieldDef& button) {
   console::SaveRect(row, left, row, right, saved);
 
   std::vector<console::Cell> pressed = saved;
-  for (console::Cell& cell : pressed) {
-    const int ch = console::CellChar(cell);
-    int fg, bg;
-    console::AttrToColor(console::CellAttr(cell), fg, bg);
-    if (ch == 221 && fg <= 8) {
-      fg = 15;
-    } else if (ch == 222 && fg > 8) {
-      fg = 8;
-    } else {
-      if (fg > 7) fg -= 7;
-      std::swap(fg, bg);
-    }
-    const int attr = (fg >= 16 ? 128 : 0) + 16 * (bg % 8) + fg % 16;
-    cell = console::MakeCell(static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(attr));
-  }
+  for (console::Cell& cell : pressed) cell = console::PressedButtonCell(cell);
 
   console::RestoreRect(row, left, row, right, pressed);
   console::PauseTicks(2);
