@@ -50,17 +50,7 @@ BENCHMARK(BM_EvaluatePricingFormulas);
 
 FieldDef Field(int pos, int row, int left, int right, int type, const char* name, int decimals,
                double lo, double hi) {
-  FieldDef f;
-  f.Position = static_cast<std::int16_t>(pos);
-  f.Row = static_cast<std::int16_t>(row);
-  f.LeftCol = static_cast<std::int16_t>(left);
-  f.RightCol = static_cast<std::int16_t>(right);
-  f.FieldType = static_cast<std::int16_t>(type);
-  f.FieldName = name;
-  f.Decimals = static_cast<std::int16_t>(decimals);
-  f.MinValue = lo;
-  f.MaxValue = hi;
-  return f;
+  return MakeField(pos, row, left, right, 0, type, name, decimals, lo, hi);
 }
 
 // The product form's numeric fields (positions and types as the form has them).

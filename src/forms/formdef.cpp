@@ -14,6 +14,29 @@ TextTable& ChoiceTable() {
   return table;
 }
 
+FieldDef MakePageHeader(int fieldCount, int recordLength) {
+  FieldDef h;
+  h.Position = static_cast<std::int16_t>(fieldCount);
+  h.Row = static_cast<std::int16_t>(recordLength);
+  return h;
+}
+
+FieldDef MakeField(int position, int row, int leftCol, int rightCol, int storeLen, int fieldType,
+                   std::string_view name, int decimals, double minValue, double maxValue) {
+  FieldDef f;
+  f.Position = static_cast<std::int16_t>(position);
+  f.Row = static_cast<std::int16_t>(row);
+  f.LeftCol = static_cast<std::int16_t>(leftCol);
+  f.RightCol = static_cast<std::int16_t>(rightCol);
+  f.StoreLen = static_cast<std::int16_t>(storeLen);
+  f.FieldType = static_cast<std::int16_t>(fieldType);
+  f.FieldName = name;
+  f.Decimals = static_cast<std::int16_t>(decimals);
+  f.MinValue = minValue;
+  f.MaxValue = maxValue;
+  return f;
+}
+
 int LastFieldOfPage(const FieldTable& fields, int pageStart) {
   if (pageStart < 0 || pageStart >= static_cast<int>(fields.size())) return pageStart;
   return pageStart + fields[pageStart].Position;

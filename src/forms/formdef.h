@@ -137,6 +137,11 @@ TextTable& ChoiceTable();
 // Type that governs typing, storing, unpacking, formatting and formulas (11 -> Aux).
 inline int EffectiveType(const FieldDef& f) { return f.FieldType == kAlias ? f.Aux : f.FieldType; }
 
+// Table elements for forms built in code; the members not named stay 0 or blank.
+FieldDef MakePageHeader(int fieldCount, int recordLength);
+FieldDef MakeField(int position, int row, int leftCol, int rightCol, int storeLen, int fieldType,
+                   std::string_view name, int decimals = 0, double minValue = 0, double maxValue = 0);
+
 // Index of the last field of the page whose header is at pageStart.
 int LastFieldOfPage(const FieldTable& fields, int pageStart);
 // True when element i is a page header that continues the chain of pages.

@@ -499,23 +499,10 @@ TEST_F(StockFormEdit, IdleStepsWaitForTheClockTick) {
 
 // ---- Small forms built in code ----------------------------------------------------
 
-FieldDef Header(int count, int recordLength) {
-  FieldDef h;
-  h.Position = static_cast<std::int16_t>(count);
-  h.Row = static_cast<std::int16_t>(recordLength);
-  return h;
-}
+FieldDef Header(int count, int recordLength) { return MakePageHeader(count, recordLength); }
 
 FieldDef Field(int position, int row, int left, int right, int storeLen, int type, const char* name) {
-  FieldDef f;
-  f.Position = static_cast<std::int16_t>(position);
-  f.Row = static_cast<std::int16_t>(row);
-  f.LeftCol = static_cast<std::int16_t>(left);
-  f.RightCol = static_cast<std::int16_t>(right);
-  f.StoreLen = static_cast<std::int16_t>(storeLen);
-  f.FieldType = static_cast<std::int16_t>(type);
-  f.FieldName = name;
-  return f;
+  return MakeField(position, row, left, right, storeLen, type, name);
 }
 
 class CodeFormEdit : public FormFixture {

@@ -244,18 +244,7 @@ TEST_F(StockRecalc, RecalculatedFieldsAreShownOnTheCurrentPage) {
 
 FieldDef Field(int pos, int row, int left, int right, int storeLen, int type, const char* name,
                double lo = 0, double hi = 0, int decimals = 0) {
-  FieldDef f;
-  f.Position = static_cast<std::int16_t>(pos);
-  f.Row = static_cast<std::int16_t>(row);
-  f.LeftCol = static_cast<std::int16_t>(left);
-  f.RightCol = static_cast<std::int16_t>(right);
-  f.StoreLen = static_cast<std::int16_t>(storeLen);
-  f.FieldType = static_cast<std::int16_t>(type);
-  f.FieldName = name;
-  f.MinValue = lo;
-  f.MaxValue = hi;
-  f.Decimals = static_cast<std::int16_t>(decimals);
-  return f;
+  return MakeField(pos, row, left, right, storeLen, type, name, decimals, lo, hi);
 }
 
 struct CodeForm {

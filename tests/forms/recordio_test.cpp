@@ -17,16 +17,7 @@ namespace {
 
 FieldDef Field(int pos, int left, int right, int storeLen, int type, double lo = 0, double hi = 0,
                int decimals = 0, const char* currency = "") {
-  FieldDef f;
-  f.Position = static_cast<std::int16_t>(pos);
-  f.Row = 20;
-  f.LeftCol = static_cast<std::int16_t>(left);
-  f.RightCol = static_cast<std::int16_t>(right);
-  f.StoreLen = static_cast<std::int16_t>(storeLen);
-  f.FieldType = static_cast<std::int16_t>(type);
-  f.MinValue = lo;
-  f.MaxValue = hi;
-  f.Decimals = static_cast<std::int16_t>(decimals);
+  FieldDef f = MakeField(pos, 20, left, right, storeLen, type, "", decimals, lo, hi);
   f.Currency = currency;
   return f;
 }
