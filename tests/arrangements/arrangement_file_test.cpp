@@ -13,13 +13,11 @@ namespace {
 
 using testing::Hex;
 using testing::Pad;
+using testing::Poke;
 using testing::ReadBytes;
 using testing::ScratchDir;
 using testing::WriteBytes;
 
-void Poke(std::string& rec, std::size_t off, std::string_view bytes) {
-  rec.replace(off, bytes.size(), bytes);
-}
 
 // Hand-written from the layout: "Dozen roses" ROSES each, 1 produced, 100 % usable,
 // number 2, line 1 = stock item 1 x 12, line 2 = stock item 2 x 1.

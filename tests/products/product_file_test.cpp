@@ -16,13 +16,11 @@ namespace {
 
 using testing::Hex;
 using testing::Pad;
+using testing::Poke;
 using testing::ReadBytes;
 using testing::ScratchDir;
 using testing::WriteBytes;
 
-void Poke(std::string& rec, std::size_t off, std::string_view bytes) {
-  rec.replace(off, bytes.size(), bytes);
-}
 
 // Hand-written from the layout: "Bridal bouquet" WEDDING, 50 % and $10.00 desired, price
 // $40.00 of day 16000, number 3; line 1 = 2 x stock item 2, line 2 = 1 x arrangement 1.

@@ -25,6 +25,11 @@ inline std::string ReadBytes(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// Overwrites bytes of a record at an offset.
+inline void Poke(std::string& record, std::size_t offset, std::string_view bytes) {
+  record.replace(offset, bytes.size(), bytes);
+}
+
 // Bytes from a hex text; blanks and line breaks between byte pairs are ignored.
 inline std::string Hex(std::string_view hex) {
   std::string out;
