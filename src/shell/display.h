@@ -5,8 +5,7 @@
 
 namespace kalmira::shell {
 
-// The colour set and the image mode (0 or 3) chosen at start-up.
-const console::ColourSet& Colours();
+// The image mode (0 or 3) chosen at start-up; the colour set is passed to each screen.
 int ImageMode();
 
 // The colour set for a display kind, in colour or monochrome.

@@ -15,7 +15,6 @@ namespace kalmira::shell {
 
 namespace {
 
-console::ColourSet colourSet;
 int imageMode = 0;
 
 // The in-memory listings are given at most this much memory, so the status line's
@@ -30,7 +29,6 @@ bool HasMonoSwitch(std::string tail) {
 
 }  // namespace
 
-const console::ColourSet& Colours() { return colourSet; }
 int ImageMode() { return imageMode; }
 
 console::ColourSet BuildColourSet(int displayKind, bool monochrome) {
@@ -63,7 +61,7 @@ int RunProgram(const std::string& commandTail) {
     const bool monoSwitch = HasMonoSwitch(commandTail);
     SetMonochromeSwitch(monoSwitch);
     const bool colourKind = kind == 3 || (kind >= 5 && kind <= 11);
-    colourSet = BuildColourSet(kind, !colourKind || monoSwitch);
+    const console::ColourSet colourSet = BuildColourSet(kind, !colourKind || monoSwitch);
     imageMode = MonochromeController() || monoSwitch ? 3 : 0;
 
     MouseTextPointer(-2, -2);
