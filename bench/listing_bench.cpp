@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "console/scripted_platform.h"
-#include "shell/settings.h"
-#include "stock/list_box.h"
-#include "stock/stock_file.h"
+#include "data/settings.h"
+#include "data/stock_file.h"
+#include "forms/list_box.h"
 #include "stock/stock_listing.h"
 
 namespace {
@@ -66,7 +66,7 @@ const Catalogue& CatalogueFor(int items, Shape shape) {
   std::filesystem::create_directories(c.dir);
   std::ofstream f(c.dir / "STOCK.DAT", std::ios::binary);
   for (int i = 0; i < items; ++i) {
-    stock::StockRecord r;
+    data::StockRecord r;
     r.INGRNUM = i + 1;
     r.DEPT = rows[i].dept;
     r.VENDOR = rows[i].vendor;
@@ -74,13 +74,13 @@ const Catalogue& CatalogueFor(int items, Shape shape) {
     r.PURCUNIT = "case";
     r.PURCCOST = 10 + i % 500;
     r.COSTDATE = 16000;
-    const std::string bytes = stock::EncodeStockRecord(r);
+    const std::string bytes = data::EncodeStockRecord(r);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   std::string setup(54, '\0');
   setup[0] = shape == kUnsorted ? 1 : 5;  // 5: Dept/Vendor/Description, three keys, many runs
   std::ofstream(c.dir / "SETUP.DAT", std::ios::binary).write(setup.data(), 54);
-  c.bytes = static_cast<std::int64_t>(items) * stock::kStockRecordSize;
+  c.bytes = static_cast<std::int64_t>(items) * data::kStockRecordSize;
   return made.emplace(key, c).first->second;
 }
 
@@ -126,15 +126,15 @@ void BM_ScrollPages(benchmark::State& state) {
   stock::StockListing listing;
   stock::LoadStockListing(listing);
   console::ColourSet colours;
-  stock::ListBox box;
+  forms::ListBox box;
   box.count = listing.shown;
   box.rowText = [&](std::int32_t i) { return stock::StockListingRow(listing.Entry(i), 5); };
-  stock::OpenListBox(box, colours);
+  forms::OpenListBox(box, colours);
   std::int64_t pages = 0;
   for (auto _ : state) {
-    stock::ListPageDown(box);
-    stock::DrawListRows(box, colours);
-    if (box.top + box.rows >= box.count) stock::ListHome(box);
+    forms::ListPageDown(box);
+    forms::DrawListRows(box, colours);
+    if (box.top + box.rows >= box.count) forms::ListHome(box);
     ++pages;
   }
   console::SetPlatform(nullptr);

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "console/display.h"
 #include "console/files.h"
 #include "console/image.h"
 #include "console/input.h"
 #include "console/masks.h"
 #include "console/numtext.h"
 #include "forms/msgbox.h"
-#include "shell/display.h"
 #include "shell/options.h"
 #include "shell/program.h"
 

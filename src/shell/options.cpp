@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "console/display.h"
 #include "console/image.h"
 #include "console/input.h"
+#include "data/stock_file.h"
 #include "forms/msgbox.h"
-#include "shell/display.h"
-#include "stock/stock_file.h"
 #include "stock/stock_form.h"
 #include "stock/stock_listing.h"
 
@@ -21,7 +21,7 @@ using namespace console;
 
 // Without a live stock item the arrangement and product catalogues cannot start.
 bool RequireStockItem(std::string_view message, int width, const ColourSet& colours) {
-  if (stock::AnyLiveStockItem()) return true;
+  if (data::AnyLiveStockItem()) return true;
   ErrorTone();
   Locate(10, 1);
   SetCursorVisible(false);

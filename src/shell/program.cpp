@@ -4,18 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/display.h"
 #include "console/image.h"
 #include "console/input.h"
 #include "console/platform.h"
-#include "shell/display.h"
 #include "shell/menu.h"
 #include "shell/options.h"
 
 namespace kalmira::shell {
 
 namespace {
-
-int imageMode = 0;
 
 // The in-memory listings are given at most this much memory, so the status line's
 // room for further items stays within its mask whatever the machine has.
@@ -28,21 +26,6 @@ bool HasMonoSwitch(std::string tail) {
 }
 
 }  // namespace
-
-int ImageMode() { return imageMode; }
-
-console::ColourSet BuildColourSet(int displayKind, bool monochrome) {
-  console::ColourSet set;
-  set.DisplayKind = displayKind;
-  if (monochrome) {
-    set.Attr1 = 112, set.Attr2 = 112, set.Attr3 = 112, set.Attr4 = 112;
-    set.Attr5 = 15, set.Attr6 = 80, set.Attr7 = 7, set.Attr8 = 12;
-  } else {
-    set.Attr1 = 112, set.Attr2 = 113, set.Attr3 = 112, set.Attr4 = 30;
-    set.Attr5 = 31, set.Attr6 = 64, set.Attr7 = 30, set.Attr8 = 7;
-  }
-  return set;
-}
 
 void EndProgram() {
   console::MouseHide();
@@ -62,14 +45,14 @@ int RunProgram(const std::string& commandTail) {
     SetMonochromeSwitch(monoSwitch);
     const bool colourKind = kind == 3 || (kind >= 5 && kind <= 11);
     const console::ColourSet colourSet = BuildColourSet(kind, !colourKind || monoSwitch);
-    imageMode = MonochromeController() || monoSwitch ? 3 : 0;
+    SetImageMode(MonochromeController() || monoSwitch ? 3 : 0);
 
     MouseTextPointer(-2, -2);
     MouseLimits(22, 69, 23, 70);
     MouseLimits(1, 1, 25, 80);
     Locate(1, 1);
     SetCursorVisible(false);
-    ShowImage(ImageId::MainMenu, imageMode);
+    ShowImage(ImageId::MainMenu, ImageMode());
     MouseShow();
 
     int current = 1;

@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "console/dates.h"
+#include "console/display.h"
 #include "console/files.h"
 #include "console/image.h"
 #include "console/input.h"
 #include "console/textlib.h"
+#include "data/stock_file.h"
 #include "forms/formedit.h"
 #include "forms/msgbox.h"
 #include "forms/randomio.h"
 #include "forms/recordio.h"
-#include "shell/display.h"
-#include "stock/stock_file.h"
 #include "stock/stock_form_def.h"
 
 namespace kalmira::stock {
@@ -21,6 +21,7 @@ namespace kalmira::stock {
 namespace {
 
 using namespace console;
+using namespace data;
 
 std::string& Text(StockForm& form, int field) { return form.texts(field, forms::kTextColumn); }
 
@@ -74,7 +75,7 @@ bool EditStockItem(StockForm& form, std::int32_t n, const ColourSet& colours) {
   Locate(1, 1);
   std::vector<Cell> screen;
   SaveRect(1, 1, 25, 80, screen);
-  ShowImage(ImageId::StockItemForm, shell::ImageMode());
+  ShowImage(ImageId::StockItemForm, console::ImageMode());
 
   forms::OpenFormFile("STOCK", form.texts, form.fields);
   const std::int32_t count = RecordCountOfOpenForm();

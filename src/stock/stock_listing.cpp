@@ -3,28 +3,31 @@
 #include <algorithm>
 #include <array>
 
-#include "arrangements/arrangement_file.h"
 #include "console/dates.h"
+#include "console/display.h"
 #include "console/files.h"
 #include "console/image.h"
 #include "console/input.h"
 #include "console/masks.h"
 #include "console/textlib.h"
+#include "data/arrangement_file.h"
+#include "data/product_file.h"
+#include "data/record_bytes.h"
+#include "data/record_file.h"
+#include "data/settings.h"
+#include "data/stock_file.h"
+#include "data/usage.h"
+#include "forms/list_box.h"
 #include "forms/msgbox.h"
 #include "forms/vertmenu.h"
-#include "products/product_file.h"
-#include "shell/display.h"
-#include "shell/settings.h"
-#include "stock/list_box.h"
-#include "stock/record_bytes.h"
-#include "stock/record_file.h"
-#include "stock/stock_file.h"
 
 namespace kalmira::stock {
 
 namespace {
 
 using namespace console;
+using namespace data;
+using namespace forms;
 namespace eo = entry_offsets;
 
 constexpr SortKey kDept{35, 8, 0}, kVendor{25, 10, 0}, kDescr{0, 25, 0};
@@ -135,10 +138,10 @@ std::string StockListingRow(const std::uint8_t* entry, int choice) {
 }
 
 int StoredStockSortChoice() {
-  if (FileExists(shell::kSettingsFile) == 0) return 2;
-  shell::Settings& s = shell::CurrentSettings();
-  shell::LoadSettings(s);  // a short file leaves the record in memory as it was
-  return ValidChoice(shell::OrDefault(s.StockSort, shell::kSettingsDefaults.Sort));
+  if (FileExists(data::kSettingsFile) == 0) return 2;
+  data::Settings& s = data::CurrentSettings();
+  data::LoadSettings(s);  // a short file leaves the record in memory as it was
+  return ValidChoice(data::OrDefault(s.StockSort, data::kSettingsDefaults.Sort));
 }
 
 std::int32_t LoadStockListing(StockListing& listing) {
@@ -182,33 +185,10 @@ std::int32_t LoadStockListing(StockListing& listing) {
   return listing.live;
 }
 
-bool IsStockItemUsed(std::int32_t ingrnum) {
-  if (ingrnum == 0) return false;
-  namespace ao = arrangements::arrangement_offsets;
-  namespace po = products::product_offsets;
-  std::string b;
-  {
-    RecordFile arr(arrangements::kArrangementFileName, arrangements::kArrangementRecordLength);
-    for (std::int32_t n = 1; n <= arr.Count(); ++n) {
-      if (!arr.Read(n, b) || bytes::GetI32(b, ao::Number) == 0) continue;
-      for (int i = 0; i < arrangements::kArrangementLines; ++i)
-        if (bytes::GetI32(b, ao::LineItem + 4 * i) == ingrnum) return true;
-    }
-  }
-  RecordFile prod(products::kProductFileName, products::kProductRecordLength);
-  for (std::int32_t n = 1; n <= prod.Count(); ++n) {
-    if (!prod.Read(n, b) || bytes::GetI32(b, po::MNum) == 0) continue;
-    for (int i = 0; i < products::kProductLines; ++i)
-      if (bytes::GetI16(b, po::MSrc + 2 * i) == 1 && bytes::GetI32(b, po::MItem + 4 * i) == ingrnum)
-        return true;
-  }
-  return false;
-}
-
 void ShowStockListingHelp() {
   std::vector<Cell> screen;
   SaveRect(1, 1, 25, 80, screen);
-  ShowImage(ImageId::StockItemHelp, shell::ImageMode());
+  ShowImage(ImageId::StockItemHelp, console::ImageMode());
   WaitAnyInput();
   int status = 0, count = 0, x = 0, y = 0;
   MousePresses(1, status, count, x, y);
@@ -218,13 +198,13 @@ void ShowStockListingHelp() {
 }
 
 bool ChooseStockSort(StockListing& listing, const ColourSet& colours) {
-  shell::Settings& s = shell::CurrentSettings();
+  data::Settings& s = data::CurrentSettings();
   int current = 2;
-  if (FileExists(shell::kSettingsFile) == 0) {
-    shell::CreateSettingsFileIfMissing();
+  if (FileExists(data::kSettingsFile) == 0) {
+    data::CreateSettingsFileIfMissing();
   } else {
-    shell::LoadSettings(s);
-    current = ValidChoice(shell::OrDefault(s.StockSort, shell::kSettingsDefaults.Sort));
+    data::LoadSettings(s);
+    current = ValidChoice(data::OrDefault(s.StockSort, data::kSettingsDefaults.Sort));
   }
   std::vector<std::string> names(17);
   for (int i = 1; i <= 16; ++i) names[i] = std::string(StockSortName(i));
@@ -235,7 +215,7 @@ bool ChooseStockSort(StockListing& listing, const ColourSet& colours) {
   forms::PickList(names, current, 24, maxRow, result, mode, colours);
   if (result != "\r" || current == old || current < 1 || current > 16) return false;
   s.StockSort = static_cast<std::int16_t>(current);
-  shell::SaveSettings(s);
+  data::SaveSettings(s);
   listing.sortChoice = current;
   return true;
 }
@@ -323,19 +303,19 @@ void ShowStockUses(const StockListing& listing, const ColourSet& colours) {
   const std::int32_t number = EntryNumber(entry);
   std::vector<Cell> screen;
   SaveRect(1, 1, 25, 80, screen);
-  ShowImage(ImageId::ArrangementsUsingWindow, shell::ImageMode());
+  ShowImage(ImageId::ArrangementsUsingWindow, console::ImageMode());
   SetTextWindow(2, 21, 2, 59);
   LocateInWindow(1, 2);
   WriteInWindow(TrimRight(EntryText(entry, eo::ITMDESCR, 25)) + " used in:", colours.Attr5);
 
-  namespace ao = arrangements::arrangement_offsets;
-  namespace po = products::product_offsets;
+  namespace ao = data::arrangement_offsets;
+  namespace po = data::product_offsets;
   ShowUsePages(
-      arrangements::kArrangementFileName, arrangements::kArrangementRecordLength,
+      data::kArrangementFileName, data::kArrangementRecordLength,
       "No arrangements are defined.", 28, "Stock item is not used in arrangements.", 39,
       [number](const std::string& b, std::string& line) {
         if (bytes::GetI32(b, ao::Number) == 0) return false;
-        for (int i = 0; i < arrangements::kArrangementLines; ++i)
+        for (int i = 0; i < data::kArrangementLines; ++i)
           if (bytes::GetI32(b, ao::LineItem + 4 * i) == number) {
             line = b.substr(ao::RDescrip, 25) + "  " + b.substr(ao::RDept, 8);
             return true;
@@ -346,11 +326,11 @@ void ShowStockUses(const StockListing& listing, const ColourSet& colours) {
 
   PrintAt("     Product Description", 5, 21, colours.Attr3);
   ShowUsePages(
-      products::kProductFileName, products::kProductRecordLength, "No products are defined.", 24,
+      data::kProductFileName, data::kProductRecordLength, "No products are defined.", 24,
       "Stock item is not used in products.", 35,
       [number](const std::string& b, std::string& line) {
         if (bytes::GetI32(b, po::MNum) == 0) return false;
-        for (int i = 0; i < products::kProductLines; ++i)
+        for (int i = 0; i < data::kProductLines; ++i)
           if (bytes::GetI16(b, po::MSrc + 2 * i) == 1 && bytes::GetI32(b, po::MItem + 4 * i) == number) {
             line = b.substr(po::MDescrip, 25) + "  " + b.substr(po::MDept, 8);
             return true;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/video.h"
-#include "stock/sort_records.h"
+#include "data/sort_records.h"
 
 namespace kalmira::stock {
 
@@ -44,15 +44,12 @@ int StoredStockSortChoice();
 
 // The sixteen sort orders: names for the sort list and their keys.
 std::string_view StockSortName(int choice);
-std::span<const SortKey> StockSortKeys(int choice);
+std::span<const data::SortKey> StockSortKeys(int choice);
 // Column header (78 characters) and row text (74 characters) of a choice's layout.
 std::string_view StockColumnHeader(int choice);
 std::string StockListingRow(const std::uint8_t* entry, int choice);
 std::int32_t EntryNumber(const std::uint8_t* entry);
 
-// True when a live arrangement line or a live product line of kind 1 names the item.
-// Each file is read once, record by record.
-bool IsStockItemUsed(std::int32_t ingrnum);
 
 enum class ListingOutcome { Sort, New, Edit, Leave };
 

@@ -9,15 +9,16 @@
 #include "console/input.h"
 #include "console/scripted_platform.h"
 #include "console/video.h"
+#include "data/stock_file.h"
 #include "forms/formdef.h"
-#include "stock/recording_platform.h"
-#include "stock/fixture_bytes.h"
-#include "stock/stock_file.h"
+#include "support/fixture_bytes.h"
+#include "support/recording_platform.h"
 
 namespace kalmira::stock {
 namespace {
 
 using namespace console;
+using namespace data;
 using testing::Pad;
 using testing::ReadBytes;
 using testing::WriteBytes;

@@ -5,20 +5,22 @@
 #include <filesystem>
 #include <limits>
 
-#include "arrangements/arrangement_file.h"
 #include "console/input.h"
 #include "console/scripted_platform.h"
 #include "console/video.h"
-#include "products/product_file.h"
-#include "shell/settings.h"
-#include "stock/recording_platform.h"
-#include "stock/fixture_bytes.h"
-#include "stock/stock_file.h"
+#include "data/arrangement_file.h"
+#include "data/product_file.h"
+#include "data/settings.h"
+#include "data/stock_file.h"
+#include "data/usage.h"
+#include "support/fixture_bytes.h"
+#include "support/recording_platform.h"
 
 namespace kalmira::stock {
 namespace {
 
 using namespace console;
+using namespace data;
 using testing::Pad;
 using testing::ReadBytes;
 using testing::WriteBytes;
@@ -64,7 +66,7 @@ class StockListingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetPlatform(&platform);
-    shell::CurrentSettings() = shell::Settings{};
+    data::CurrentSettings() = data::Settings{};
     MouseReset();
     ClearScreen(31);
   }
@@ -186,21 +188,21 @@ TEST_F(StockListingTest, FirstLetterSearchOnDescriptionWrapsOnce) {
 
 // An arrangement (or product) record that uses the given stock numbers.
 std::string ArrangementUsing(std::int32_t number, std::string_view descr, std::vector<std::int32_t> items) {
-  arrangements::ArrangementRecord a;
+  data::ArrangementRecord a;
   a.Number = number;
   a.RDescrip = descr;
   a.RDept = "ARR";
   for (std::size_t i = 0; i < items.size(); ++i) a.LineItem[i] = items[i];
-  return arrangements::EncodeArrangementRecord(a);
+  return data::EncodeArrangementRecord(a);
 }
 std::string ProductUsing(std::int32_t number, std::string_view descr, std::int16_t kind, std::int32_t item) {
-  products::ProductRecord p;
+  data::ProductRecord p;
   p.MNum = number;
   p.MDescrip = descr;
   p.MDept = "PRD";
   p.MSrc[0] = kind;
   p.MItem[0] = item;
-  return products::EncodeProductRecord(p);
+  return data::EncodeProductRecord(p);
 }
 
 TEST_F(StockListingTest, DeleteFreesAnUnusedItemAndRefusesUsedOnes) {
@@ -292,7 +294,7 @@ TEST_F(StockListingTest, UsedInListsSayWhenNothingUsesTheItem) {
   WriteBytes("STOCK.DAT", StockFile({{"Lonely"}}));
   WriteBytes("ARRNG.DAT", ArrangementUsing(1, "Other", {5}));
   WriteBytes("PROD.DAT", ProductUsing(1, "Gift", 2, 1) + ProductUsing(2, "Twice", 1, 1));
-  products::ProductRecord twice;
+  data::ProductRecord twice;
   platform.Key(kF5)
       .Check([&] { EXPECT_NE(platform.ScreenDump().find("Stock item is not used in arrangements."), std::string::npos); })
       .Key(' ')

@@ -1,9 +1,9 @@
-#include "stock/record_file.h"
+#include "data/record_file.h"
 
 #include "console/files.h"
-#include "stock/record_bytes.h"
+#include "data/record_bytes.h"
 
-namespace kalmira::stock {
+namespace kalmira::data {
 
 RecordFile::RecordFile(const char* fileName, int len) : length(len) {
   if (len <= 0) return;
@@ -88,4 +88,4 @@ bool EnsureFileExists(const char* fileName) {
   return console::CreateEmptyFile(fileName);
 }
 
-}  // namespace kalmira::stock
+}  // namespace kalmira::data

@@ -4,16 +4,17 @@
 
 #include "console/input.h"
 #include "console/video.h"
+#include "data/settings.h"
+#include "data/stock_file.h"
 #include "shell/options.h"
-#include "shell/settings.h"
-#include "stock/recording_platform.h"
-#include "stock/fixture_bytes.h"
-#include "stock/stock_file.h"
+#include "support/fixture_bytes.h"
+#include "support/recording_platform.h"
 
 namespace kalmira::shell {
 namespace {
 
 using namespace console;
+using namespace data;
 using kalmira::testing::ReadBytes;
 using kalmira::testing::WriteBytes;
 
@@ -46,7 +47,7 @@ TEST_F(CatalogueOptionTest, EmptyCatalogueOffersTheFirstItemAndNoLeaves) {
   platform.Key('y').Key(kEsc);
   StockItemsOption(colours);
   EXPECT_TRUE(platform.Exhausted());
-  EXPECT_EQ(stock::StockRecordCount(), 0);
+  EXPECT_EQ(data::StockRecordCount(), 0);
 }
 
 TEST_F(CatalogueOptionTest, DefineTwoItemsThenDeleteBothBackToTheQuestion) {
@@ -70,8 +71,8 @@ TEST_F(CatalogueOptionTest, DefineTwoItemsThenDeleteBothBackToTheQuestion) {
       .Key('n');
   StockItemsOption(colours);
   EXPECT_TRUE(platform.Exhausted());
-  ASSERT_EQ(stock::StockRecordCount(), 2);
-  EXPECT_EQ(ReadBytes("STOCK.DAT"), stock::EncodeStockRecord({}) + stock::EncodeStockRecord({}));
+  ASSERT_EQ(data::StockRecordCount(), 2);
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), data::EncodeStockRecord({}) + data::EncodeStockRecord({}));
 }
 
 TEST_F(CatalogueOptionTest, ArrangementsAndProductsNeedALiveStockItem) {
@@ -88,16 +89,16 @@ TEST_F(CatalogueOptionTest, ArrangementsAndProductsNeedALiveStockItem) {
     platform.screens.clear();
     const int bells = platform.Bells();
     const std::int64_t start = platform.NowMicros();
-    WriteBytes("STOCK.DAT", stock::EncodeStockRecord({}));  // only a free record
+    WriteBytes("STOCK.DAT", data::EncodeStockRecord({}));  // only a free record
     c.option(colours);
     EXPECT_EQ(platform.Bells(), bells + 1);
     EXPECT_TRUE(platform.Showed(c.line));
     EXPECT_GE(platform.NowMicros() - start, 90LL * 10000000 / 182);
     EXPECT_EQ(CellChar(CellAt(1, 1)), 'M');
 
-    stock::StockRecord live;
+    data::StockRecord live;
     live.INGRNUM = 1;
-    WriteBytes("STOCK.DAT", stock::EncodeStockRecord(live));
+    WriteBytes("STOCK.DAT", data::EncodeStockRecord(live));
     c.option(colours);  // returns to the menu at once
     EXPECT_EQ(platform.Bells(), bells + 1);
     EXPECT_TRUE(platform.Exhausted());

@@ -1,21 +1,21 @@
-#include "products/product_cost.h"
+#include "data/product_cost.h"
 
-#include "arrangements/arrangement_cost.h"
-#include "arrangements/arrangement_file.h"
-#include "stock/record_bytes.h"
-#include "stock/record_file.h"
-#include "stock/stock_file.h"
+#include "data/arrangement_cost.h"
+#include "data/arrangement_file.h"
+#include "data/record_bytes.h"
+#include "data/record_file.h"
+#include "data/stock_file.h"
 
-namespace kalmira::products {
+namespace kalmira::data {
 
 namespace {
 
-namespace so = stock::stock_offsets;
-namespace ao = arrangements::arrangement_offsets;
-namespace bytes = stock::bytes;
+namespace so = stock_offsets;
+namespace ao = arrangement_offsets;
+
 
 // Stored UNITCOST of a live stock item, 0 for a missing or free record.
-double UnitCostOf(stock::RecordFile& file, std::int32_t n) {
+double UnitCostOf(RecordFile& file, std::int32_t n) {
   std::string b;
   if (!file.Read(n, b) || bytes::GetI32(b, so::INGRNUM) == 0) return 0;
   return bytes::GetDouble(b, so::UNITCOST);
@@ -25,15 +25,15 @@ struct ArrangementTerms {
   float s = 0, q = 0, y = 0;
 };
 
-ArrangementTerms TermsOf(stock::RecordFile& stockFile, stock::RecordFile& arrFile,
+ArrangementTerms TermsOf(RecordFile& stockFile, RecordFile& arrFile,
                          std::int32_t n) {
   ArrangementTerms t;
   std::string b;
   if (!arrFile.Read(n, b) || bytes::GetI32(b, ao::Number) == 0) return t;
-  const auto a = arrangements::DecodeArrangementRecord(b);
-  for (int i = 0; i < arrangements::kArrangementLines; ++i)
+  const auto a = DecodeArrangementRecord(b);
+  for (int i = 0; i < kArrangementLines; ++i)
     if (a.LineItem[i] != 0)
-      t.s = arrangements::AddLineCost(t.s, a.LineQty[i], UnitCostOf(stockFile, a.LineItem[i]));
+      t.s = AddLineCost(t.s, a.LineQty[i], UnitCostOf(stockFile, a.LineItem[i]));
   t.q = a.RQty;
   t.y = a.RYield;
   return t;
@@ -42,14 +42,14 @@ ArrangementTerms TermsOf(stock::RecordFile& stockFile, stock::RecordFile& arrFil
 }  // namespace
 
 float ProductDefinedCost(const ProductRecord& record) {
-  stock::RecordFile stockFile(stock::kStockFileName, stock::kStockRecordSize);
-  stock::RecordFile arrFile(arrangements::kArrangementFileName,
-                            arrangements::kArrangementRecordLength);
+  RecordFile stockFile(kStockFileName, kStockRecordSize);
+  RecordFile arrFile(kArrangementFileName,
+                            kArrangementRecordLength);
   float total = 0;
   for (int i = 0; i < kProductLines; ++i) {
     if (record.MItem[i] == 0) continue;
     if (record.MSrc[i] == 1) {
-      total = arrangements::AddLineCost(total, record.MQty[i], UnitCostOf(stockFile, record.MItem[i]));
+      total = AddLineCost(total, record.MQty[i], UnitCostOf(stockFile, record.MItem[i]));
     } else {
       const ArrangementTerms t = TermsOf(stockFile, arrFile, record.MItem[i]);
       if (t.q == 0 || t.y == 0) continue;
@@ -61,10 +61,10 @@ float ProductDefinedCost(const ProductRecord& record) {
 
 double LineUnitCost(const ProductRecord& record, int line) {
   if (line < 0 || line >= kProductLines || record.MItem[line] == 0) return 0;
-  stock::RecordFile stockFile(stock::kStockFileName, stock::kStockRecordSize);
+  RecordFile stockFile(kStockFileName, kStockRecordSize);
   if (record.MSrc[line] == 1) return UnitCostOf(stockFile, record.MItem[line]);
-  stock::RecordFile arrFile(arrangements::kArrangementFileName,
-                            arrangements::kArrangementRecordLength);
+  RecordFile arrFile(kArrangementFileName,
+                            kArrangementRecordLength);
   const ArrangementTerms t = TermsOf(stockFile, arrFile, record.MItem[line]);
   if (t.q == 0 || t.y == 0) return 0;
   return t.s / (t.q * t.y) * 100.0f;
@@ -82,4 +82,4 @@ ProductPricing PriceProduct(float definedCost, const ProductRecord& record) {
   return p;
 }
 
-}  // namespace kalmira::products
+}  // namespace kalmira::data

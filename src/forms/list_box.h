@@ -12,7 +12,7 @@
 
 #include "console/video.h"
 
-namespace kalmira::stock {
+namespace kalmira::forms {
 
 struct ListButton {
   int left = 0, right = 0;  // columns on row 25
@@ -76,4 +76,4 @@ void ListHome(ListBox& box);
 void ListEnd(ListBox& box);
 bool ListSearch(ListBox& box, int code);
 
-}  // namespace kalmira::stock
+}  // namespace kalmira::forms

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace kalmira::products {
+namespace kalmira::data {
 
 inline constexpr int kProductRecordLength = 581;
 inline constexpr int kProductLines = 30;
@@ -50,4 +50,4 @@ bool AnyLiveProduct();
 
 int ProductLineCount(const ProductRecord& record);
 
-}  // namespace kalmira::products
+}  // namespace kalmira::data

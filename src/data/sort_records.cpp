@@ -1,12 +1,12 @@
-#include "stock/sort_records.h"
+#include "data/sort_records.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-#include "stock/record_bytes.h"
+#include "data/record_bytes.h"
 
-namespace kalmira::stock {
+namespace kalmira::data {
 
 namespace {
 
@@ -152,4 +152,4 @@ void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
             reinterpret_cast<std::uint8_t*>(tmp.data()));
 }
 
-}  // namespace kalmira::stock
+}  // namespace kalmira::data

@@ -1,10 +1,10 @@
-#include "stock/list_box.h"
+#include "forms/list_box.h"
 
 #include <algorithm>
 
 #include "console/input.h"
 
-namespace kalmira::stock {
+namespace kalmira::forms {
 
 namespace {
 
@@ -300,4 +300,4 @@ int RunListBox(ListBox& box, const ColourSet& colours) {
   }
 }
 
-}  // namespace kalmira::stock
+}  // namespace kalmira::forms

@@ -1,12 +1,12 @@
-#include "products/product_file.h"
+#include "data/product_file.h"
 
-#include "stock/record_bytes.h"
-#include "stock/record_file.h"
+#include "data/record_bytes.h"
+#include "data/record_file.h"
 
-namespace kalmira::products {
+namespace kalmira::data {
 
 namespace o = product_offsets;
-namespace bytes = stock::bytes;
+
 
 std::string EncodeProductRecord(const ProductRecord& r) {
   std::string b(kProductRecordLength, '\0');
@@ -49,12 +49,12 @@ ProductRecord DecodeProductRecord(std::string_view b) {
 }
 
 std::int32_t ProductRecordCount() {
-  return stock::RecordCountOf(kProductFileName, kProductRecordLength);
+  return RecordCountOf(kProductFileName, kProductRecordLength);
 }
 
 bool ReadProductRecord(std::int32_t n, ProductRecord& record) {
   std::string b;
-  if (!stock::ReadRecordOf(kProductFileName, kProductRecordLength, n, b)) {
+  if (!ReadRecordOf(kProductFileName, kProductRecordLength, n, b)) {
     record = ProductRecord{};
     return false;
   }
@@ -63,16 +63,16 @@ bool ReadProductRecord(std::int32_t n, ProductRecord& record) {
 }
 
 bool WriteProductRecord(std::int32_t n, const ProductRecord& record) {
-  return stock::WriteRecordOf(kProductFileName, kProductRecordLength, n,
+  return WriteRecordOf(kProductFileName, kProductRecordLength, n,
                               EncodeProductRecord(record));
 }
 
 std::int32_t NewProductRecordNumber() {
-  if (!stock::FileExistsNamed(kProductFileName)) {
-    stock::EnsureFileExists(kProductFileName);
+  if (!FileExistsNamed(kProductFileName)) {
+    EnsureFileExists(kProductFileName);
     return 1;
   }
-  return stock::LowestFreeRecord(kProductFileName, kProductRecordLength, o::MNum);
+  return LowestFreeRecord(kProductFileName, kProductRecordLength, o::MNum);
 }
 
 bool FreeProductRecord(std::int32_t n) {
@@ -82,7 +82,7 @@ bool FreeProductRecord(std::int32_t n) {
 }
 
 bool AnyLiveProduct() {
-  return stock::FirstRecordWhere(kProductFileName, kProductRecordLength, o::MNum, true) != 0;
+  return FirstRecordWhere(kProductFileName, kProductRecordLength, o::MNum, true) != 0;
 }
 
 int ProductLineCount(const ProductRecord& record) {
@@ -92,4 +92,4 @@ int ProductLineCount(const ProductRecord& record) {
   return k;
 }
 
-}  // namespace kalmira::products
+}  // namespace kalmira::data

@@ -1,4 +1,4 @@
-#include "products/product_file.h"
+#include "data/product_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <cmath>
 #include <limits>
 
-#include "arrangements/arrangement_file.h"
-#include "products/product_cost.h"
-#include "stock/fixture_bytes.h"
-#include "stock/stock_file.h"
+#include "data/arrangement_file.h"
+#include "data/product_cost.h"
+#include "data/stock_file.h"
+#include "support/fixture_bytes.h"
 
-namespace kalmira::products {
+namespace kalmira::data {
 namespace {
 
 using testing::Hex;
@@ -43,15 +43,15 @@ std::string FixtureProduct(std::int32_t number = 3) {
 }
 
 std::string StockWithUnitCost(std::int32_t number, double unitCost) {
-  stock::StockRecord s;
+  data::StockRecord s;
   s.INGRNUM = number;
   s.UNITCOST = unitCost;
-  return stock::EncodeStockRecord(s);
+  return data::EncodeStockRecord(s);
 }
 
 // Arrangement 1: 12 x stock 1 + 1 x stock 2, the given quantity and yield.
 std::string Arrangement(std::int32_t number, float qty, float yield) {
-  arrangements::ArrangementRecord a;
+  data::ArrangementRecord a;
   a.Number = number;
   a.RQty = qty;
   a.RYield = yield;
@@ -59,7 +59,7 @@ std::string Arrangement(std::int32_t number, float qty, float yield) {
   a.LineQty[0] = 12;
   a.LineItem[1] = 2;
   a.LineQty[1] = 1;
-  return arrangements::EncodeArrangementRecord(a);
+  return data::EncodeArrangementRecord(a);
 }
 
 TEST(ProductRecordLayout, DecodesHandWrittenRecordAndRoundTrips) {
@@ -176,4 +176,4 @@ TEST(ProductCosting, DamagedFilesNeverCrashAndCostNothing) {
 }
 
 }  // namespace
-}  // namespace kalmira::products
+}  // namespace kalmira::data

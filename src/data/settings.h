@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace kalmira::shell {
+namespace kalmira::data {
 
 inline constexpr std::string_view kSettingsFile = "SETUP.DAT";
 inline constexpr int kSettingsLength = 54;
@@ -109,4 +109,4 @@ struct PageLayout {
 PageLayout PriceChangePageLayout(const Settings& settings);
 PageLayout MixReportPageLayout(const Settings& settings);
 
-}  // namespace kalmira::shell
+}  // namespace kalmira::data

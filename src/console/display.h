@@ -3,12 +3,13 @@
 
 #include "console/video.h"
 
-namespace kalmira::shell {
+namespace kalmira::console {
 
 // The image mode (0 or 3) chosen at start-up; the colour set is passed to each screen.
 int ImageMode();
+void SetImageMode(int mode);
 
 // The colour set for a display kind, in colour or monochrome.
-console::ColourSet BuildColourSet(int displayKind, bool monochrome);
+ColourSet BuildColourSet(int displayKind, bool monochrome);
 
-}  // namespace kalmira::shell
+}  // namespace kalmira::console

@@ -1,14 +1,14 @@
-#include "arrangements/arrangement_file.h"
+#include "data/arrangement_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "arrangements/arrangement_cost.h"
-#include "stock/fixture_bytes.h"
-#include "stock/stock_file.h"
+#include "data/arrangement_cost.h"
+#include "data/stock_file.h"
+#include "support/fixture_bytes.h"
 
-namespace kalmira::arrangements {
+namespace kalmira::data {
 namespace {
 
 using testing::Hex;
@@ -39,10 +39,10 @@ std::string FixtureArrangement(std::int32_t number = 2) {
 
 // A stock record with only the fields the costing reads: INGRNUM and UNITCOST.
 std::string StockWithUnitCost(std::int32_t number, double unitCost) {
-  stock::StockRecord s;
+  data::StockRecord s;
   s.INGRNUM = number;
   s.UNITCOST = unitCost;
-  return stock::EncodeStockRecord(s);
+  return data::EncodeStockRecord(s);
 }
 
 TEST(ArrangementRecordLayout, DecodesHandWrittenRecordAndRoundTrips) {
@@ -140,4 +140,4 @@ TEST(ArrangementCosting, DamagedReferencesCostNothing) {
 }
 
 }  // namespace
-}  // namespace kalmira::arrangements
+}  // namespace kalmira::data

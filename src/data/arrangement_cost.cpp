@@ -1,13 +1,13 @@
-#include "arrangements/arrangement_cost.h"
+#include "data/arrangement_cost.h"
 
-#include "stock/record_bytes.h"
-#include "stock/record_file.h"
-#include "stock/stock_file.h"
+#include "data/record_bytes.h"
+#include "data/record_file.h"
+#include "data/stock_file.h"
 
-namespace kalmira::arrangements {
+namespace kalmira::data {
 
 float ArrangementDefinedCost(const ArrangementRecord& record) {
-  stock::RecordFile file(stock::kStockFileName, stock::kStockRecordSize);
+  RecordFile file(kStockFileName, kStockRecordSize);
   float total = 0;
   std::string b;
   for (int i = 0; i < kArrangementLines; ++i) {
@@ -15,8 +15,8 @@ float ArrangementDefinedCost(const ArrangementRecord& record) {
     // A line naming a record beyond the end or a free record reads blank: cost 0.
     double unitCost = 0;
     if (file.Read(record.LineItem[i], b) &&
-        stock::bytes::GetI32(b, stock::stock_offsets::INGRNUM) != 0)
-      unitCost = stock::bytes::GetDouble(b, stock::stock_offsets::UNITCOST);
+        bytes::GetI32(b, stock_offsets::INGRNUM) != 0)
+      unitCost = bytes::GetDouble(b, stock_offsets::UNITCOST);
     total = AddLineCost(total, record.LineQty[i], unitCost);
   }
   return total;
@@ -38,4 +38,4 @@ ArrangementCosts CostArrangement(const ArrangementRecord& record) {
   return c;
 }
 
-}  // namespace kalmira::arrangements
+}  // namespace kalmira::data

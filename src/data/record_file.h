@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kalmira::stock {
+namespace kalmira::data {
 
 struct RecordFile {
   RecordFile(const char* fileName, int length);  // opens an existing file; never creates
@@ -40,4 +40,4 @@ std::int32_t LowestFreeRecord(const char* fileName, int length, int numberOffset
 // Creates an empty file when none exists (an existing file is left alone).
 bool EnsureFileExists(const char* fileName);
 
-}  // namespace kalmira::stock
+}  // namespace kalmira::data

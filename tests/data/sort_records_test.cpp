@@ -1,4 +1,4 @@
-#include "stock/sort_records.h"
+#include "data/sort_records.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "stock/fixture_bytes.h"
+#include "support/fixture_bytes.h"
 
-namespace kalmira::stock {
+namespace kalmira::data {
 namespace {
 
 using testing::Hex;
@@ -157,4 +157,4 @@ TEST(SortRecords, FewerThanTwoEntriesOrNoKeysChangeNothing) {
 }
 
 }  // namespace
-}  // namespace kalmira::stock
+}  // namespace kalmira::data

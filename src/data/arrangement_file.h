@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace kalmira::arrangements {
+namespace kalmira::data {
 
 inline constexpr int kArrangementRecordLength = 514;
 inline constexpr int kArrangementLines = 30;
@@ -46,4 +46,4 @@ bool FreeArrangementRecord(std::int32_t n);
 // Number of lines (line stock numbers that are not 0).
 int ArrangementLineCount(const ArrangementRecord& record);
 
-}  // namespace kalmira::arrangements
+}  // namespace kalmira::data

@@ -3,9 +3,9 @@
 // every partial sum kept as a single.
 #pragma once
 
-#include "arrangements/arrangement_file.h"
+#include "data/arrangement_file.h"
 
-namespace kalmira::arrangements {
+namespace kalmira::data {
 
 struct ArrangementCosts {
   float definedCost = 0;   // T
@@ -26,4 +26,4 @@ inline float AddLineCost(float total, float qty, double unitCost) {
   return static_cast<float>(total + static_cast<double>(qty) * unitCost);
 }
 
-}  // namespace kalmira::arrangements
+}  // namespace kalmira::data

@@ -1,8 +1,8 @@
-#include "shell/settings.h"
+#include "data/settings.h"
 
 #include "console/files.h"
 
-namespace kalmira::shell {
+namespace kalmira::data {
 namespace {
 
 void PutInt16(SettingsBytes& b, int at, std::int16_t v) {
@@ -175,4 +175,4 @@ PageLayout MixReportPageLayout(const Settings& s) {
           OrDefault(s.PrinterPort, d.PrinterPort)};
 }
 
-}  // namespace kalmira::shell
+}  // namespace kalmira::data

@@ -1,9 +1,9 @@
-#include "stock/stock_file.h"
+#include "data/stock_file.h"
 
-#include "stock/record_bytes.h"
-#include "stock/record_file.h"
+#include "data/record_bytes.h"
+#include "data/record_file.h"
 
-namespace kalmira::stock {
+namespace kalmira::data {
 
 namespace o = stock_offsets;
 
@@ -79,4 +79,4 @@ bool AnyLiveStockItem() {
   return FirstRecordWhere(kStockFileName, kStockRecordSize, o::INGRNUM, true) != 0;
 }
 
-}  // namespace kalmira::stock
+}  // namespace kalmira::data

@@ -1,12 +1,12 @@
-#include "arrangements/arrangement_file.h"
+#include "data/arrangement_file.h"
 
-#include "stock/record_bytes.h"
-#include "stock/record_file.h"
+#include "data/record_bytes.h"
+#include "data/record_file.h"
 
-namespace kalmira::arrangements {
+namespace kalmira::data {
 
 namespace o = arrangement_offsets;
-namespace bytes = stock::bytes;
+
 
 std::string EncodeArrangementRecord(const ArrangementRecord& r) {
   std::string b(kArrangementRecordLength, '\0');
@@ -45,12 +45,12 @@ ArrangementRecord DecodeArrangementRecord(std::string_view b) {
 }
 
 std::int32_t ArrangementRecordCount() {
-  return stock::RecordCountOf(kArrangementFileName, kArrangementRecordLength);
+  return RecordCountOf(kArrangementFileName, kArrangementRecordLength);
 }
 
 bool ReadArrangementRecord(std::int32_t n, ArrangementRecord& record) {
   std::string b;
-  if (!stock::ReadRecordOf(kArrangementFileName, kArrangementRecordLength, n, b)) {
+  if (!ReadRecordOf(kArrangementFileName, kArrangementRecordLength, n, b)) {
     record = ArrangementRecord{};
     return false;
   }
@@ -59,16 +59,16 @@ bool ReadArrangementRecord(std::int32_t n, ArrangementRecord& record) {
 }
 
 bool WriteArrangementRecord(std::int32_t n, const ArrangementRecord& record) {
-  return stock::WriteRecordOf(kArrangementFileName, kArrangementRecordLength, n,
+  return WriteRecordOf(kArrangementFileName, kArrangementRecordLength, n,
                               EncodeArrangementRecord(record));
 }
 
 std::int32_t NewArrangementRecordNumber() {
-  if (!stock::FileExistsNamed(kArrangementFileName)) {
-    stock::EnsureFileExists(kArrangementFileName);
+  if (!FileExistsNamed(kArrangementFileName)) {
+    EnsureFileExists(kArrangementFileName);
     return 1;
   }
-  return stock::LowestFreeRecord(kArrangementFileName, kArrangementRecordLength, o::Number);
+  return LowestFreeRecord(kArrangementFileName, kArrangementRecordLength, o::Number);
 }
 
 bool FreeArrangementRecord(std::int32_t n) {
@@ -84,4 +84,4 @@ int ArrangementLineCount(const ArrangementRecord& record) {
   return k;
 }
 
-}  // namespace kalmira::arrangements
+}  // namespace kalmira::data

@@ -1,12 +1,12 @@
-#include "stock/stock_file.h"
+#include "data/stock_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "stock/fixture_bytes.h"
+#include "support/fixture_bytes.h"
 
-namespace kalmira::stock {
+namespace kalmira::data {
 namespace {
 
 using testing::Hex;
@@ -154,4 +154,4 @@ TEST(StockFile, RefusesRecordNumbersOutsideTheFile) {
 }
 
 }  // namespace
-}  // namespace kalmira::stock
+}  // namespace kalmira::data

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-namespace kalmira::stock {
+namespace kalmira::data {
 
 struct SortKey {
   int offset = 0;     // byte offset in the entry
@@ -22,4 +22,4 @@ void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
 // Compare two entries by one key: negative, 0 or positive.
 int CompareByKey(const std::uint8_t* a, const std::uint8_t* b, const SortKey& key);
 
-}  // namespace kalmira::stock
+}  // namespace kalmira::data

@@ -1,4 +1,4 @@
-#include "shell/settings.h"
+#include "data/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "console/files.h"
 #include "support/temp_dir.h"
 
-namespace kalmira::shell {
+namespace kalmira::data {
 namespace {
 
 using kalmira::testing::TempDirectory;
@@ -157,4 +157,4 @@ TEST(Settings, DefaultsReplaceZeros) {
 }
 
 }  // namespace
-}  // namespace kalmira::shell
+}  // namespace kalmira::data

@@ -2,9 +2,9 @@
 // from STOCK.DAT and ARRNG.DAT (never stored).
 #pragma once
 
-#include "products/product_file.h"
+#include "data/product_file.h"
 
-namespace kalmira::products {
+namespace kalmira::data {
 
 // Sum over the lines in use, kept in single precision: a stock line adds
 // MQty x UNITCOST; an arrangement line adds MQty / (q x y) x s x 100, with s the
@@ -27,4 +27,4 @@ struct ProductPricing {
 
 ProductPricing PriceProduct(float definedCost, const ProductRecord& record);
 
-}  // namespace kalmira::products
+}  // namespace kalmira::data

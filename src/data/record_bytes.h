@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace kalmira::stock::bytes {
+namespace kalmira::data::bytes {
 
 inline std::uint8_t At(std::string_view b, std::size_t off) {
   return off < b.size() ? static_cast<std::uint8_t>(b[off]) : 0;
@@ -75,4 +75,4 @@ inline void PutText(std::string& b, std::size_t off, std::size_t width, std::str
   for (std::size_t i = 0; i < width; ++i) b[off + i] = i < text.size() ? text[i] : ' ';
 }
 
-}  // namespace kalmira::stock::bytes
+}  // namespace kalmira::data::bytes

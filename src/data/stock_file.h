@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kalmira::stock {
+namespace kalmira::data {
 
 inline constexpr int kStockRecordSize = 257;
 inline constexpr const char* kStockFileName = "STOCK.DAT";
@@ -55,4 +55,4 @@ bool FreeStockRecord(std::int32_t n);
 // True when at least one record is live (reads from record 1 to the first live one).
 bool AnyLiveStockItem();
 
-}  // namespace kalmira::stock
+}  // namespace kalmira::data

@@ -1,0 +1,12 @@
+// Usage checks: whether another catalogue's records refer to an item.
+#pragma once
+
+#include <cstdint>
+
+namespace kalmira::data {
+
+// True when a live arrangement line or a live product line of kind 1 names the item.
+// Each file is read once, record by record.
+bool IsStockItemUsed(std::int32_t ingrnum);
+
+}  // namespace kalmira::data
