@@ -121,14 +121,23 @@ std::int32_t EntryNumber(const std::uint8_t* entry) {
   return bytes::GetI32(EntryText(entry, 0, kEntrySize), eo::INGRNUM);
 }
 
+int StockLayout(int choice) { return kOrders[ValidChoice(choice) - 1].layout; }
+
+std::string StockTextColumns(const std::uint8_t* entry, int choice) {
+  const std::string_view e = EntryText(entry, 0, kEntrySize);
+  std::string columns;
+  columns.reserve(49);
+  for (const Column& c : kLayouts[StockLayout(choice)]) {
+    columns += e.substr(c.offset, c.width);
+    columns += "  ";
+  }
+  return columns;
+}
+
 std::string StockListingRow(const std::uint8_t* entry, int choice) {
   const std::string_view e = EntryText(entry, 0, kEntrySize);
-  std::string row;
+  std::string row = StockTextColumns(entry, choice);
   row.reserve(74);
-  for (const Column& c : kLayouts[kOrders[ValidChoice(choice) - 1].layout]) {
-    row += e.substr(c.offset, c.width);
-    row += "  ";
-  }
   row += e.substr(eo::PURCUNIT, 7);
   row += FormatMask(bytes::GetDouble(e, eo::PURCCOST), "$$###.##");
   row += "  ";

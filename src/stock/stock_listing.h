@@ -48,6 +48,13 @@ std::span<const data::SortKey> StockSortKeys(int choice);
 // Column header (78 characters) and row text (74 characters) of a choice's layout.
 std::string_view StockColumnHeader(int choice);
 std::string StockListingRow(const std::uint8_t* entry, int choice);
+// The layout of a choice (0 DEPT DESCRIPTION VENDOR, 1 DEPT VENDOR DESCRIPTION, 2 VENDOR
+// DEPT DESCRIPTION, 3 VENDOR DESCRIPTION DEPT, 4 DESCRIPTION VENDOR DEPT, 5 DESCRIPTION
+// DEPT VENDOR) and the three text columns of an entry in it, each at its full width and
+// followed by two spaces (49 characters). Entries with the description at 0, the vendor
+// at 25 and the department at 35 (the stock listing and the stock item picker) share it.
+int StockLayout(int choice);
+std::string StockTextColumns(const std::uint8_t* entry, int choice);
 std::int32_t EntryNumber(const std::uint8_t* entry);
 
 

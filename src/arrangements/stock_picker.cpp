@@ -1,0 +1,170 @@
+#include "arrangements/stock_picker.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "console/display.h"
+#include "console/image.h"
+#include "console/input.h"
+#include "console/masks.h"
+#include "console/platform.h"
+#include "console/textlib.h"
+#include "data/record_bytes.h"
+#include "data/record_file.h"
+#include "data/sort_records.h"
+#include "data/stock_file.h"
+#include "forms/list_box.h"
+#include "forms/msgbox.h"
+#include "stock/stock_listing.h"
+
+namespace kalmira::arrangements {
+
+namespace {
+
+using namespace console;
+namespace po = picker_offsets;
+namespace so = data::stock_offsets;
+
+// By stock layout (see stock::StockLayout).
+constexpr std::array<std::string_view, 6> kHeaders{
+    "    DEPT           DESCRIPTION           VENDOR     UNIT    UNIT COST  ",
+    "    DEPT      VENDOR           DESCRIPTION          UNIT    UNIT COST  ",
+    "    VENDOR      DEPT           DESCRIPTION          UNIT    UNIT COST  ",
+    "    VENDOR           DESCRIPTION           DEPT     UNIT    UNIT COST  ",
+    "         DESCRIPTION           VENDOR      DEPT     UNIT    UNIT COST  ",
+    "         DESCRIPTION           DEPT      VENDOR     UNIT    UNIT COST  ",
+};
+
+constexpr int kLeftCol = 5;
+constexpr int kInnerWidth = 69;
+constexpr int kShadowAttr = 8;
+
+std::string Repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {
+  return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
+}
+
+}  // namespace
+
+void BuildStockPicker(StockPicker& picker) {
+  picker.entries.clear();
+  picker.slots = picker.live = picker.shown = 0;
+  picker.built = true;
+  data::RecordFile file(data::kStockFileName, data::kStockRecordSize);
+  if (!file.IsOpen() || file.Count() == 0) return;
+  std::string all;
+  if (!file.ReadMany(1, file.Count(), all)) return;
+  picker.slots = file.Count();
+  picker.entries.assign(static_cast<std::size_t>(picker.slots) * kPickerEntrySize, 0);
+  for (std::int32_t n = 0; n < picker.slots; ++n) {
+    const char* rec = all.data() + static_cast<std::size_t>(n) * data::kStockRecordSize;
+    if (data::bytes::GetI32(std::string_view(rec, data::kStockRecordSize), so::INGRNUM) == 0) continue;
+    std::uint8_t* slot = picker.entries.data() + static_cast<std::size_t>(picker.live) * kPickerEntrySize;
+    std::memcpy(slot + po::ITMDESCR, rec + so::ITMDESCR, 25);
+    std::memcpy(slot + po::VENDOR, rec + so::VENDOR, 10);
+    std::memcpy(slot + po::DEPT, rec + so::DEPT, 8);
+    std::memcpy(slot + po::USEDBY, rec + so::USEDBY, 7);
+    std::memcpy(slot + po::UNITCOST, rec + so::UNITCOST, 8);
+    slot[58] = slot[59] = ' ';
+    std::memcpy(slot + po::INGRNUM, rec + so::INGRNUM, 4);
+    ++picker.live;
+  }
+  picker.sortChoice = stock::StoredStockSortChoice();
+  if (picker.live > 0 && picker.sortChoice != 1)
+    data::SortRecords(picker.entries.data(), kPickerEntrySize, picker.live,
+                      stock::StockSortKeys(picker.sortChoice));
+  for (std::int32_t i = picker.slots; i >= 1; --i)
+    if (!IsBlank(EntryText(picker.Entry(i), po::ITMDESCR, 25))) {
+      picker.shown = i;
+      break;
+    }
+}
+
+void EnsureStockPicker(StockPicker& picker, const ColourSet& colours) {
+  if (picker.built) return;
+  Locate(11, 1);
+  forms::MessageBox("Sorting.....", 12, colours);
+  CurrentPlatform().Present(Video());  // a large catalogue takes a moment: show it first
+  BuildStockPicker(picker);
+  forms::MessageBox("", 12, colours);
+}
+
+void FreeStockPicker(StockPicker& picker) { picker = StockPicker{}; }
+
+std::string PickerColumnHeader(int choice) { return std::string(kHeaders[stock::StockLayout(choice)]); }
+
+std::string PickerRow(const std::uint8_t* entry, int choice) {
+  std::string row = stock::StockTextColumns(entry, choice);
+  row += EntryText(entry, po::USEDBY, 7);
+  row += FormatMask(data::bytes::GetDouble(EntryText(entry, 0, kPickerEntrySize), po::UNITCOST),
+                    "$$###.####");
+  row += "  ";
+  return row;
+}
+
+int PickStockItem(StockPicker& picker, int maxRow, const ColourSet& colours) {
+  const int choice = picker.sortChoice;
+  forms::ListBox box;
+  box.frameRow = CursorRow();
+  box.leftCol = kLeftCol;
+  box.innerWidth = kInnerWidth;
+  box.maxRows = std::max(1, maxRow - 1 - box.frameRow);
+  box.bottomFrame = "\xC8" + Repeat("\xCD", 18) + " Press <Enter> or click to select " +
+                    Repeat("\xCD", 17) + "\xBC";
+  box.buttons = {{36, 45, kEsc}};
+  box.count = picker.shown;
+  box.selected = picker.selected;
+  box.rowText = [&picker, choice](std::int32_t i) { return PickerRow(picker.Entry(i), choice); };
+  box.searchChar = [&picker](std::int32_t i) { return picker.Entry(i)[po::ITMDESCR]; };
+
+  // The header row above the frame and the shadow right of and below it are ours.
+  const int top = box.frameRow - 1;
+  const int shadowRight = kLeftCol + kInnerWidth + 3;
+  const int rows = static_cast<int>(std::min<std::int32_t>(std::max<std::int32_t>(box.count, 0), box.maxRows));
+  const int bottomFrame = box.frameRow + rows + 1;
+  const int shadowRow = std::min(bottomFrame + 1, kRows);
+  std::vector<Cell> saved;
+  SaveRect(top, kLeftCol, shadowRow, shadowRight, saved);
+
+  PrintAt(PickerColumnHeader(choice), top, kLeftCol, colours.Attr3);
+  forms::OpenListBox(box, colours);
+  PaintAttributes(box.frameRow, shadowRight - 1, bottomFrame, shadowRight, kShadowAttr);
+  if (bottomFrame < kRows) PaintAttributes(shadowRow, kLeftCol + 2, shadowRow, shadowRight, kShadowAttr);
+
+  int code = 0;
+  do {
+    code = forms::RunListBox(box, colours);  // function keys come back and are ignored
+  } while (code != kEnter && code != kEsc);
+  picker.selected = box.selected;
+  forms::CloseListBox(box);
+  RestoreRect(top, kLeftCol, shadowRow, shadowRight, saved);
+  return code;
+}
+
+std::int32_t PickedStockNumber(const StockPicker& picker) {
+  if (picker.selected < 1 || picker.selected > picker.shown) return 0;
+  return data::bytes::GetI32(EntryText(picker.Entry(picker.selected), 0, kPickerEntrySize), po::INGRNUM);
+}
+
+int PickerListRow(PickerScreen screen) { return screen == PickerScreen::Arrangement ? 16 : 14; }
+
+std::int32_t ChooseStockItem(StockPicker& picker, PickerScreen screen, const ColourSet& colours) {
+  std::vector<Cell> whole;
+  SaveRect(1, 1, kRows, kCols, whole);
+  EnsureStockPicker(picker, colours);
+  ShowImage(screen == PickerScreen::Arrangement ? ImageId::SelectStockItemToInsertArrangement
+                                                : ImageId::SelectStockItemToInsertProduct,
+            ImageMode());
+  Locate(PickerListRow(screen), kLeftCol);
+  const int code = PickStockItem(picker, 23, colours);
+  RestoreRect(1, 1, kRows, kCols, whole);
+  return code == kEnter ? PickedStockNumber(picker) : 0;
+}
+
+}  // namespace kalmira::arrangements
