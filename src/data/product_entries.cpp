@@ -1,0 +1,102 @@
+#include "data/product_entries.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "console/files.h"
+#include "console/textlib.h"
+#include "data/product_file.h"
+#include "data/record_bytes.h"
+#include "data/record_scan.h"
+#include "data/settings.h"
+
+namespace kalmira::data {
+
+namespace {
+
+namespace eo = product_entry_offsets;
+namespace po = product_offsets;
+
+constexpr SortKey kDept{eo::MDept, 8, 0}, kDescr{eo::MDescrip, 25, 0};
+constexpr std::array<SortKey, 2> kDeptDescr{kDept, kDescr};
+constexpr std::array<SortKey, 2> kDescrDept{kDescr, kDept};
+constexpr std::array<std::string_view, 3> kNames{"NO SORTING", "Dept/Description",
+                                                 "Description/Dept"};
+
+std::string_view EntryView(const std::uint8_t* entry, int offset, int width) {
+  return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
+}
+
+// Users of the entries count back from the end over blank descriptions.
+std::int32_t LastShown(const ProductEntries& e) {
+  for (std::int32_t i = e.slots; i >= 1; --i)
+    if (!console::IsBlank(EntryView(e.Entry(i), eo::MDescrip, 25))) return i;
+  return 0;
+}
+
+}  // namespace
+
+int ValidProductSortChoice(int choice) { return (choice >= 1 && choice <= 3) ? choice : 2; }
+
+std::string_view ProductSortName(int choice) { return kNames[ValidProductSortChoice(choice) - 1]; }
+
+std::span<const SortKey> ProductSortKeys(int choice) {
+  switch (ValidProductSortChoice(choice)) {
+    case 2: return kDeptDescr;
+    case 3: return kDescrDept;
+    default: return {};
+  }
+}
+
+int StoredProductSortChoice() {
+  if (console::FileExists(kSettingsFile) == 0) return 2;
+  Settings& s = CurrentSettings();
+  LoadSettings(s);  // a short file leaves the record in memory as it was
+  return ValidProductSortChoice(OrDefault(s.ProductSort, kSettingsDefaults.Sort));
+}
+
+std::int32_t ReadProductEntries(ProductEntries& e) {
+  e.entries.clear();
+  e.slots = e.live = e.shown = 0;
+  std::string all;
+  if (!ReadAllRecords(kProductFileName, kProductRecordLength, all)) return 0;
+  e.slots = static_cast<std::int32_t>(all.size() / kProductRecordLength);
+  e.entries.assign(static_cast<std::size_t>(e.slots) * kProductEntrySize, 0);
+  for (std::int32_t n = 1; n <= e.slots; ++n) {
+    const std::string_view rec = RecordAt(all, kProductRecordLength, n);
+    if (bytes::GetI32(rec, po::MNum) == 0) continue;
+    std::uint8_t* slot = e.Entry(++e.live);
+    std::memcpy(slot + eo::MDescrip, rec.data() + po::MDescrip, 25);
+    std::memcpy(slot + eo::MDept, rec.data() + po::MDept, 8);
+    std::memcpy(slot + eo::MNum, rec.data() + po::MNum, 4);
+  }
+  e.shown = LastShown(e);
+  return e.live;
+}
+
+void SortProductEntries(ProductEntries& e, int choice) {
+  e.sortChoice = ValidProductSortChoice(choice);
+  if (e.live > 1 && e.sortChoice != 1)
+    SortRecords(e.entries.data(), kProductEntrySize, e.live, ProductSortKeys(e.sortChoice));
+  e.shown = LastShown(e);
+}
+
+std::int32_t BuildProductEntries(ProductEntries& e) {
+  if (ReadProductEntries(e) > 0) SortProductEntries(e, StoredProductSortChoice());
+  return e.live;
+}
+
+std::int32_t ProductEntryNumber(const std::uint8_t* entry) {
+  return bytes::GetI32(EntryView(entry, 0, kProductEntrySize), eo::MNum);
+}
+
+std::string_view ProductEntryDescription(const std::uint8_t* entry) {
+  return EntryView(entry, eo::MDescrip, 25);
+}
+
+std::string_view ProductEntryDepartment(const std::uint8_t* entry) {
+  return EntryView(entry, eo::MDept, 8);
+}
+
+}  // namespace kalmira::data

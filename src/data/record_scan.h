@@ -1,0 +1,23 @@
+// Whole-file reads for the operations that look at every record of a catalogue: one
+// read of all records instead of one per record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kalmira::data {
+
+// All whole records of the file, concatenated (a trailing partial record is left out).
+// False when the file does not open or the read fails; bytes is then empty.
+bool ReadAllRecords(const char* fileName, int length, std::string& bytes);
+
+// Record n (1-based) of a block read by ReadAllRecords; empty when n is out of range.
+inline std::string_view RecordAt(std::string_view all, int length, std::int64_t n) {
+  if (n < 1 || static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(length) > all.size())
+    return {};
+  return all.substr(static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(length),
+                    static_cast<std::size_t>(length));
+}
+
+}  // namespace kalmira::data
