@@ -34,6 +34,48 @@ int Descriptor(int handle) {
   return it == Handles().end() ? -1 : it->second;
 }
 
+int lastError = 0;
+
+// Records errno (or the given code) as the last failure; returns false for chaining.
+bool Fail(int code = 0) {
+  lastError = code != 0 ? code : (errno != 0 ? errno : EIO);
+  return false;
+}
+
+struct FaultState {
+  bool armed = false;
+  FaultPlan plan;
+  int seen[2] = {0, 0};
+  bool tripped = false;  // the planned call has come
+};
+
+FaultState& Faults() {
+  static FaultState state;
+  return state;
+}
+
+// Decides the fate of one write or sync call before it is made: 0 to let it run, an
+// errno value to fail it, or -1 (writes only) to store half of it.
+int PlannedFault(FileCall call, bool grows) {
+  FaultState& f = Faults();
+  const int number = ++f.seen[static_cast<int>(call)];
+  if (!f.armed || f.plan.call != call) return 0;
+  const bool first = number == f.plan.nth;
+  if (!first && !(f.tripped && f.plan.fromThenOn)) return 0;
+  f.tripped = true;
+  switch (f.plan.fault) {
+    case FileFault::IoError:
+      return EIO;
+    case FileFault::NoSpace:
+      return call == FileCall::Sync || grows ? ENOSPC : 0;
+    case FileFault::ShortCount:
+      if (call == FileCall::Sync) return EIO;
+      if (first) return -1;
+      return grows ? ENOSPC : 0;
+  }
+  return 0;
+}
+
 // A name the file system can hold as one entry of the current directory.
 bool UsableName(std::string_view name) {
   if (name.empty() || name.size() > kMaxNameLength) return false;
@@ -54,6 +96,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 // A file without any write permission is read-only, as the DOS attribute was, also for
 // a user whom the permissions would not stop.
 bool ReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+// Likewise a file without any read permission cannot be read by anyone.
+bool Unreadable(const struct stat& st) { return (st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) == 0; }
 
 bool RegularFile(const std::string& name, struct stat* info = nullptr) {
   struct stat st;
@@ -182,23 +226,158 @@ std::int32_t FileSize(std::string_view name) {
   return static_cast<std::int32_t>(st.st_size);
 }
 
-int OpenFile(std::string_view name) {
+namespace {
+
+int OpenResolved(std::string_view name, int flags) {
   const auto resolved = Resolve(name);
-  if (!resolved) return kNoFile;
+  if (!resolved) {
+    Fail(ENOENT);
+    return kNoFile;
+  }
   int fd;
   do {
-    fd = ::open(resolved->c_str(), O_RDWR | O_CLOEXEC);
+    fd = ::open(resolved->c_str(), flags | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return kNoFile;
+  if (fd < 0) {
+    Fail();
+    return kNoFile;
+  }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ReadOnly(st)) {
+  const bool statOk = ::fstat(fd, &st) == 0;
+  const int refusal = !statOk ? (errno != 0 ? errno : EIO)
+                      : !S_ISREG(st.st_mode) ? EISDIR
+                      : Unreadable(st) ? EACCES
+                      : ((flags & O_ACCMODE) == O_RDWR && ReadOnly(st)) ? EACCES
+                                                                           : 0;
+  if (refusal != 0) {
     ::close(fd);
+    Fail(refusal);
     return kNoFile;
   }
   const int handle = NewHandle(fd);
-  if (handle == kNoFile) ::close(fd);
+  if (handle == kNoFile) {
+    ::close(fd);
+    Fail(EMFILE);
+  }
   return handle;
 }
+
+}  // namespace
+
+int OpenFile(std::string_view name) { return OpenResolved(name, O_RDWR); }
+
+int OpenFileForReading(std::string_view name) { return OpenResolved(name, O_RDONLY); }
+
+int ReadAt(int handle, std::int64_t offset, void* buffer, int count) {
+  const int fd = Descriptor(handle);
+  if (fd < 0 || buffer == nullptr || count < 0 || offset < 0) {
+    Fail(EBADF);
+    return -1;
+  }
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < static_cast<std::size_t>(count)) {
+    const ssize_t got = ::pread(fd, out + done, static_cast<std::size_t>(count) - done,
+                                static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      Fail();
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<int>(done);
+}
+
+bool WriteAt(int handle, std::int64_t offset, const void* buffer, int count) {
+  const int fd = Descriptor(handle);
+  if (fd < 0 || buffer == nullptr || count <= 0 || offset < 0) return Fail(EBADF);
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  struct stat st;
+  const std::int64_t size = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+  // A write beyond the file size limit would end the program with SIGXFSZ; while this
+  // write runs the signal is ignored, so that it fails like a full disk instead.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const bool trapped = ::sigaction(SIGXFSZ, &ignore, &previous) == 0;
+  std::size_t done = 0;
+  bool ok = true;
+  while (done < static_cast<std::size_t>(count)) {
+    std::size_t want = static_cast<std::size_t>(count) - done;
+    const std::int64_t at = offset + static_cast<std::int64_t>(done);
+    const int fault = PlannedFault(FileCall::Write, size < 0 || at + static_cast<std::int64_t>(want) > size);
+    if (fault > 0) {
+      ok = Fail(fault);
+      break;
+    }
+    if (fault < 0) want = want / 2;
+    ssize_t put = want == 0 ? 0 : ::pwrite(fd, in + done, want, static_cast<off_t>(at));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      ok = Fail();
+      break;
+    }
+    if (put == 0) {
+      if (fault < 0) continue;  // half of one byte: nothing stored this time
+      ok = Fail(ENOSPC);
+      break;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  if (trapped) ::sigaction(SIGXFSZ, &previous, nullptr);
+  return ok;
+}
+
+std::int64_t HandleSize(int handle) {
+  const int fd = Descriptor(handle);
+  struct stat st;
+  if (fd < 0) {
+    Fail(EBADF);
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0) {
+    Fail();
+    return -1;
+  }
+  return st.st_size;
+}
+
+bool TruncateFile(int handle, std::int64_t size) {
+  const int fd = Descriptor(handle);
+  if (fd < 0 || size < 0) return Fail(EBADF);
+  int rc;
+  do {
+    rc = ::ftruncate(fd, static_cast<off_t>(size));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 || Fail();
+}
+
+bool SyncFile(int handle) {
+  const int fd = Descriptor(handle);
+  if (fd < 0) return Fail(EBADF);
+  const int fault = PlannedFault(FileCall::Sync, false);
+  if (fault > 0) return Fail(fault);
+  int rc;
+  do {
+    rc = ::fdatasync(fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 || Fail();
+}
+
+int LastFileError() { return lastError; }
+
+void InjectFileFault(const FaultPlan& plan) {
+  FaultState& f = Faults();
+  f = FaultState{};
+  f.armed = true;
+  f.plan = plan;
+}
+
+void ClearFileFaults() { Faults() = FaultState{}; }
+
+int FileCallsSeen(FileCall call) { return Faults().seen[static_cast<int>(call)]; }
 
 void OpenFile(std::string_view name, int& handle) { handle = OpenFile(name); }
 
@@ -212,7 +391,7 @@ void CloseFile(int handle) {
 
 bool ReadRecord(int handle, void* buffer, std::int32_t recordNumber, int len) {
   const int fd = Descriptor(handle);
-  if (fd < 0 || buffer == nullptr || len <= 0 || recordNumber < 1) return false;
+  if (fd < 0 || buffer == nullptr || len <= 0 || recordNumber < 1) return Fail(EBADF);
   const off_t offset = static_cast<off_t>(recordNumber - 1) * len;
   auto* out = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
@@ -220,7 +399,8 @@ bool ReadRecord(int handle, void* buffer, std::int32_t recordNumber, int len) {
     const ssize_t got = ::pread(fd, out + done, static_cast<std::size_t>(len) - done,
                                 offset + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
+    if (got < 0) return Fail();
+    if (got == 0) return Fail(EIO);  // the file ends within the record
     done += static_cast<std::size_t>(got);
   }
   return true;
@@ -232,30 +412,8 @@ bool ReadRecord(int handle, std::string& buffer, std::int32_t recordNumber, int 
 }
 
 bool WriteRecord(int handle, const void* buffer, std::int32_t recordNumber, int len) {
-  const int fd = Descriptor(handle);
-  if (fd < 0 || buffer == nullptr || len <= 0 || recordNumber < 1) return false;
-  const off_t offset = static_cast<off_t>(recordNumber - 1) * len;
-  const auto* in = static_cast<const unsigned char*>(buffer);
-  // A write beyond the file size limit would end the program with SIGXFSZ; while this
-  // write runs the signal is ignored, so that it fails like a full disk instead.
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  const bool trapped = ::sigaction(SIGXFSZ, &ignore, &previous) == 0;
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < static_cast<std::size_t>(len)) {
-    const ssize_t put = ::pwrite(fd, in + done, static_cast<std::size_t>(len) - done,
-                                 offset + static_cast<off_t>(done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  if (trapped) ::sigaction(SIGXFSZ, &previous, nullptr);
-  return ok;
+  if (Descriptor(handle) < 0 || buffer == nullptr || len <= 0 || recordNumber < 1) return Fail(EBADF);
+  return WriteAt(handle, static_cast<std::int64_t>(recordNumber - 1) * len, buffer, len);
 }
 
 bool WriteRecord(int handle, std::string_view buffer, std::int32_t recordNumber, int len) {
@@ -264,17 +422,26 @@ bool WriteRecord(int handle, std::string_view buffer, std::int32_t recordNumber,
 }
 
 bool CreateEmptyFile(std::string_view name) {
-  if (!UsableName(name)) return false;
+  if (!UsableName(name)) return Fail(EINVAL);
   const auto existing = Resolve(name);
   struct stat st;
-  if (existing && RegularFile(*existing, &st) && ReadOnly(st)) return false;
+  if (existing && RegularFile(*existing, &st) && ReadOnly(st)) return Fail(EACCES);
   const std::string path = existing ? *existing : std::string(name);
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  return ::close(fd) == 0;
+  if (fd < 0) return Fail();
+  if (::close(fd) != 0) return Fail();
+  if (!existing) {
+    // The new name must outlast a power cut like the data written into the file.
+    const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+  }
+  return true;
 }
 
 bool DeleteFile(std::string_view name) {

@@ -48,6 +48,49 @@ bool ReadRecord(int handle, std::string& buffer, std::int32_t recordNumber, int 
 bool WriteRecord(int handle, const void* buffer, std::int32_t recordNumber, int len);
 bool WriteRecord(int handle, std::string_view buffer, std::int32_t recordNumber, int len);
 
+// Positioned access by byte offset, for the record files' undo: ReadAt returns the
+// number of bytes read (fewer at the end of the file), -1 on error; WriteAt writes all
+// count bytes or fails.
+int ReadAt(int handle, std::int64_t offset, void* buffer, int count);
+bool WriteAt(int handle, std::int64_t offset, const void* buffer, int count);
+
+// Opens an existing regular file for reading only (also a read-only one); -1 when it
+// does not exist or cannot be read. LastFileError says why.
+int OpenFileForReading(std::string_view name);
+
+// The size of an open file (64-bit), -1 on error.
+std::int64_t HandleSize(int handle);
+
+// Cuts the open file to size bytes. True on success.
+bool TruncateFile(int handle, std::int64_t size);
+
+// Makes the file's data written so far durable (fdatasync). True on success.
+bool SyncFile(int handle);
+
+// The system error number of the last operation here that failed (0 before any).
+// A file refused for having no write permission gives EACCES.
+int LastFileError();
+
+// Fault injection, for tests: from the nth call on (counted from 1 since the plan was
+// set) of the chosen kind, a write or a sync fails with EIO, or with ENOSPC, or (a
+// write) stores only the first half of its bytes and reports that count. Once: only
+// that call. From then on: every later call of that kind fails as well (after a short
+// count, later writes that would grow the file fail with ENOSPC, as on a full disk;
+// writes inside the file pass). ENOSPC faults likewise hit only writes that grow the
+// file. Counting goes on without a plan, so a clean run tells how many calls an
+// operation makes.
+enum class FileCall { Write, Sync };
+enum class FileFault { IoError, NoSpace, ShortCount };
+struct FaultPlan {
+  FileCall call = FileCall::Write;
+  int nth = 1;
+  FileFault fault = FileFault::IoError;
+  bool fromThenOn = false;
+};
+void InjectFileFault(const FaultPlan& plan);
+void ClearFileFaults();  // removes the plan and restarts the counts
+int FileCallsSeen(FileCall call);
+
 // Creates the file, or truncates the existing one, to 0 bytes. True on success.
 bool CreateEmptyFile(std::string_view name);
 

@@ -1,16 +1,51 @@
 #include "data/record_file.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include "console/files.h"
 #include "data/record_bytes.h"
 
 namespace kalmira::data {
 
-RecordFile::RecordFile(const char* fileName, int len) : length(len) {
+namespace {
+
+constexpr std::int64_t kBlockBytes = 1 << 20;  // bulk reads in blocks of about 1 MB
+
+std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+}  // namespace
+
+RecordFile::RecordFile(const char* fileName, int len) : name(fileName), length(len) {
   if (len <= 0) return;
+  if (console::FileExists(fileName) == 0) return;  // Missing
   handle = console::OpenFile(fileName);
-  if (handle < 0) return;
-  const std::int32_t size = console::FileSize(fileName);
-  count = size > 0 ? size / len : 0;
+  state = FileState::Ok;
+  if (handle < 0) {
+    const int writeError = console::LastFileError();
+    handle = console::OpenFileForReading(fileName);
+    if (handle < 0) {
+      state = console::LastFileError() == ENOENT ? FileState::Missing : FileState::Unreadable;
+      error = console::LastFileError();
+      return;
+    }
+    state = FileState::ReadOnly;
+    error = writeError;
+  }
+  size = console::HandleSize(handle);
+  if (size < 0) {
+    state = FileState::Unreadable;
+    error = console::LastFileError();
+  } else if (size > 0x7FFFFFFF || size / len > kMaxRecords) {
+    state = FileState::TooLarge;
+  }
+  if (state == FileState::Unreadable || state == FileState::TooLarge) {
+    console::CloseFile(handle);
+    handle = -1;
+    return;
+  }
+  count = static_cast<std::int32_t>(size / len);
 }
 
 RecordFile::~RecordFile() {
@@ -28,24 +63,95 @@ bool RecordFile::ReadMany(std::int32_t first, std::int32_t k, std::string& bytes
   const std::int64_t total = static_cast<std::int64_t>(k) * length;
   if (total > 0x7FFFFFFF) return false;
   bytes.assign(static_cast<std::size_t>(total), '\0');
-  // A block of k records is one record of k * length bytes when it starts on a multiple
-  // of k; otherwise the records are read one by one.
-  if ((first - 1) % k == 0)
-    return console::ReadRecord(handle, bytes, (first - 1) / k + 1, static_cast<int>(total));
-  std::string one;
-  for (std::int32_t i = 0; i < k; ++i) {
-    if (!Read(first + i, one)) return false;
-    bytes.replace(static_cast<std::size_t>(i) * length, length, one);
+  const std::int64_t offset = static_cast<std::int64_t>(first - 1) * length;
+  return console::ReadAt(handle, offset, bytes.data(), static_cast<int>(total)) == total;
+}
+
+bool RecordFile::Write(std::int32_t n, const std::string& bytes) {
+  writeFailed = undoFailed = false;
+  if (handle < 0 || state != FileState::Ok || n < 1 || n > count + 1 ||
+      bytes.size() != static_cast<std::size_t>(length))
+    return false;
+  const std::int64_t offset = static_cast<std::int64_t>(n - 1) * length;
+  const std::int64_t oldSize = console::HandleSize(handle);
+  bool ok = oldSize >= 0;
+  // The bytes this write replaces (a whole record, or the partial tail of the file).
+  std::string old;
+  if (ok && oldSize > offset) {
+    old.assign(static_cast<std::size_t>(std::min<std::int64_t>(length, oldSize - offset)), '\0');
+    ok = console::ReadAt(handle, offset, old.data(), static_cast<int>(old.size())) ==
+         static_cast<int>(old.size());
+  }
+  if (ok) ok = console::WriteRecord(handle, bytes, n, length) && console::SyncFile(handle);
+  if (!ok) {
+    writeFailed = true;
+    error = console::LastFileError();
+    if (oldSize >= 0) {
+      bool undone = old.empty() ||
+                    console::WriteAt(handle, offset, old.data(), static_cast<int>(old.size()));
+      if (offset + length > oldSize) undone = console::TruncateFile(handle, oldSize) && undone;
+      undoFailed = !(undone && console::SyncFile(handle));
+    }
+    return false;
+  }
+  if (n > count) count = n;
+  size = std::max<std::int64_t>(size, offset + length);
+  return true;
+}
+
+bool RecordFile::WriteNumbered(std::int32_t n, std::string bytes, int numberOffset) {
+  if (numberOffset < 0 || numberOffset + 4 > static_cast<int>(bytes.size())) return false;
+  bytes::PutI32(bytes, static_cast<std::size_t>(numberOffset), n);
+  return Write(n, bytes);
+}
+
+std::string RecordFile::Problem() const {
+  if (writeFailed) {
+    std::string why = Reason(error);
+    if (undoFailed) why += "; " + name + " may hold part of the change";
+    return why;
+  }
+  switch (state) {
+    case FileState::Ok:
+    case FileState::Missing:
+      return "";
+    case FileState::ReadOnly:
+      return name + " is read-only: changes cannot be saved";
+    case FileState::Unreadable:
+      return name + " cannot be read: " + Reason(error);
+    case FileState::TooLarge:
+      return name + " is too large to use (" + std::to_string(size) + " bytes)";
+  }
+  return "";
+}
+
+std::string FileProblem(const char* fileName, int length) {
+  RecordFile file(fileName, length);
+  return file.Problem();
+}
+
+bool ForEachLive(RecordFile& file, int numberOffset,
+                 const std::function<void(std::int32_t, std::string_view)>& visit) {
+  if (!file.IsOpen()) return false;
+  const std::int32_t perBlock =
+      static_cast<std::int32_t>(std::max<std::int64_t>(1, kBlockBytes / file.length));
+  std::string block;
+  for (std::int32_t first = 1; first <= file.Count(); first += perBlock) {
+    const std::int32_t k = std::min(perBlock, file.Count() - first + 1);
+    if (!file.ReadMany(first, k, block)) return false;
+    for (std::int32_t i = 0; i < k; ++i) {
+      const std::string_view rec(block.data() + static_cast<std::size_t>(i) * file.length,
+                                 static_cast<std::size_t>(file.length));
+      if (bytes::GetI32(rec, static_cast<std::size_t>(numberOffset)) != 0) visit(first + i, rec);
+    }
   }
   return true;
 }
 
-bool RecordFile::Write(std::int32_t n, const std::string& bytes) {
-  if (handle < 0 || n < 1 || n > count + 1 || bytes.size() != static_cast<std::size_t>(length))
-    return false;
-  if (!console::WriteRecord(handle, bytes, n, length)) return false;
-  if (n > count) count = n;
-  return true;
+bool ForEachLive(const char* fileName, int length, int numberOffset,
+                 const std::function<void(std::int32_t, std::string_view)>& visit) {
+  RecordFile file(fileName, length);
+  return ForEachLive(file, numberOffset, visit);
 }
 
 std::int32_t RecordCountOf(const char* fileName, int length) {
@@ -63,24 +169,65 @@ bool ReadRecordOf(const char* fileName, int length, std::int32_t n, std::string&
   return true;
 }
 
-bool WriteRecordOf(const char* fileName, int length, std::int32_t n, const std::string& bytes) {
+bool WriteRecordOf(const char* fileName, int length, std::int32_t n, const std::string& bytes,
+                   std::string* why) {
   RecordFile file(fileName, length);
-  return file.Write(n, bytes);
+  const bool ok = file.Write(n, bytes);
+  if (!ok && why != nullptr) {
+    *why = file.Problem();
+    if (why->empty()) *why = std::string(fileName) + ": record " + std::to_string(n) + " is not in the file";
+  }
+  return ok;
+}
+
+bool SaveNumberedRecord(const char* fileName, int length, int numberOffset, std::int32_t n,
+                        const std::string& bytes, std::string* why) {
+  if (!FileExistsNamed(fileName) && !console::CreateEmptyFile(fileName)) {
+    if (why != nullptr) *why = std::string(fileName) + " cannot be created: " + Reason(console::LastFileError());
+    return false;
+  }
+  RecordFile file(fileName, length);
+  const bool ok = file.WriteNumbered(n, bytes, numberOffset);
+  if (!ok && why != nullptr) {
+    *why = file.Problem();
+    if (why->empty() && !file.IsOpen()) *why = std::string(fileName) + " cannot be opened";
+    if (why->empty()) *why = std::string(fileName) + ": record " + std::to_string(n) + " is not in the file";
+  }
+  return ok;
 }
 
 bool FileExistsNamed(const char* fileName) { return console::FileExists(fileName) != 0; }
 
-std::int32_t FirstRecordWhere(const char* fileName, int length, int numberOffset, bool live) {
-  RecordFile file(fileName, length);
-  std::string b;
-  for (std::int32_t n = 1; n <= file.Count(); ++n)
-    if (file.Read(n, b) && (bytes::GetI32(b, numberOffset) != 0) == live) return n;
+namespace {
+
+// The first record of an open file whose number is 0 (live false) or not 0 (live true).
+std::int32_t FirstWhere(RecordFile& file, int numberOffset, bool live) {
+  const std::int32_t perBlock =
+      static_cast<std::int32_t>(std::max<std::int64_t>(1, kBlockBytes / file.length));
+  std::int32_t step = std::min(perBlock, 64);  // the record sought is usually near the start
+  std::string block;
+  for (std::int32_t first = 1; first <= file.Count(); first += step, step = perBlock) {
+    const std::int32_t k = std::min(step, file.Count() - first + 1);
+    if (!file.ReadMany(first, k, block)) return 0;
+    for (std::int32_t i = 0; i < k; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i) * file.length + numberOffset;
+      if ((bytes::GetI32(block, at) != 0) == live) return first + i;
+    }
+  }
   return 0;
 }
 
+}  // namespace
+
+std::int32_t FirstRecordWhere(const char* fileName, int length, int numberOffset, bool live) {
+  RecordFile file(fileName, length);
+  return FirstWhere(file, numberOffset, live);
+}
+
 std::int32_t LowestFreeRecord(const char* fileName, int length, int numberOffset) {
-  const std::int32_t free = FirstRecordWhere(fileName, length, numberOffset, false);
-  return free != 0 ? free : RecordCountOf(fileName, length) + 1;
+  RecordFile file(fileName, length);
+  const std::int32_t free = FirstWhere(file, numberOffset, false);
+  return free != 0 ? free : file.Count() + 1;
 }
 
 bool EnsureFileExists(const char* fileName) {

@@ -1,11 +1,29 @@
 // Whole-record access to the fixed-length data files by record number. A RecordFile
 // holds the file open for one operation (open, read or write some records, close).
+//
+// The rules every catalogue gets from here:
+// - A record's position is the record: a listing keeps the position each record was read
+//   from (ForEachLive), and a save writes the record's number field equal to its position
+//   (WriteNumbered), whatever a damaged file held there.
+// - A file that can be read but not written opens read-only: it reads as usual and every
+//   write is refused at once. A file that cannot be read, or one too large for the
+//   format, does not open; Problem() names the file and says why.
+// - A write either reaches the file whole and is synced to the disk, or is undone: the
+//   old bytes are put back and an append is cut off again.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace kalmira::data {
+
+// The most records a file may hold: the listings keep 64 bytes per record within a
+// 64,000,000-byte budget. A larger file is refused, never read as empty.
+inline constexpr std::int32_t kMaxRecords = 1'000'000;
+
+enum class FileState { Ok, Missing, ReadOnly, Unreadable, TooLarge };
 
 struct RecordFile {
   RecordFile(const char* fileName, int length);  // opens an existing file; never creates
@@ -14,6 +32,8 @@ struct RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   bool IsOpen() const { return handle >= 0; }
+  bool Writable() const { return state == FileState::Ok; }
+  FileState State() const { return state; }
   // size / length when the file was opened; 0 when it is not open.
   std::int32_t Count() const { return count; }
   // Record n (1 <= n <= count) into bytes (exactly length bytes); false otherwise.
@@ -21,16 +41,49 @@ struct RecordFile {
   // Records first .. first + k - 1 (all within the count) into bytes in one read.
   bool ReadMany(std::int32_t first, std::int32_t k, std::string& bytes);
   // Writes bytes (exactly length) as record n, 1 <= n <= count + 1; count + 1 appends.
+  // The write is synced; on any failure the file is put back as it was and Problem()
+  // says why.
   bool Write(std::int32_t n, const std::string& bytes);
+  // Write with the 32-bit number field at numberOffset set to n.
+  bool WriteNumbered(std::int32_t n, std::string bytes, int numberOffset);
 
+  // Why the file cannot be used or the last write failed; empty when nothing is wrong.
+  // "STOCK.DAT is read-only: changes cannot be saved", "STOCK.DAT cannot be read:
+  // Permission denied", "STOCK.DAT is too large to use (3000000000 bytes)", or the
+  // system's reason for a failed write ("No space left on device").
+  std::string Problem() const;
+
+  std::string name;
   int handle = -1;
   int length;
   std::int32_t count = 0;
+  std::int64_t size = 0;           // bytes, when the file was opened
+  FileState state = FileState::Missing;
+  int error = 0;                   // errno of the open or of the last failed write
+  bool writeFailed = false;
+  bool undoFailed = false;         // the file could not be put back after a failed write
 };
+
+// Problem() of a file opened just to look (empty for a missing or usable file).
+std::string FileProblem(const char* fileName, int length);
+
+// Calls visit(position, record) for every record whose 32-bit number at numberOffset is
+// not 0, in file order, reading the file in large blocks. False when the file does not
+// open (a missing file visits nothing).
+bool ForEachLive(const char* fileName, int length, int numberOffset,
+                 const std::function<void(std::int32_t, std::string_view)>& visit);
+bool ForEachLive(RecordFile& file, int numberOffset,
+                 const std::function<void(std::int32_t, std::string_view)>& visit);
 
 std::int32_t RecordCountOf(const char* fileName, int length);
 bool ReadRecordOf(const char* fileName, int length, std::int32_t n, std::string& bytes);
-bool WriteRecordOf(const char* fileName, int length, std::int32_t n, const std::string& bytes);
+// Writes record n of an existing file; why (when given) receives Problem() on failure.
+bool WriteRecordOf(const char* fileName, int length, std::int32_t n, const std::string& bytes,
+                   std::string* why = nullptr);
+// Saves a live record at position n, its number field set to n. A missing file is
+// created first. why receives Problem() on failure.
+bool SaveNumberedRecord(const char* fileName, int length, int numberOffset, std::int32_t n,
+                        const std::string& bytes, std::string* why = nullptr);
 bool FileExistsNamed(const char* fileName);
 // The first record whose 32-bit item number at numberOffset is 0 (live false) or not 0
 // (live true); 0 when there is none or the file does not open.

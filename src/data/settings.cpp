@@ -1,6 +1,10 @@
 #include "data/settings.h"
 
+#include <algorithm>
+#include <string>
+
 #include "console/files.h"
+#include "data/record_file.h"
 
 namespace kalmira::data {
 namespace {
@@ -98,24 +102,20 @@ Settings DecodeSettings(const SettingsBytes& b) {
 }
 
 bool LoadSettings(Settings& settings) {
-  if (console::FileExists(kSettingsFile) == 0) return false;
-  const int handle = console::OpenFile(kSettingsFile);
-  if (handle == console::kNoFile) return false;
+  RecordFile file(std::string(kSettingsFile).c_str(), kSettingsLength);
   // Read into a separate buffer so a short file leaves the record untouched.
-  SettingsBytes bytes{};
-  const bool ok = console::ReadRecord(handle, bytes.data(), 1, kSettingsLength);
-  console::CloseFile(handle);
-  if (ok) settings = DecodeSettings(bytes);
-  return ok;
+  std::string bytes;
+  if (!file.Read(1, bytes)) return false;
+  SettingsBytes b{};
+  std::copy(bytes.begin(), bytes.end(), b.begin());
+  settings = DecodeSettings(b);
+  return true;
 }
 
-bool SaveSettings(const Settings& settings) {
-  const int handle = console::OpenFile(kSettingsFile);
-  if (handle == console::kNoFile) return false;
-  const SettingsBytes bytes = EncodeSettings(settings);
-  const bool ok = console::WriteRecord(handle, bytes.data(), 1, kSettingsLength);
-  console::CloseFile(handle);
-  return ok;
+bool SaveSettings(const Settings& settings, std::string* why) {
+  const SettingsBytes b = EncodeSettings(settings);
+  return WriteRecordOf(std::string(kSettingsFile).c_str(), kSettingsLength, 1,
+                       std::string(b.begin(), b.end()), why);
 }
 
 void CreateSettingsFileIfMissing() {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kalmira::data {
@@ -72,9 +73,10 @@ Settings DecodeSettings(const SettingsBytes& bytes);
 bool LoadSettings(Settings& settings);
 inline bool LoadSettings() { return LoadSettings(CurrentSettings()); }
 
-// Writes the whole record as record 1 of an existing SETUP.DAT; false when the file is
-// missing or the write fails (the file is then as it was left).
-bool SaveSettings(const Settings& settings);
+// Writes the whole record as record 1 of an existing SETUP.DAT, synced; false when the
+// file is missing or cannot be written, or the write fails (the file is then put back as
+// it was). why, when given, receives the reason.
+bool SaveSettings(const Settings& settings, std::string* why = nullptr);
 inline bool SaveSettings() { return SaveSettings(CurrentSettings()); }
 
 // Creates an empty SETUP.DAT when none exists (the printing dialogs, the sort selections

@@ -65,14 +65,24 @@ bool WriteStockRecord(std::int32_t n, const StockRecord& record) {
   return WriteRecordOf(kStockFileName, kStockRecordSize, n, EncodeStockRecord(record));
 }
 
+bool SaveStockRecord(std::int32_t n, const std::string& bytes, std::string* why) {
+  return SaveNumberedRecord(kStockFileName, kStockRecordSize, o::INGRNUM, n, bytes, why);
+}
+
 std::int32_t NewStockRecordNumber() {
   return LowestFreeRecord(kStockFileName, kStockRecordSize, o::INGRNUM);
 }
 
-bool FreeStockRecord(std::int32_t n) {
-  StockRecord r;
-  if (!ReadStockRecord(n, r)) return false;
-  return WriteStockRecord(n, StockRecord{});
+bool FreeStockRecord(std::int32_t n, std::string* why) {
+  RecordFile file(kStockFileName, kStockRecordSize);
+  std::string old;
+  if (!file.Read(n, old)) {
+    if (why != nullptr) *why = file.Problem().empty() ? "the item is not in STOCK.DAT" : file.Problem();
+    return false;
+  }
+  if (file.Write(n, EncodeStockRecord(StockRecord{}))) return true;
+  if (why != nullptr) *why = file.Problem();
+  return false;
 }
 
 bool AnyLiveStockItem() {

@@ -47,11 +47,14 @@ std::int32_t StockRecordCount();
 bool ReadStockRecord(std::int32_t n, StockRecord& record);
 // Writes record n in place (n = count + 1 appends at count * 257). Creates no file.
 bool WriteStockRecord(std::int32_t n, const StockRecord& record);
+// Saves the 257-byte record image as item n: INGRNUM is set to n, a missing file is
+// created, and a failed write is undone. why receives the reason on failure.
+bool SaveStockRecord(std::int32_t n, const std::string& bytes, std::string* why = nullptr);
 // The record a new item takes: the lowest free record, else count + 1. Writes nothing.
 std::int32_t NewStockRecordNumber();
 // Blanks record n in place (texts spaces, numbers 0, INGRNUM 0). False when n is not a
-// record of the file.
-bool FreeStockRecord(std::int32_t n);
+// record of the file or the write fails (why, when given, says why).
+bool FreeStockRecord(std::int32_t n, std::string* why = nullptr);
 // True when at least one record is live (reads from record 1 to the first live one).
 bool AnyLiveStockItem();
 

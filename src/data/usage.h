@@ -6,7 +6,7 @@
 namespace kalmira::data {
 
 // True when a live arrangement line or a live product line of kind 1 names the item.
-// Each file is read once, record by record.
+// Each file is read once, in large blocks.
 bool IsStockItemUsed(std::int32_t ingrnum);
 
 }  // namespace kalmira::data

@@ -46,6 +46,18 @@ void StockItemsOption(const ColourSet& colours) {
   for (;;) {
     if (rebuild) stock::LoadStockListing(listing);
     rebuild = false;
+    if (!listing.problem.empty()) {
+      // An unreadable or oversized STOCK.DAT is not an empty catalogue: say why and
+      // offer nothing that would write into it.
+      ErrorTone();
+      Locate(10, 1);
+      SetCursorVisible(false);
+      forms::MessageBox(listing.problem + ".", 40, colours);
+      int row = 0, col = 0;
+      WaitKeyOrClick(row, col);
+      forms::MessageBox("", 40, colours);
+      break;
+    }
     if (listing.shown == 0) {
       ErrorTone();
       if (!AskDefineFirst(CatalogueKind::StockItem, colours)) break;

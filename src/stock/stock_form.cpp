@@ -9,10 +9,10 @@
 #include "console/image.h"
 #include "console/input.h"
 #include "console/textlib.h"
+#include "data/record_file.h"
 #include "data/stock_file.h"
 #include "forms/formedit.h"
 #include "forms/msgbox.h"
-#include "forms/randomio.h"
 #include "forms/recordio.h"
 #include "stock/stock_form_def.h"
 
@@ -38,17 +38,16 @@ void FillLabels(StockForm& form) {
   Text(form, kString5) = Text(form, kPurcUnit);
 }
 
-std::int32_t RecordCountOfOpenForm() {
-  const std::int32_t size = FileSize(kStockFileName);
-  return size > 0 ? size / kStockRecordSize : 0;
-}
-
+// F6: the record buffer goes to STOCK.DAT as record n, its INGRNUM set to n. "saved" is
+// said only when the whole record reached the file; otherwise the file is as it was and
+// the message says why.
 void Save(StockForm& form, std::int32_t n, const ColourSet& colours) {
   Text(form, kIngrNum) = " " + std::to_string(n);
   forms::StoreField(kIngrNum, form.texts, form.fields);
-  const bool written = forms::WriteFormRecord(n, form.texts, form.fields);
-  forms::CloseFormFile(form.fields);
-  forms::OpenFormFile("STOCK", form.texts, form.fields);
+  std::string record = Text(form, 0);
+  record.resize(kStockRecordSize, '\0');
+  std::string why;
+  const bool written = SaveStockRecord(n, record, &why);
   Text(form, kIngrNum) = " ";
   Locate(11, 1);
   if (written) {
@@ -56,11 +55,11 @@ void Save(StockForm& form, std::int32_t n, const ColourSet& colours) {
     PauseTicks(18);
     forms::MessageBox("", 17, colours);
   } else {
-    // A full disk or an unwritable file must not look like a save.
+    const std::string text = "The stock item could not be saved.  " + why + ".";
     ErrorTone();
-    forms::MessageBox("The stock item could not be saved.", 34, colours);
-    PauseTicks(54);
-    forms::MessageBox("", 34, colours);
+    forms::MessageBox(text, 36, colours);
+    PauseTicks(72);
+    forms::MessageBox("", 36, colours);
   }
 }
 
@@ -77,14 +76,17 @@ bool EditStockItem(StockForm& form, std::int32_t n, const ColourSet& colours) {
   SaveRect(1, 1, 25, 80, screen);
   ShowImage(ImageId::StockItemForm, console::ImageMode());
 
-  forms::OpenFormFile("STOCK", form.texts, form.fields);
-  const std::int32_t count = RecordCountOfOpenForm();
   const bool isNew = n == -1;
   if (isNew) n = NewStockRecordNumber();
-  if (n < 1) n = count + 1;  // a number that is no record at all edits a new one
-
-  Text(form, 0).clear();
-  forms::ReadFormRecord(n, form.texts, form.fields);
+  std::int32_t count = 0;
+  {
+    // A record beyond the end of the file reads as zero bytes.
+    RecordFile file(kStockFileName, kStockRecordSize);
+    count = file.Count();
+    if (n < 1 || n > count + 1) n = count + 1;  // a number that is no record edits a new one
+    std::string record;
+    Text(form, 0) = file.Read(n, record) ? record : std::string(kStockRecordSize, '\0');
+  }
   for (int i = 1; i < form.texts.rows; ++i) Text(form, i).clear();
   forms::UnpackFields(1, kINote3, form.texts, form.fields);
   forms::UnpackFields(kUnitCost, kUnitCost, form.texts, form.fields);
@@ -118,7 +120,6 @@ bool EditStockItem(StockForm& form, std::int32_t n, const ColourSet& colours) {
       action = forms::kFormStart;
     } else if (state.KeyCode == kEsc) {
       state.FormChanged = changed;
-      forms::CloseFormFile(form.fields);
       Locate(1, 1);
       RestoreRect(1, 1, 25, 80, screen);
       return state.FormChanged != 0;

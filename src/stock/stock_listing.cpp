@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "console/dates.h"
 #include "console/display.h"
@@ -89,8 +90,6 @@ std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {
   return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
 }
 
-constexpr int kChunkRecords = 256;
-
 void WaitAnyInput() {
   int row = 0, col = 0;
   WaitKeyOrClick(row, col);
@@ -157,30 +156,29 @@ std::int32_t LoadStockListing(StockListing& listing) {
   listing.entries.clear();
   listing.slots = listing.live = listing.shown = 0;
   RecordFile file(kStockFileName, kStockRecordSize);
+  listing.problem = file.State() == FileState::ReadOnly ? "" : file.Problem();
+  listing.readOnly = file.State() == FileState::ReadOnly;
   if (!file.IsOpen()) return 0;
   listing.slots = file.Count();
   listing.entries.assign(static_cast<std::size_t>(listing.slots) * kEntrySize, 0);
 
+  // Each entry carries the position its record was read from as the item number: the
+  // position is what Enter, F4 and the usage checks act on, even when a damaged record
+  // holds another number.
   namespace so = stock_offsets;
-  std::string chunk;
-  for (std::int32_t first = 1; first <= listing.slots; first += kChunkRecords) {
-    const std::int32_t k = std::min<std::int32_t>(kChunkRecords, listing.slots - first + 1);
-    if (!file.ReadMany(first, k, chunk)) break;
-    for (std::int32_t i = 0; i < k; ++i) {
-      const std::string_view rec(chunk.data() + static_cast<std::size_t>(i) * kStockRecordSize,
-                                 kStockRecordSize);
-      if (bytes::GetI32(rec, so::INGRNUM) == 0) continue;
-      std::uint8_t* slot = listing.entries.data() + static_cast<std::size_t>(listing.live) * kEntrySize;
-      std::memcpy(slot + eo::ITMDESCR, rec.data() + so::ITMDESCR, 25);
-      std::memcpy(slot + eo::VENDOR, rec.data() + so::VENDOR, 10);
-      std::memcpy(slot + eo::DEPT, rec.data() + so::DEPT, 8);
-      std::memcpy(slot + eo::PURCUNIT, rec.data() + so::PURCUNIT, 7);
-      std::memcpy(slot + eo::PURCCOST, rec.data() + so::PURCCOST, 8);
-      std::memcpy(slot + eo::COSTDATE, rec.data() + so::COSTDATE, 2);
-      std::memcpy(slot + eo::INGRNUM, rec.data() + so::INGRNUM, 4);
-      ++listing.live;
-    }
-  }
+  const bool whole = ForEachLive(file, so::INGRNUM, [&listing](std::int32_t position, std::string_view rec) {
+    std::uint8_t* slot = listing.entries.data() + static_cast<std::size_t>(listing.live) * kEntrySize;
+    std::memcpy(slot + eo::ITMDESCR, rec.data() + so::ITMDESCR, 25);
+    std::memcpy(slot + eo::VENDOR, rec.data() + so::VENDOR, 10);
+    std::memcpy(slot + eo::DEPT, rec.data() + so::DEPT, 8);
+    std::memcpy(slot + eo::PURCUNIT, rec.data() + so::PURCUNIT, 7);
+    std::memcpy(slot + eo::PURCCOST, rec.data() + so::PURCCOST, 8);
+    std::memcpy(slot + eo::COSTDATE, rec.data() + so::COSTDATE, 2);
+    for (int i = 0; i < 4; ++i) slot[eo::INGRNUM + i] = static_cast<std::uint8_t>(position >> (8 * i));
+    ++listing.live;
+  });
+  if (!whole)
+    listing.problem = std::string(kStockFileName) + " cannot be read: " + std::strerror(LastFileError());
   if (listing.live > 0) {
     listing.sortChoice = StoredStockSortChoice();
     if (listing.sortChoice != 1)
@@ -250,9 +248,18 @@ bool DeleteStockEntry(StockListing& listing, const ColourSet& colours) {
       Locate(11, 1);
       forms::MessageBox(text, 43, colours);
       PauseTicks(90);
-    } else if (FreeStockRecord(number)) {
+    } else if (std::string why; FreeStockRecord(number, &why)) {
       --listing.selected;
       deleted = true;
+    } else {
+      // The record is as it was; say why it stays.
+      forms::MessageBox("", 31, colours);
+      const std::string text = "The stock item could not be deleted.  " + why + ".";
+      ErrorTone();
+      Locate(11, 1);
+      forms::MessageBox(text, 36, colours);
+      PauseTicks(72);
+      forms::MessageBox("", 36, colours);
     }
   }
   forms::MessageBox("", 31, colours);

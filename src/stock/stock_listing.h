@@ -28,6 +28,9 @@ struct StockListing {
   std::int32_t shown = 0;             // n: the last slot whose description is not blank
   int sortChoice = 2;
   std::int32_t selected = 1;
+  // Why STOCK.DAT cannot be listed (unreadable, too large); empty when it can.
+  std::string problem;
+  bool readOnly = false;  // listed as usual; saves are refused
 
   const std::uint8_t* Entry(std::int32_t i) const {  // 1-based
     return entries.data() + static_cast<std::size_t>(i - 1) * kEntrySize;
@@ -35,7 +38,8 @@ struct StockListing {
 };
 
 // Builds the entries from STOCK.DAT and sorts them by the stock sort choice of SETUP.DAT
-// (kept in the listing). Returns k, 0 when there is no live item.
+// (kept in the listing). Returns k, 0 when there is no live item. An entry's INGRNUM is
+// the position of its record. A file that cannot be listed leaves the reason in problem.
 std::int32_t LoadStockListing(StockListing& listing);
 
 // The stock sort choice as stored in SETUP.DAT: 0, a value outside 1..16 or a missing

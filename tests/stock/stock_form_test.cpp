@@ -1,10 +1,12 @@
 #include "stock/stock_form.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "console/dates.h"
+#include "console/files.h"
 #include "console/image.h"
 #include "console/input.h"
 #include "console/scripted_platform.h"
@@ -234,6 +236,51 @@ TEST_F(StockFormTest, UnitCostIsWrittenAsTheRecordBufferHoldsIt) {
     EXPECT_TRUE(EditStockItem(form, 1, colours));
     EXPECT_DOUBLE_EQ(Record(1).UNITCOST, c.unitCost);
   }
+}
+
+
+TEST_F(StockFormTest, AFullDiskSaysWhyAndLeavesNoFragment) {
+  StockRecord old;
+  old.INGRNUM = 1;
+  old.ITMDESCR = "Fern";
+  WriteBytes("STOCK.DAT", EncodeStockRecord(old));
+  const std::string before = ReadBytes("STOCK.DAT");
+  testing::RecordingPlatform recorder;
+  SetPlatform(&recorder);
+  MouseReset();
+  recorder.Keys("Lost").Key(kTab).Key(kF6).Key(kEsc);
+  console::InjectFileFault({console::FileCall::Write, 1, console::FileFault::ShortCount, true});
+  EditStockItem(form, -1, colours);
+  console::ClearFileFaults();
+  EXPECT_TRUE(recorder.Exhausted());
+  EXPECT_FALSE(recorder.Showed("Stock item saved."));
+  EXPECT_TRUE(recorder.Showed("The stock item could not be saved."));  // the box wraps here
+  EXPECT_TRUE(recorder.Showed("No space left on device."));
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), before);
+}
+
+TEST_F(StockFormTest, AReadOnlyFileOpensItsItemAndRefusesTheSave) {
+  StockRecord old;
+  old.INGRNUM = 1;
+  old.ITMDESCR = "Fern";
+  WriteBytes("STOCK.DAT", EncodeStockRecord(old));
+  ::chmod("STOCK.DAT", 0444);
+  const std::string before = ReadBytes("STOCK.DAT");
+  testing::RecordingPlatform recorder;
+  SetPlatform(&recorder);
+  MouseReset();
+  recorder.Check([&] { EXPECT_EQ(recorder.Text(5, 41, 4), "Fern"); })
+      .Keys("Changed")
+      .Key(kTab)
+      .Key(kF6)
+      .Key(kEsc);
+  EditStockItem(form, 1, colours);
+  EXPECT_TRUE(recorder.Exhausted());
+  EXPECT_TRUE(recorder.Showed("STOCK.DAT is read-only: changes"));  // the box wraps here
+  EXPECT_TRUE(recorder.Showed("cannot be saved."));
+  EXPECT_FALSE(recorder.Showed("Stock item saved."));
+  ::chmod("STOCK.DAT", 0644);
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), before);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "stock/stock_listing.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <limits>
@@ -457,11 +458,53 @@ TEST_F(StockListingTest, DamagedRecordsAreListedWithoutHarm) {
       .Key(' ')
       .Key(' ')
       .Key(kF4)
-      .Key('y')  // -5 is not used anywhere: the free is refused quietly, nothing written
-      .Key(kEsc);
-  EXPECT_EQ(Run(), ListingOutcome::Leave);
-  EXPECT_EQ(ReadBytes("STOCK.DAT"), before);
+      .Key('y');  // the entry is record 2 whatever its number says: record 2 is freed
+  EXPECT_EQ(Run(), ListingOutcome::Sort);
+  std::string expected = before;
+  expected.replace(257, 257, EncodeStockRecord(StockRecord{}));
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), expected);
   EXPECT_TRUE(IsStockItemUsed(-1));  // the damaged arrangement lines name -1
+}
+
+
+// Records [Apple #2, Banana #2, Cherry #3]: every entry is the record it was read from,
+// so F4 on Apple frees Apple's record and leaves Banana alone.
+TEST_F(StockListingTest, EntriesCarryTheirRecordPositionNotTheStoredNumber) {
+  std::string file = StockFile({{"Apple"}, {"Banana"}, {"Cherry"}});
+  file[245] = 2;  // Apple's number field says 2
+  WriteBytes("STOCK.DAT", file);
+  WriteBytes("SETUP.DAT", SortChoiceFile(1));
+  EXPECT_EQ(LoadStockListing(listing), 3);
+  EXPECT_TRUE(listing.problem.empty());
+  for (std::int32_t i = 1; i <= 3; ++i) EXPECT_EQ(EntryNumber(listing.Entry(i)), i);
+  platform.Key(kF4).Key('y');
+  listing.selected = 1;
+  EXPECT_EQ(Run(), ListingOutcome::Sort);
+  std::string expected = file;
+  expected.replace(0, 257, EncodeStockRecord(StockRecord{}));
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), expected);
+}
+
+TEST_F(StockListingTest, AFileThatCannotBeListedSaysWhyAndAReadOnlyOneIsListed) {
+  const std::string file = StockFile({{"Apple"}, {"Banana"}});
+  WriteBytes("STOCK.DAT", file);
+  ::chmod("STOCK.DAT", 0444);
+  EXPECT_EQ(LoadStockListing(listing), 2);
+  EXPECT_TRUE(listing.problem.empty());
+  EXPECT_TRUE(listing.readOnly);
+  // A delete on a read-only file is refused with the reason; nothing changes.
+  platform.Key(kF4).Key('y').Key(kEsc);
+  listing.selected = 1;
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+  EXPECT_TRUE(platform.Showed("The stock item could not be deleted."));  // the box wraps here
+  EXPECT_TRUE(platform.Showed("STOCK.DAT is read-only: changes"));
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), file);
+
+  ::chmod("STOCK.DAT", 0200);
+  EXPECT_EQ(LoadStockListing(listing), 0);
+  EXPECT_EQ(listing.problem, "STOCK.DAT cannot be read: Permission denied");
+  ::chmod("STOCK.DAT", 0644);
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), file);
 }
 
 }  // namespace

@@ -1,0 +1,258 @@
+#include "data/record_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "console/files.h"
+#include "data/record_bytes.h"
+#include "data/settings.h"
+#include "data/stock_file.h"
+#include "support/fixture_bytes.h"
+
+namespace kalmira::data {
+namespace {
+
+using console::FaultPlan;
+using console::FileCall;
+using console::FileFault;
+using testing::Pad;
+using testing::ReadBytes;
+using testing::ScratchDir;
+using testing::WriteBytes;
+
+std::string Item(std::int32_t number, std::string_view descr) {
+  StockRecord r;
+  r.ITMDESCR = std::string(descr);
+  r.INGRNUM = number;
+  r.PURCCOST = 12.5;
+  return EncodeStockRecord(r);
+}
+
+// Clears any fault plan when a test ends, however it ends.
+struct FaultGuard {
+  FaultGuard() { console::ClearFileFaults(); }
+  ~FaultGuard() { console::ClearFileFaults(); }
+};
+
+// One save path: what it writes, run against the files of the current directory.
+struct SavePath {
+  const char* what;
+  const char* file;
+  std::string before;                       // the file before the save ("" = missing)
+  std::function<bool(std::string&)> save;   // true when it says saved; why on failure
+};
+
+std::vector<SavePath> SavePaths() {
+  const std::string two = Item(1, "Roses") + Item(2, "Ferns");
+  Settings s;
+  s.StockSort = 5;
+  s.PrinterPort = 2;
+  const SettingsBytes sb = EncodeSettings(Settings{});
+  return {
+      {"stock save in place", "STOCK.DAT", two,
+       [](std::string& why) { return SaveStockRecord(2, Item(0, "Ferns changed"), &why); }},
+      {"stock save appending", "STOCK.DAT", two + std::string(100, 'p'),  // over a partial tail
+       [](std::string& why) { return SaveStockRecord(3, Item(0, "Tulips"), &why); }},
+      {"stock delete", "STOCK.DAT", two,
+       [](std::string& why) { return FreeStockRecord(1, &why); }},
+      {"settings save", "SETUP.DAT", std::string(sb.begin(), sb.end()),
+       [s](std::string& why) { return SaveSettings(s, &why); }},
+      {"settings save into an empty file", "SETUP.DAT", "",
+       [s](std::string& why) { return SaveSettings(s, &why); }},
+  };
+}
+
+// Every fault at every write and sync of every save path: afterwards the file is
+// byte-identical to its state before the save or to the saved state, "saved" is said
+// exactly when it holds the saved state, and a failure says why.
+TEST(RecordFileFaults, EverySaveEndsWholeOrUndone) {
+  FaultGuard guard;
+  for (const SavePath& path : SavePaths()) {
+    // The saved state and the number of calls, from a clean run.
+    std::string saved;
+    int writes = 0, syncs = 0;
+    {
+      ScratchDir dir;
+      WriteBytes(path.file, path.before);
+      console::ClearFileFaults();
+      std::string why;
+      ASSERT_TRUE(path.save(why)) << path.what << ": " << why;
+      writes = console::FileCallsSeen(FileCall::Write);
+      syncs = console::FileCallsSeen(FileCall::Sync);
+      saved = ReadBytes(path.file);
+      ASSERT_NE(saved, path.before) << path.what;
+    }
+    ASSERT_GE(writes, 1) << path.what;
+    ASSERT_GE(syncs, 1) << path.what;
+    for (FileCall call : {FileCall::Write, FileCall::Sync}) {
+      const int calls = call == FileCall::Write ? writes : syncs;
+      for (FileFault fault : {FileFault::IoError, FileFault::NoSpace, FileFault::ShortCount}) {
+        for (bool fromThenOn : {false, true}) {
+          for (int nth = 1; nth <= calls + 1; ++nth) {
+            ScratchDir dir;
+            WriteBytes(path.file, path.before);
+            console::InjectFileFault(FaultPlan{call, nth, fault, fromThenOn});
+            std::string why;
+            const bool ok = path.save(why);
+            console::ClearFileFaults();
+            const std::string after = ReadBytes(path.file);
+            const std::string where = std::string(path.what) + (call == FileCall::Write ? " write " : " sync ") +
+                                      std::to_string(nth) + " fault " + std::to_string(static_cast<int>(fault)) +
+                                      (fromThenOn ? " from then on" : " once");
+            EXPECT_TRUE(after == path.before || after == saved) << where;
+            EXPECT_EQ(ok, after == saved) << where;
+            if (!ok) {
+              EXPECT_FALSE(why.empty()) << where;
+              if (fault == FileFault::IoError) {
+                EXPECT_NE(why.find("Input/output error"), std::string::npos) << where << ": " << why;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(RecordFileFaults, FullDiskOnAppendLeavesNoFragmentAndSaysWhy) {
+  FaultGuard guard;
+  ScratchDir dir;
+  const std::string before = Item(1, "Roses");
+  WriteBytes("STOCK.DAT", before);
+  console::InjectFileFault(FaultPlan{FileCall::Write, 1, FileFault::ShortCount, true});
+  std::string why;
+  EXPECT_FALSE(SaveStockRecord(2, Item(0, "Tulips"), &why));
+  EXPECT_EQ(why, "No space left on device");
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), before);
+  // A short count once is only a slow write: the rest follows and the save holds.
+  console::InjectFileFault(FaultPlan{FileCall::Write, 1, FileFault::ShortCount, false});
+  EXPECT_TRUE(SaveStockRecord(2, Item(0, "Tulips"), &why));
+  EXPECT_EQ(std::filesystem::file_size("STOCK.DAT"), 2u * 257);
+}
+
+// Damaged number fields: the position is the record. A save writes the number field
+// equal to the position and touches no other record; the live scan reports positions.
+TEST(RecordFilePositions, PositionIsTheTruthWhateverTheNumberFieldHolds) {
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> numbers;  // the stored number field of records 1, 2, ...
+  };
+  const Case cases[] = {
+      {"another record's number", {2, 2, 3}},
+      {"minus one", {-1, 5}},
+      {"largest 32-bit number", {std::numeric_limits<std::int32_t>::max(), 1}},
+      {"duplicates", {1, 1, 1}},
+      {"free record between", {3, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::string file;
+    for (std::size_t i = 0; i < c.numbers.size(); ++i) file += Item(c.numbers[i], "Item " + std::to_string(i + 1));
+    WriteBytes("STOCK.DAT", file);
+    std::vector<std::int32_t> live;
+    ASSERT_TRUE(ForEachLive("STOCK.DAT", kStockRecordSize, stock_offsets::INGRNUM,
+                            [&](std::int32_t position, std::string_view rec) {
+                              live.push_back(position);
+                              EXPECT_EQ(rec.substr(0, 6), "Item " + std::to_string(position)) << c.what;
+                            }));
+    std::vector<std::int32_t> expectedLive;
+    for (std::size_t i = 0; i < c.numbers.size(); ++i)
+      if (c.numbers[i] != 0) expectedLive.push_back(static_cast<std::int32_t>(i + 1));
+    EXPECT_EQ(live, expectedLive) << c.what;
+
+    // Saving the first live record writes its own position as its number, in place.
+    const std::int32_t n = expectedLive.front();
+    ASSERT_TRUE(SaveStockRecord(n, Item(c.numbers[n - 1], "Saved"))) << c.what;
+    std::string expected = file;
+    std::string rec = Item(n, "Saved");
+    expected.replace(static_cast<std::size_t>(n - 1) * 257, 257, rec);
+    EXPECT_EQ(ReadBytes("STOCK.DAT"), expected) << c.what;
+    // Nothing beyond the file's end: a number is never an offset.
+    EXPECT_FALSE(SaveStockRecord(std::numeric_limits<std::int32_t>::max(), Item(0, "Far"))) << c.what;
+    EXPECT_EQ(ReadBytes("STOCK.DAT"), expected) << c.what;
+  }
+}
+
+TEST(RecordFileLimits, FilesTooLargeForTheFormatAreRefusedWithTheirSize) {
+  struct Case {
+    const char* what;
+    std::int64_t size;
+  };
+  const Case cases[] = {
+      {"beyond 32-bit sizes", 3'000'000'000LL},
+      {"beyond the listing budget", static_cast<std::int64_t>(kMaxRecords + 1) * kStockRecordSize},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteBytes("STOCK.DAT", "");
+    ASSERT_EQ(::truncate("STOCK.DAT", c.size), 0);  // sparse: no disk space used
+    RecordFile file(kStockFileName, kStockRecordSize);
+    EXPECT_FALSE(file.IsOpen()) << c.what;
+    EXPECT_EQ(file.State(), FileState::TooLarge) << c.what;
+    EXPECT_EQ(file.Problem(), "STOCK.DAT is too large to use (" + std::to_string(c.size) + " bytes)") << c.what;
+    EXPECT_FALSE(file.Write(1, Item(1, "x"))) << c.what;
+    std::string why;
+    EXPECT_FALSE(SaveStockRecord(1, Item(0, "x"), &why)) << c.what;
+    EXPECT_EQ(why, file.Problem()) << c.what;
+    EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size("STOCK.DAT")), c.size) << c.what;
+    EXPECT_EQ(FirstRecordWhere(kStockFileName, kStockRecordSize, stock_offsets::INGRNUM, false), 0);
+  }
+  // The largest file allowed still opens.
+  ScratchDir dir;
+  WriteBytes("STOCK.DAT", "");
+  ASSERT_EQ(::truncate("STOCK.DAT", static_cast<off_t>(kMaxRecords) * kStockRecordSize), 0);
+  RecordFile file(kStockFileName, kStockRecordSize);
+  EXPECT_TRUE(file.Writable());
+  EXPECT_EQ(file.Count(), kMaxRecords);
+}
+
+TEST(RecordFileAccess, ReadOnlyFilesReadButRefuseWritesAndUnreadableFilesSayWhy) {
+  ScratchDir dir;
+  const std::string before = Item(1, "Roses");
+  WriteBytes("STOCK.DAT", before);
+  ASSERT_EQ(::chmod("STOCK.DAT", 0444), 0);
+  {
+    RecordFile file(kStockFileName, kStockRecordSize);
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.State(), FileState::ReadOnly);
+    EXPECT_EQ(file.Count(), 1);
+    std::string rec;
+    EXPECT_TRUE(file.Read(1, rec));
+    EXPECT_EQ(rec, before);
+  }
+  std::string why;
+  EXPECT_FALSE(SaveStockRecord(1, Item(1, "Changed"), &why));
+  EXPECT_EQ(why, "STOCK.DAT is read-only: changes cannot be saved");
+  EXPECT_FALSE(FreeStockRecord(1, &why));
+  EXPECT_EQ(why, "STOCK.DAT is read-only: changes cannot be saved");
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), before);
+
+  ASSERT_EQ(::chmod("STOCK.DAT", 0200), 0);
+  RecordFile file(kStockFileName, kStockRecordSize);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(file.Problem(), "STOCK.DAT cannot be read: Permission denied");
+  EXPECT_FALSE(SaveStockRecord(1, Item(1, "Changed"), &why));
+  EXPECT_EQ(why, "STOCK.DAT cannot be read: Permission denied");
+  ::chmod("STOCK.DAT", 0644);
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), before);
+}
+
+TEST(RecordFileAccess, AMissingFileIsCreatedByTheFirstSaveOnly) {
+  ScratchDir dir;
+  EXPECT_EQ(FileProblem(kStockFileName, kStockRecordSize), "");
+  EXPECT_FALSE(FileExistsNamed(kStockFileName));
+  EXPECT_TRUE(SaveStockRecord(1, Item(7, "First")));
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), Item(1, "First"));
+}
+
+}  // namespace
+}  // namespace kalmira::data
