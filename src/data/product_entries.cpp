@@ -57,10 +57,14 @@ int StoredProductSortChoice() {
 }
 
 std::int32_t ReadProductEntries(ProductEntries& e) {
+  std::string all;
+  ReadAllRecords(kProductFileName, kProductRecordLength, all);  // empty when it fails
+  return FillProductEntries(all, e);
+}
+
+std::int32_t FillProductEntries(std::string_view all, ProductEntries& e) {
   e.entries.clear();
   e.slots = e.live = e.shown = 0;
-  std::string all;
-  if (!ReadAllRecords(kProductFileName, kProductRecordLength, all)) return 0;
   e.slots = static_cast<std::int32_t>(all.size() / kProductRecordLength);
   e.entries.assign(static_cast<std::size_t>(e.slots) * kProductEntrySize, 0);
   for (std::int32_t n = 1; n <= e.slots; ++n) {

@@ -46,6 +46,8 @@ int StoredProductSortChoice();
 
 // Fills the entries from PROD.DAT (read once) without sorting; returns the live count.
 std::int32_t ReadProductEntries(ProductEntries& entries);
+// The same from the records of PROD.DAT already read in one piece (ReadAllRecords).
+std::int32_t FillProductEntries(std::string_view records, ProductEntries& entries);
 // Sorts the live entries by the choice (1 keeps record order) and sets shown.
 void SortProductEntries(ProductEntries& entries, int choice);
 // Both, with the stored sort choice when a product is live. Returns the live count.

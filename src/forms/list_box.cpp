@@ -127,8 +127,8 @@ void OpenListBox(ListBox& box, const ColourSet& colours) {
 
   PrintAt("\xC9" + Repeat("\xCD", box.innerWidth) + "\xBB", box.frameRow, box.leftCol, colours.Attr2);
   for (int r = FirstListRow(box); r <= LastListRow(box); ++r) {
-    PrintAt("\xBA ", r, box.leftCol, colours.Attr2);
-    PrintAt(std::string(box.innerWidth - 1, ' '), r, box.leftCol + 2, colours.Attr3);
+    PrintAt("\xBA" + std::string(box.textIndent - 1, ' '), r, box.leftCol, colours.Attr2);
+    PrintAt(std::string(box.innerWidth + 1 - box.textIndent, ' '), r, box.leftCol + box.textIndent, colours.Attr3);
     if (!box.scrollBar) {
       PrintAt("\xBA", r, right, colours.Attr2);
     } else {
@@ -145,8 +145,8 @@ void DrawListRows(ListBox& box, const ColourSet& colours) {
   for (int i = 0; i < box.rows; ++i) {
     const std::int32_t entry = box.top + i + 1;
     std::string text = entry <= box.count && box.rowText ? box.rowText(entry) : std::string();
-    text.resize(box.innerWidth - 1, ' ');
-    PrintAt(text, FirstListRow(box) + i, box.leftCol + 2, colours.Attr3);
+    text.resize(box.innerWidth + 1 - box.textIndent, ' ');
+    PrintAt(text, FirstListRow(box) + i, box.leftCol + box.textIndent, colours.Attr3);
   }
   box.barRow = 0;  // the rows were rewritten in Attr3
   UpdateListSelection(box, colours);

@@ -25,12 +25,13 @@ struct ListBox {
   int leftCol = 2;      // column of the left frame
   int innerWidth = 76;  // columns between the frame characters
   int maxRows = 18;     // entries shown at most; more entries get a scroll bar
+  int textIndent = 2;   // entry text starts this many columns right of the left frame
   std::string bottomFrame;  // the bottom frame row when not plain "╚═...═╝"
   std::vector<ListButton> buttons;  // row-25 buttons, shown pressed when clicked
 
   // Contents: n entries, numbered from 1.
   std::int32_t count = 0;
-  std::function<std::string(std::int32_t)> rowText;      // text printed from leftCol + 2
+  std::function<std::string(std::int32_t)> rowText;      // text printed from leftCol + textIndent
   std::function<unsigned char(std::int32_t)> searchChar;  // first character for the search
 
   // State.

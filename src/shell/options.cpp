@@ -10,6 +10,7 @@
 #include "console/input.h"
 #include "data/stock_file.h"
 #include "forms/msgbox.h"
+#include "mix/mix_files.h"
 #include "stock/stock_form.h"
 #include "stock/stock_listing.h"
 
@@ -97,6 +98,6 @@ void FinalProductsOption(const ColourSet& colours) {
       63, colours);
 }
 
-void ProductMixOption(const ColourSet&) {}
+void ProductMixOption(const ColourSet& colours) { mix::ProductMixFiles(colours); }
 
 }  // namespace kalmira::shell

@@ -1,0 +1,258 @@
+#include "mix/mix_files.h"
+
+#include <algorithm>
+
+#include "console/display.h"
+#include "console/files.h"
+#include "console/image.h"
+#include "console/input.h"
+#include "console/textlib.h"
+#include "data/mix_file.h"
+#include "data/product_file.h"
+#include "data/record_file.h"
+#include "forms/formdef.h"
+#include "forms/formedit.h"
+#include "forms/msgbox.h"
+#include "forms/recordio.h"
+#include "forms/vertmenu.h"
+#include "mix/mix_screen.h"
+
+namespace kalmira::mix {
+
+namespace {
+
+using namespace console;
+
+constexpr int kLineWidth = 37;
+constexpr int kListRow = 4, kListCol = 21, kListMaxRow = 22;
+
+void ErrorMessage(std::string_view text, int row, int width, const ColourSet& colours) {
+  ErrorTone();
+  Locate(row, 1);
+  forms::MessageBox(text, width, colours);
+  PauseTicks(72);
+  forms::MessageBox("", width, colours);
+}
+
+void NoProductsMessage(const ColourSet& colours) {
+  ErrorMessage("The PROD.DAT file is missing or empty.  Go define Products.", 9, 59, colours);
+}
+
+void WaitAnyInput() {
+  int row = 0, col = 0;
+  WaitKeyOrClick(row, col);
+}
+
+void ShowFilesHelp() {
+  std::vector<Cell> screen;
+  SaveRect(1, 1, 25, 80, screen);
+  ShowImage(ImageId::ProductMixHelpFiles, ImageMode());
+  WaitAnyInput();
+  WaitButtonsUp();
+  RestoreRect(1, 1, 25, 80, screen);
+}
+
+// Saves the screen, shows the product mix screen on the file and restores the screen.
+void OpenMixScreen(const std::string& name, const ColourSet& colours) {
+  std::vector<Cell> screen;
+  SaveRect(1, 1, 25, 80, screen);
+  ShowImage(ImageId::ProductMixScreen, ImageMode());
+  RunMixScreen(name, colours);
+  Locate(1, 1);
+  SetCursorVisible(false);
+  RestoreRect(1, 1, 25, 80, screen);
+}
+
+// The input code a result of the embedded pick list stands for; 0 for none.
+int KeyOfResult(const std::string& result) {
+  if (result.empty()) return 0;
+  if (result[0] == '\0') return result.size() > 1 ? -static_cast<unsigned char>(result[1]) : 0;
+  return static_cast<unsigned char>(result[0]);
+}
+
+// A left click on a button of the bottom bar, as that button's key; 0 for none.
+int BarClick() {
+  int status = 0, count = 0, x = 0, y = 0;
+  MousePresses(1, status, count, x, y);
+  if (count == 0 || y / 8 + 1 != 25) return 0;
+  const int col = x / 8 + 1;
+  struct Button {
+    int left, right, code;
+  };
+  static constexpr Button kButtons[] = {{13, 21, kF1}, {25, 37, kF3}, {41, 56, kF4}, {60, 67, kEsc}};
+  for (const Button& b : kButtons)
+    if (col >= b.left && col <= b.right) {
+      FlashButton(25, b.left, b.right);
+      return b.code;
+    }
+  return 0;
+}
+
+void ClosePickList(std::vector<std::string>& items, int& current, const ColourSet& colours) {
+  int maxRow = kListMaxRow, mode = forms::kPickClose;
+  std::string result;
+  forms::PickList(items, current, kLineWidth, maxRow, result, mode, colours);
+}
+
+bool AskDeleteFile(const ColourSet& colours) {
+  Locate(10, 1);
+  forms::MessageBox("Delete the file? (Y / N)", 24, colours);
+  int row = 0, col = 0;
+  const int code = WaitKeyOrClick(row, col);
+  forms::MessageBox("", 24, colours);
+  return code == 'Y' || code == 'y' || (code == kLeftButton && row == 11 && col == 46);
+}
+
+enum NewFileField { kName = 1, kOkButton, kEscButton };
+
+void BuildNewFileForm(forms::FieldTable& fields, forms::FormText& texts) {
+  fields.clear();
+  fields.push_back(forms::MakePageHeader(3, 13));
+  fields.push_back(forms::MakeField(1, 11, 44, 51, 8, forms::kText, "LPTPORT"));
+  forms::FieldDef ok = forms::MakeField(9, 13, 32, 38, 0, forms::kButton, "OKBUT");
+  ok.Aux = kF6;
+  fields.push_back(ok);
+  forms::FieldDef esc = forms::MakeField(9, 13, 44, 48, 0, forms::kButton, "FileESC");
+  esc.Aux = kEsc;
+  fields.push_back(esc);
+  texts.Dim(3, 3);
+  texts(0, forms::kTextColumn).assign(13, ' ');
+  forms::UnpackFields(1, 3, texts, fields);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::string> MixFileLines() {
+  const int count = CountFiles(data::kMixPattern);
+  std::vector<std::string> lines(static_cast<std::size_t>(count) + 1, std::string(kLineWidth, ' '));
+  lines[0] = std::string(data::kMixPattern);
+  if (count > 0) ListFiles(lines);
+  // A file that went away between the count and the listing leaves a blank line.
+  lines.erase(std::remove_if(lines.begin() + 1, lines.end(), [](const std::string& l) { return IsBlank(l) != 0; }),
+              lines.end());
+  const int listed = static_cast<int>(lines.size()) - 1;
+  if (listed == 0) return {std::string(), std::string(kNoFilesLine)};
+  SortStrings(lines, listed, 0);
+  lines[0].clear();
+  return lines;
+}
+
+std::string MixFileOfLine(const std::string& line) {
+  if (line == kNoFilesLine) return {};
+  return Trim(std::string_view(line).substr(0, std::min<std::size_t>(12, line.size())));
+}
+
+void NewMixFile(const ColourSet& colours) {
+  std::vector<Cell> screen;
+  SaveRect(1, 1, 25, 80, screen);
+  ShowImage(ImageId::NewProductMixFile, ImageMode());
+  PaintAttributes(9, 55, 15, 56, 8);
+  PaintAttributes(15, 28, 15, 54, 8);
+
+  forms::FieldTable fields;
+  forms::FormText texts;
+  BuildNewFileForm(fields, texts);
+  forms::FormState state;
+  int action = forms::kFormStart;
+  for (;;) {
+    forms::FormEdit(texts, fields, state, colours, action);
+    if (state.KeyCode == kEsc) break;
+    if (state.KeyCode != kF6) continue;
+    const std::string name = data::MixFileName(texts(kName, forms::kTextColumn));
+    action = forms::kFormStart;
+    if (name.empty()) {
+      ErrorMessage("Please use a valid DOS file name.  KALMIRA will add the .MMX extension.", 9, 74, colours);
+      continue;
+    }
+    if (FileExists(name) != 0) {
+      const std::string text = Upper(name) + " already exists.";
+      ErrorMessage(text, 10, static_cast<int>(text.size()), colours);
+      continue;
+    }
+    if (!CreateEmptyFile(name)) {
+      const std::string text = Upper(name) + " could not be created.";
+      ErrorMessage(text, 10, static_cast<int>(text.size()), colours);
+      continue;
+    }
+    if (data::AnyLiveProduct()) {
+      RestoreRect(1, 1, 25, 80, screen);
+      OpenMixScreen(name, colours);
+    } else {
+      NoProductsMessage(colours);
+    }
+    if (data::RecordCountOf(name.c_str(), data::kMixRecordLength) == 0) DeleteFile(name);
+    break;
+  }
+  Locate(1, 1);
+  SetCursorVisible(false);
+  RestoreRect(1, 1, 25, 80, screen);
+}
+
+void ProductMixFiles(const ColourSet& colours) {
+  std::vector<Cell> screen;
+  SaveRect(1, 1, 25, 80, screen);
+  ShowImage(ImageId::ProductMixFileFrame, ImageMode());
+  int current = 1;
+  for (;;) {
+    std::vector<std::string> items = MixFileLines();
+    const bool none = items[1] == kNoFilesLine;
+    PrintAt(" Select a file to display, edit or print.", 3, 21, colours.Attr4);
+    Locate(kListRow, kListCol);
+    int maxRow = kListMaxRow, mode = forms::kPickDraw;
+    std::string result;
+    forms::PickList(items, current, kLineWidth, maxRow, result, mode, colours);
+    bool rebuild = false;
+    while (!rebuild) {
+      mode = forms::kPickContinue;
+      forms::PickList(items, current, kLineWidth, maxRow, result, mode, colours);
+      int key = KeyOfResult(result);
+      if (key == 0) key = BarClick();
+      switch (key) {
+        case kEnter:
+          if (none) break;  // the "No files" line names no file
+          if (data::AnyLiveProduct()) {
+            ClosePickList(items, current, colours);
+            OpenMixScreen(MixFileOfLine(items[static_cast<std::size_t>(current)]), colours);
+          } else {
+            NoProductsMessage(colours);
+          }
+          rebuild = true;
+          break;
+        case kF1:
+          ShowFilesHelp();
+          break;
+        case kF3:
+          ClosePickList(items, current, colours);
+          NewMixFile(colours);
+          rebuild = true;
+          break;
+        case kF4:
+          if (none) break;
+          if (AskDeleteFile(colours)) {
+            DeleteFile(MixFileOfLine(items[static_cast<std::size_t>(current)]));
+            current = std::max(current - 1, 1);
+          }
+          ClosePickList(items, current, colours);
+          ShowImage(ImageId::ProductMixFileFrame, ImageMode());
+          rebuild = true;
+          break;
+        case kEsc:
+          ClosePickList(items, current, colours);
+          Locate(1, 1);
+          SetCursorVisible(false);
+          RestoreRect(1, 1, 25, 80, screen);
+          return;
+        default:
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace kalmira::mix

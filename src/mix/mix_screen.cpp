@@ -1,0 +1,307 @@
+#include "mix/mix_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/display.h"
+#include "console/image.h"
+#include "console/input.h"
+#include "console/masks.h"
+#include "console/platform.h"
+#include "data/product_cost.h"
+#include "data/product_file.h"
+#include "data/record_bytes.h"
+#include "forms/formdef.h"
+#include "forms/formedit.h"
+#include "forms/list_box.h"
+#include "forms/msgbox.h"
+#include "forms/recordio.h"
+
+namespace kalmira::mix {
+
+namespace {
+
+using namespace console;
+using data::MixEntry;
+using data::MixProduct;
+
+constexpr int kFrameRow = 4;
+constexpr int kMaxRows = 14;  // rows 5 to 18
+constexpr int kTotalsRow = 22, kTotalsCol = 42;
+
+// A quantity that is no number (a damaged file) counts as 0 in every figure.
+double Quantity(const MixEntry& e) { return std::isfinite(e.quantity) ? e.quantity : 0.0; }
+
+void ErrorMessage(std::string_view text, int row, int width, int ticks, const ColourSet& colours) {
+  ErrorTone();
+  Locate(row, 1);
+  forms::MessageBox(text, width, colours);
+  PauseTicks(ticks);
+  forms::MessageBox("", width, colours);
+}
+
+void NoEntriesMessage(const ColourSet& colours) {
+  ErrorMessage("There are no products in this file.", 11, 35, 54, colours);
+}
+
+void WriteFailedMessage(const ColourSet& colours) {
+  ErrorMessage("The mix file could not be written.", 11, 34, 54, colours);
+}
+
+bool Write(MixSession& s, const ColourSet& colours) {
+  if (data::WriteMixFile(s.fileName, s.file.entries)) return true;
+  WriteFailedMessage(colours);
+  return false;
+}
+
+void ShowHelp() {
+  std::vector<Cell> screen;
+  SaveRect(1, 1, 25, 80, screen);
+  ShowImage(ImageId::ProductMixHelpContents, ImageMode());
+  int row = 0, col = 0;
+  WaitKeyOrClick(row, col);
+  WaitButtonsUp();
+  RestoreRect(1, 1, 25, 80, screen);
+}
+
+// The quantity form's tables: description and department shown, the quantity typed.
+enum QtyField { kDescrip = 1, kUsedBy, kQty, kOk, kEscEdit };
+
+void BuildQuantityForm(forms::FieldTable& fields, forms::FormText& texts) {
+  using forms::MakeField;
+  fields.clear();
+  forms::FieldDef header = forms::MakePageHeader(5, 48);
+  header.LeftCol = 16;
+  fields.push_back(header);
+  forms::FieldDef f = MakeField(1, 18, 22, 46, 25, forms::kText, "Descrip");
+  f.Protected = -1;
+  fields.push_back(f);
+  f = MakeField(26, 19, 22, 30, 8, forms::kText, "UsedBy");
+  f.Protected = -1;
+  fields.push_back(f);
+  fields.push_back(MakeField(34, 18, 64, 71, 4, forms::kSingle, "Qty", 1, 0, 9999.9));
+  f = MakeField(38, 21, 28, 38, 0, forms::kButton, "OK");
+  f.Aux = kF6;
+  fields.push_back(f);
+  f = MakeField(38, 21, 44, 53, 0, forms::kButton, "ESCEdit");
+  f.Aux = kEsc;
+  fields.push_back(f);
+
+  texts.Dim(5, 3);
+  texts(kQty, forms::kHelpColumn) = "Input the usage quantity of this menu item.";
+  texts(kOk, forms::kHelpColumn) = "Save the mix file with any changes.";
+  texts(kEscEdit, forms::kHelpColumn) = "Return to the previous screen.";
+}
+
+void DrawTotals(const MixSession& s, const ColourSet& colours) {
+  PrintAt(std::string(37, ' '), kTotalsRow, kTotalsCol, colours.Attr3);
+  PrintAt(MixTotalsText(s.totals), kTotalsRow, kTotalsCol, colours.Attr3);
+}
+
+forms::ListBox MakeEntryWindow(MixSession& s) {
+  forms::ListBox box;
+  box.frameRow = kFrameRow;
+  box.leftCol = 1;
+  box.innerWidth = 78;
+  box.textIndent = 1;
+  box.maxRows = kMaxRows;
+  box.bottomFrame = "\xC8" + std::string(21, '\xCD') + " Press <Enter> or click to edit QTY " +
+                    std::string(21, '\xCD') + "\xBC";
+  box.buttons = {{4, 12, kF1}, {17, 32, kF3}, {37, 52, kF4}, {57, 67, kF10}, {72, 76, kEsc}};
+  box.count = static_cast<std::int32_t>(s.file.entries.size());
+  box.selected = s.selected;
+  box.rowText = [&s](std::int32_t i) {
+    const std::size_t k = static_cast<std::size_t>(i - 1);
+    return MixRowText(s.file.entries[k], s.products[k]);
+  };
+  box.searchChar = [&s](std::int32_t i) {
+    return static_cast<unsigned char>(s.file.entries[static_cast<std::size_t>(i - 1)].description[0]);
+  };
+  return box;
+}
+
+// Opens the window keeping the rows where they were before the file was read again.
+void OpenEntryWindow(forms::ListBox& box, const MixSession& s, const ColourSet& colours) {
+  Locate(kFrameRow, 1);
+  OpenListBox(box, colours);
+  const std::int32_t top = std::clamp<std::int32_t>(s.top, 0, std::max(box.count - box.rows, 0));
+  if (top != box.top && box.selected > top && box.selected <= top + box.rows) {
+    box.top = top;
+    DrawListRows(box, colours);
+  }
+}
+
+// F3: a product chosen in the picker goes in at the highlighted entry and its quantity
+// form opens. False when the picker was left with Esc (nothing changed).
+bool InsertProduct(MixSession& s, forms::ListBox& box, const ColourSet& colours) {
+  if (!s.selection.built) {
+    Locate(11, 1);
+    forms::MessageBox("Calculating and Sorting .....", 29, colours);
+    CurrentPlatform().Present(Video());  // a large catalogue takes a moment: show it first
+    BuildProductSelection(s.selection);
+    forms::MessageBox("", 29, colours);
+  }
+  std::vector<Cell> screen;
+  SaveRect(1, 1, 25, 80, screen);
+  if (box.barRow != 0)
+    PaintAttributes(box.barRow, box.leftCol + 1, box.barRow, box.leftCol + box.innerWidth, colours.Attr3);
+  ShowImage(ImageId::EscapeButtonLine, ImageMode());
+  const std::int32_t number = PickProduct(s.selection, colours);
+  RestoreRect(1, 1, 25, 80, screen);
+  if (number == 0) return false;
+
+  data::ProductRecord p;
+  data::ReadProductRecord(number, p);
+  MixEntry e;
+  e.description = p.MDescrip;
+  e.number = number;
+  auto& entries = s.file.entries;
+  const std::size_t h = entries.empty() ? 0 : static_cast<std::size_t>(std::clamp<std::int32_t>(
+                                                  s.selected, 1, static_cast<std::int32_t>(entries.size())) - 1);
+  entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(h), e);
+  s.products.insert(s.products.begin() + static_cast<std::ptrdiff_t>(h), MixProduct{p, 0, true});
+  s.selected = static_cast<std::int32_t>(h) + 1;
+  EditMixQuantity(s, h, true, colours);
+  return true;
+}
+
+// F4: true when the user confirmed (the entry is gone from memory and the file written).
+bool DeleteEntry(MixSession& s, const ColourSet& colours) {
+  Locate(13, 1);
+  forms::MessageBox("Delete the highlighted product?   (Y / N)", 41, colours);
+  int row = 0, col = 0;
+  const int code = WaitKeyOrClick(row, col);
+  forms::MessageBox("", 41, colours);
+  const bool yes = code == 'Y' || code == 'y' || (code == kLeftButton && row == 14 && col == 55);
+  if (!yes) return false;
+  auto& entries = s.file.entries;
+  const std::size_t h = static_cast<std::size_t>(s.selected - 1);
+  if (h >= entries.size()) return false;
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(h));
+  s.products.erase(s.products.begin() + static_cast<std::ptrdiff_t>(h));
+  Write(s, colours);
+  ShowImage(ImageId::ProductMixScreen, ImageMode());
+  if (s.top > 0) --s.top;
+  return true;
+}
+
+}  // namespace
+
+void LoadMixSession(MixSession& s) {
+  const data::ProductFileImage products = data::ReadProductFileImage();
+  s.file = data::ReadMixFile(s.fileName, products);
+  s.products = data::MixProducts(s.file.entries, products, data::ProductDefinedCost);
+  s.totals = data::ComputeMixTotals(s.file.entries, s.products);
+}
+
+std::string MixRowText(const MixEntry& e, const MixProduct& p) {
+  const double q = Quantity(e);
+  const double price = p.record.CurrPrc, cost = p.definedCost;
+  std::string row = e.description.substr(0, 25);
+  row.resize(25, ' ');
+  row += FormatMask(q, "####,.#");
+  row += FormatMask(price, "####,.##");
+  row += FormatMask(q * price, "#####,.##");
+  row += FormatMask(cost, "####,.###");
+  row += FormatMask(q * cost, "#####,.##");
+  row += FormatMask(q * (price - cost), "######,.##");
+  return row;
+}
+
+std::string MixTotalsText(const data::MixTotals& t) {
+  return FormatMask(t.revenue, "#####,.##") + std::string(9, ' ') + FormatMask(t.cost, "#####,.##") +
+         FormatMask(t.gross, "######,.##");
+}
+
+bool EditMixQuantity(MixSession& s, std::size_t index, bool insert, const ColourSet& colours) {
+  if (index >= s.file.entries.size()) return false;
+  MixEntry& entry = s.file.entries[index];
+  std::vector<Cell> screen;
+  SaveRect(1, 1, 25, 80, screen);
+  ShowImage(ImageId::EditQuantityProductMix, ImageMode());
+  ShowImage(ImageId::FieldHelpLine, ImageMode());
+  PaintAttributes(23, 9, 23, 75, 8);
+  PaintAttributes(16, 74, 23, 75, 8);
+
+  data::ProductRecord p;
+  data::ReadProductRecord(entry.number, p);
+  forms::FieldTable fields;
+  forms::FormText texts;
+  BuildQuantityForm(fields, texts);
+  std::string& buffer = texts(0, forms::kTextColumn);
+  buffer.assign(48, '\0');
+  data::bytes::PutText(buffer, 0, 25, p.MDescrip);
+  data::bytes::PutText(buffer, 25, 8, p.MDept);
+  data::bytes::PutSingle(buffer, 33, insert ? 0.0f : static_cast<float>(Quantity(entry)));
+  forms::UnpackFields(1, 5, texts, fields);
+
+  forms::FormState state;
+  int action = forms::kFormStart;
+  bool written = false;
+  for (;;) {
+    forms::FormEdit(texts, fields, state, colours, action);
+    if (state.KeyCode == kF6) {
+      entry.description = p.MDescrip;
+      entry.quantity = data::bytes::GetSingle(buffer, 33);
+      written = Write(s, colours);
+      break;
+    }
+    if (state.KeyCode == kEsc) break;
+  }
+  Locate(1, 1);
+  SetCursorVisible(false);
+  RestoreRect(1, 1, 25, 80, screen);
+  return written;
+}
+
+void RunMixScreen(const std::string& fileName, const ColourSet& colours) {
+  MixSession s;
+  s.fileName = fileName;
+  for (;;) {
+    PrintAt(fileName, 1, 42, colours.Attr5);
+    LoadMixSession(s);
+    if (!s.file.opened) {
+      ErrorMessage("The file " + fileName + " cannot be read.", 10,
+                   static_cast<int>(fileName.size()) + 26, 72, colours);
+      return;
+    }
+    DrawTotals(s, colours);
+    forms::ListBox box = MakeEntryWindow(s);
+    OpenEntryWindow(box, s, colours);
+    bool reread = false;
+    while (!reread) {
+      const int code = RunListBox(box, colours);
+      s.selected = box.selected;
+      s.top = box.top;
+      const bool empty = s.file.entries.empty();
+      switch (code) {
+        case kEnter:
+          if (empty) {
+            NoEntriesMessage(colours);
+          } else {
+            EditMixQuantity(s, static_cast<std::size_t>(s.selected - 1), false, colours);
+            reread = true;
+          }
+          break;
+        case kF3:
+          reread = InsertProduct(s, box, colours);
+          break;
+        case kF4:
+          if (empty) NoEntriesMessage(colours);
+          else reread = DeleteEntry(s, colours);
+          break;
+        case kF1:
+          ShowHelp();
+          break;
+        case kEsc:
+          CloseListBox(box);
+          return;
+        default:  // F10 belongs to the mix report
+          break;
+      }
+    }
+    CloseListBox(box);
+  }
+}
+
+}  // namespace kalmira::mix

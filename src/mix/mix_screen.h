@@ -1,0 +1,44 @@
+// MENUMIX's product mix screen: the entries of one mix file with their revenue, defined
+// cost and gross profit, the totals, and inserting, deleting and changing quantities.
+// Every change is written to the file at once and the file is read again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/video.h"
+#include "data/mix_file.h"
+#include "mix/product_picker.h"
+
+namespace kalmira::mix {
+
+// One open mix file as the screen shows it.
+struct MixSession {
+  std::string fileName;
+  data::MixFile file;
+  std::vector<data::MixProduct> products;  // one per entry
+  data::MixTotals totals;
+  std::int32_t selected = 1;  // highlighted entry
+  std::int32_t top = 0;       // entries above the first shown row
+  ProductSelection selection; // built at the first F3, freed when the screen is left
+};
+
+// Reads the file and PROD.DAT (and the files behind the defined costs) once and fills
+// the entries, their products and the totals.
+void LoadMixSession(MixSession& session);
+
+// The text of an entry row (77 characters from column 2): description, quantity, unit
+// and total revenue, unit and total cost, total gross profit.
+std::string MixRowText(const data::MixEntry& entry, const data::MixProduct& product);
+// Row 22 from column 42: total revenue, nine blanks, total cost, gross (37 characters).
+std::string MixTotalsText(const data::MixTotals& totals);
+
+// Shows the file until Esc (the product mix screen image is already drawn).
+void RunMixScreen(const std::string& fileName, const console::ColourSet& colours);
+
+// The quantity form for entry index (0-based) of the session; true when F6 wrote the
+// file. In insert mode the quantity starts at 0.
+bool EditMixQuantity(MixSession& session, std::size_t index, bool insert, const console::ColourSet& colours);
+
+}  // namespace kalmira::mix
