@@ -1,0 +1,265 @@
+#include "mix/mix_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "console/input.h"
+#include "console/scripted_platform.h"
+#include "console/video.h"
+#include "data/mix_file.h"
+#include "data/product_file.h"
+#include "data/settings.h"
+#include "data/stock_file.h"
+#include "mix/mix_files.h"
+#include "support/fixture_bytes.h"
+#include "support/recording_platform.h"
+
+namespace kalmira::mix {
+namespace {
+
+using namespace console;
+using namespace data;
+using testing::Pad;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+std::string StockItem(std::int32_t number, double unitCost) {
+  StockRecord r;
+  r.INGRNUM = number;
+  r.ITMDESCR = Pad("Stock " + std::to_string(number), 25);
+  r.UNITCOST = unitCost;
+  return EncodeStockRecord(r);
+}
+
+// A product of one stock line of quantity 1, so that its defined cost is that item's
+// unit cost.
+std::string Product(std::int32_t number, std::string_view descr, std::string_view dept, double price,
+                    std::int32_t stockItem) {
+  ProductRecord r;
+  r.MNum = number;
+  r.MDescrip = Pad(descr, 25);
+  r.MDept = Pad(dept, 8);
+  r.CurrPrc = price;
+  r.MSrc[0] = 1;
+  r.MItem[0] = stockItem;
+  r.MQty[0] = 1;
+  return EncodeProductRecord(r);
+}
+
+std::string MixRecord(std::string_view descr, float qty, std::int32_t number) {
+  MixEntry e;
+  e.description = Pad(descr, 25);
+  e.quantity = qty;
+  e.number = number;
+  return EncodeMixRecord(e);
+}
+
+constexpr std::string_view kRowA = "Vase of tulips               3.0   10.00    30.00    4.000    12.00     18.00";
+constexpr std::string_view kRowB = "Bowl of roses                2.0    5.00    10.00    1.500     3.00      7.00";
+
+class MixScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPlatform(&platform);
+    CurrentSettings() = Settings{};
+    PickerHighlight() = 1;
+    MouseReset();
+    ClearScreen(31);
+    WriteBytes("STOCK.DAT", StockItem(1, 4.0) + StockItem(2, 1.5) + StockItem(3, 2.5));
+    // Sorted by department then description: ROSES before TULIPS.
+    WriteBytes("PROD.DAT", Product(1, "Vase of tulips", "TULIPS", 10.0, 1) +
+                               Product(2, "Bowl of roses", "ROSES", 5.0, 2));
+  }
+  void TearDown() override { SetPlatform(nullptr); }
+
+  std::string Row(int row) const { return platform.Text(row, 2, 77); }
+  std::string Totals() const { return platform.Text(22, 42, 37); }
+  void Expect(const std::function<void()>& check) { platform.Check(check); }
+
+  testing::ScratchDir dir;
+  testing::RecordingPlatform platform;
+  ColourSet colours;
+};
+
+TEST_F(MixScreenTest, NoFilesLineIgnoresEnterAndDeleteAndANewFileWithoutProductsIsRemoved) {
+  std::filesystem::remove("PROD.DAT");
+  platform.Check([&] { EXPECT_EQ(platform.Text(5, 23, 36), kNoFilesLine); })
+      .Key(kEnter)
+      .Key(kF4)
+      .Check([&] {
+        EXPECT_EQ(platform.Text(5, 23, 36), kNoFilesLine);
+        EXPECT_EQ(platform.Text(10, 28, 24).find("Delete"), std::string::npos);
+      })
+      .Key(kF3)
+      .Keys("MIX1")
+      .Key(kF6)
+      .Check([&] { EXPECT_FALSE(std::filesystem::exists("MIX1.MMX")); })
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Showed("The PROD.DAT file is missing or empty.  Go define Products."));
+  EXPECT_EQ(platform.Bells(), 1);
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+TEST_F(MixScreenTest, NewFileTwoInsertionsRowsTotalsAndBytes) {
+  platform.Key(kF3)
+      .Keys("mix1")
+      .Key(kF6)
+      .Check([&] {
+        EXPECT_EQ(platform.Text(1, 42, 8), "mix1.MMX");
+        EXPECT_EQ(platform.Text(5, 1, 1), "\xC8");  // no entries: the bottom frame under the top one
+      })
+      .Key(kF3)  // the picker, sorted by department: roses first
+      .Check([&] {
+        EXPECT_EQ(platform.Text(16, 16, 53), "    DEPT           DESCRIPTION            UNIT COST  ");
+        EXPECT_EQ(platform.Text(17, 15, 1), "\xCC");
+        EXPECT_EQ(platform.Text(18, 17, 49), "ROSES     Bowl of roses                   $1.5000");
+        EXPECT_EQ(platform.Text(19, 17, 49), "TULIPS    Vase of tulips                  $4.0000");
+      })
+      .Key(kDown)
+      .Key(kEnter)
+      .Check([&] { EXPECT_EQ(platform.Text(18, 22, 25), Pad("Vase of tulips", 25)); })
+      .Keys("3")
+      .Key(kF6)
+      .Check([&] {
+        EXPECT_EQ(Row(5), kRowA);
+        EXPECT_EQ(ReadBytes("mix1.MMX"), MixRecord("Vase of tulips", 3, 1));
+      })
+      .Key(kF3)  // the highlight is remembered: Up goes back to roses
+      .Key(kUp)
+      .Key(kEnter)
+      .Keys("2")
+      .Key(kF6)
+      .Check([&] {
+        EXPECT_EQ(Row(5), kRowB);  // inserted at the highlighted entry
+        EXPECT_EQ(Row(6), kRowA);
+        EXPECT_EQ(Totals(), "    40.00             15.00     25.00");
+        EXPECT_EQ(ReadBytes("mix1.MMX"), MixRecord("Bowl of roses", 2, 2) + MixRecord("Vase of tulips", 3, 1));
+      })
+      .Key(kDown)
+      .Key(kEnter)  // quantity of the second entry
+      .Key(kBackspace)
+      .Keys("5")
+      .Key(kF6)
+      .Check([&] {
+        EXPECT_EQ(ReadBytes("mix1.MMX"), MixRecord("Bowl of roses", 2, 2) + MixRecord("Vase of tulips", 5, 1));
+      })
+      .Key(kEsc)
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(std::filesystem::exists("mix1.MMX"));
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+TEST_F(MixScreenTest, EscInTheFirstQuantityFormLeavesTheFileEmptyAndTheNewFileDisappears) {
+  platform.Key(kF3)
+      .Keys("MIX2")
+      .Key(kF6)
+      .Key(kF3)
+      .Key(kEnter)
+      .Key(kEsc)  // the quantity form
+      .Check([&] {
+        EXPECT_EQ(ReadBytes("MIX2.MMX"), "");
+        EXPECT_EQ(platform.Text(5, 1, 1), "\xC8");  // the inserted entry is gone
+      })
+      .Key(kEnter)  // no entries
+      .Key(kEsc)
+      .Check([&] {
+        EXPECT_FALSE(std::filesystem::exists("MIX2.MMX"));
+        EXPECT_EQ(platform.Text(5, 23, 36), kNoFilesLine);
+      })
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Showed("There are no products in this file."));
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+TEST_F(MixScreenTest, ChangedProductShowsTheConfirmTextUntilSavedWithF6) {
+  WriteBytes("PROD.DAT", Product(1, "Bud vase", "VASES", 10.0, 1) + Product(2, "Bowl of roses", "ROSES", 5.0, 2));
+  WriteBytes("OLD.MMX", MixRecord("Rose bud vase", 1, 1) + MixRecord("BOWL OF ROSES", 2, 2));
+  platform.Check([&] { EXPECT_EQ(platform.Text(5, 23, 8), "OLD.MMX "); })
+      .Key(kEnter)
+      .Check([&] {
+        EXPECT_EQ(platform.Text(5, 2, 25), kConfirmText);
+        EXPECT_EQ(platform.Text(6, 2, 25), Pad("BOWL OF ROSES", 25));  // letter case alone
+      })
+      .Key(kEnter)
+      .Check([&] { EXPECT_EQ(platform.Text(18, 64, 8), "     1.0"); })
+      .Key(kF6)
+      .Check([&] {
+        EXPECT_EQ(platform.Text(5, 2, 25), Pad("Bud vase", 25));
+        EXPECT_EQ(ReadBytes("OLD.MMX"), MixRecord("Bud vase", 1, 1) + MixRecord("BOWL OF ROSES", 2, 2));
+      })
+      .Key(kEsc)
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+TEST_F(MixScreenTest, DeleteAsksAndWritesTheLastRecordEmpty) {
+  WriteBytes("OLD.MMX", MixRecord("Vase of tulips", 3, 1) + MixRecord("Bowl of roses", 2, 2));
+  platform.Key(kEnter)
+      .Key(kF4)
+      .Check([&] { EXPECT_EQ(platform.Text(14, 20, 41), "Delete the highlighted product?   (Y / N)"); })
+      .Key('n')
+      .Check([&] { EXPECT_EQ(Row(5), kRowA); })
+      .Key(kF4)
+      .Click(14, 55)  // the Y
+      .Check([&] {
+        EXPECT_EQ(Row(5), kRowB);
+        EXPECT_EQ(Totals(), "    10.00              3.00      7.00");
+        EXPECT_EQ(ReadBytes("OLD.MMX"), MixRecord("Bowl of roses", 2, 2) + MixRecord("", 0, 0));
+      })
+      .Key(kEsc)
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+TEST_F(MixScreenTest, PriceZeroGivesANegativeGrossProfit) {
+  WriteBytes("PROD.DAT", Product(1, "Free sample", "GIFTS", 0.0, 3));
+  WriteBytes("OLD.MMX", MixRecord("Free sample", 2, 1));
+  platform.Key(kEnter)
+      .Check([&] {
+        EXPECT_EQ(Row(5), "Free sample                  2.0    0.00     0.00    2.500     5.00     -5.00");
+        EXPECT_EQ(Totals(), "     0.00              5.00     -5.00");
+      })
+      .Key(kEsc)
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+TEST_F(MixScreenTest, NewFileNameErrorsKeepTheDialogOpen) {
+  WriteBytes("MIX1.MMX", "");
+  platform.Key(kF3)
+      .Keys("A.B")
+      .Key(kF6)
+      .Key(kHome)
+      .Keys("mix1    ")
+      .Key(kF6)
+      .Check([&] { EXPECT_EQ(platform.Text(9, 31, 20), "New Product Mix File"); })
+      .Key(kEsc)
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Showed("Please use a valid DOS file name.  KALMIRA will add the .MMX extension."));
+  EXPECT_TRUE(platform.Showed("MIX1.MMX already exists."));
+  EXPECT_EQ(ReadBytes("MIX1.MMX"), "");
+  EXPECT_FALSE(std::filesystem::exists("A.B.MMX"));
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+TEST_F(MixScreenTest, AFileListedButNotOpenableShowsAMessage) {
+  WriteBytes("LOCKED.MMX", MixRecord("Vase of tulips", 3, 1));
+  ::chmod("LOCKED.MMX", 0444);
+  platform.Key(kEnter).Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Showed("The file LOCKED.MMX cannot be read."));
+  EXPECT_EQ(ReadBytes("LOCKED.MMX"), MixRecord("Vase of tulips", 3, 1));
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+}  // namespace
+}  // namespace kalmira::mix
