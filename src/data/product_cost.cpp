@@ -1,9 +1,12 @@
 #include "data/product_cost.h"
 
+#include <unordered_map>
+
 #include "data/arrangement_cost.h"
 #include "data/arrangement_file.h"
 #include "data/record_bytes.h"
 #include "data/record_file.h"
+#include "data/record_scan.h"
 #include "data/stock_file.h"
 
 namespace kalmira::data {
@@ -12,62 +15,176 @@ namespace {
 
 namespace so = stock_offsets;
 namespace ao = arrangement_offsets;
+namespace po = product_offsets;
 
-
-// Stored UNITCOST of a live stock item, 0 for a missing or free record.
-double UnitCostOf(RecordFile& file, std::int32_t n) {
-  std::string b;
-  if (!file.Read(n, b) || bytes::GetI32(b, so::INGRNUM) == 0) return 0;
-  return bytes::GetDouble(b, so::UNITCOST);
-}
-
-struct ArrangementTerms {
-  float s = 0, q = 0, y = 0;
-};
-
-ArrangementTerms TermsOf(RecordFile& stockFile, RecordFile& arrFile,
-                         std::int32_t n) {
-  ArrangementTerms t;
-  std::string b;
-  if (!arrFile.Read(n, b) || bytes::GetI32(b, ao::Number) == 0) return t;
-  const auto a = DecodeArrangementRecord(b);
-  for (int i = 0; i < kArrangementLines; ++i)
-    if (a.LineItem[i] != 0)
-      t.s = AddLineCost(t.s, a.LineQty[i], UnitCostOf(stockFile, a.LineItem[i]));
-  t.q = a.RQty;
-  t.y = a.RYield;
-  return t;
-}
-
-}  // namespace
-
-float ProductDefinedCost(const ProductRecord& record) {
-  RecordFile stockFile(kStockFileName, kStockRecordSize);
-  RecordFile arrFile(kArrangementFileName,
-                            kArrangementRecordLength);
+// The sum over a product's lines, whatever holds the items: src.UnitCost(n) and
+// src.Terms(n) give a stock item's UNITCOST and an arrangement's terms (0 when free or
+// missing). Lines are read through line(i) -> (kind, number, quantity).
+template <typename Source, typename Line>
+float DefinedCostOf(Source& src, Line line) {
   float total = 0;
   for (int i = 0; i < kProductLines; ++i) {
-    if (record.MItem[i] == 0) continue;
-    if (record.MSrc[i] == 1) {
-      total = AddLineCost(total, record.MQty[i], UnitCostOf(stockFile, record.MItem[i]));
+    const auto [kind, number, qty] = line(i);
+    if (number == 0) continue;
+    if (kind == 1) {
+      total = AddLineCost(total, qty, src.UnitCost(number));
     } else {
-      const ArrangementTerms t = TermsOf(stockFile, arrFile, record.MItem[i]);
+      const ArrangementTerms& t = src.Terms(number);
       if (t.q == 0 || t.y == 0) continue;
-      total = total + record.MQty[i] / (t.q * t.y) * t.s * 100.0f;
+      total = total + qty / (t.q * t.y) * t.s * 100.0f;
     }
   }
   return total;
 }
 
+struct LineOfRecord {
+  const ProductRecord& r;
+  struct Triple {
+    std::int16_t kind;
+    std::int32_t number;
+    float qty;
+  };
+  Triple operator()(int i) const { return {r.MSrc[i], r.MItem[i], r.MQty[i]}; }
+};
+
+// Records read from the open files on first use and kept for the operation.
+struct FileSource {
+  RecordFile stockFile{kStockFileName, kStockRecordSize};
+  RecordFile arrFile{kArrangementFileName, kArrangementRecordLength};
+  struct Arrangement {
+    LineItem item;
+    ArrangementTerms terms;
+  };
+  std::unordered_map<std::int32_t, LineItem> stock;
+  std::unordered_map<std::int32_t, Arrangement> arrangements;
+  std::string b;
+
+  const LineItem& StockItem(std::int32_t n) {
+    auto [it, added] = stock.try_emplace(n);
+    if (added && stockFile.Read(n, b) && bytes::GetI32(b, so::INGRNUM) != 0) {
+      it->second.description = bytes::GetText(b, so::ITMDESCR, 25);
+      it->second.department = bytes::GetText(b, so::DEPT, 8);
+      it->second.usedBy = bytes::GetText(b, so::USEDBY, 7);
+      it->second.unitCost = bytes::GetDouble(b, so::UNITCOST);
+    }
+    return it->second;
+  }
+  double UnitCost(std::int32_t n) { return StockItem(n).unitCost; }
+
+  const Arrangement& ArrangementItem(std::int32_t n) {
+    auto [it, added] = arrangements.try_emplace(n);
+    if (added && arrFile.Read(n, b) && bytes::GetI32(b, ao::Number) != 0) {
+      const ArrangementRecord a = DecodeArrangementRecord(b);
+      Arrangement& e = it->second;
+      for (int i = 0; i < kArrangementLines; ++i)
+        if (a.LineItem[i] != 0) e.terms.s = AddLineCost(e.terms.s, a.LineQty[i], UnitCost(a.LineItem[i]));
+      e.terms.q = a.RQty;
+      e.terms.y = a.RYield;
+      e.item.description = a.RDescrip;
+      e.item.department = a.RDept;
+      e.item.usedBy = a.RUsedBy;
+      e.item.unitCost = ArrangementUnitCost(e.terms);
+    }
+    return it->second;
+  }
+  const ArrangementTerms& Terms(std::int32_t n) { return ArrangementItem(n).terms; }
+};
+
+struct TableSource {
+  const CostTables& t;
+  ArrangementTerms none{};
+  double UnitCost(std::int32_t n) const {
+    return n > 0 && static_cast<std::size_t>(n) < t.unitCost.size() ? t.unitCost[n] : 0.0;
+  }
+  const ArrangementTerms& Terms(std::int32_t n) const {
+    return n > 0 && static_cast<std::size_t>(n) < t.arrangements.size() ? t.arrangements[n] : none;
+  }
+};
+
+}  // namespace
+
+float ArrangementUnitCost(const ArrangementTerms& t) { return CostPerNetUnit(t.s, t.q, t.y); }
+
+ProductCosting CostProduct(const ProductRecord& record) {
+  FileSource src;
+  ProductCosting c;
+  c.definedCost = DefinedCostOf(src, LineOfRecord{record});
+  for (int i = 0; i < kProductLines; ++i) {
+    if (record.MItem[i] == 0) continue;
+    ++c.lines;
+    c.items[i] = record.MSrc[i] == 1 ? src.StockItem(record.MItem[i])
+                                     : src.ArrangementItem(record.MItem[i]).item;
+  }
+  return c;
+}
+
+float ProductDefinedCost(const ProductRecord& record) {
+  FileSource src;
+  return DefinedCostOf(src, LineOfRecord{record});
+}
+
 double LineUnitCost(const ProductRecord& record, int line) {
   if (line < 0 || line >= kProductLines || record.MItem[line] == 0) return 0;
-  RecordFile stockFile(kStockFileName, kStockRecordSize);
-  if (record.MSrc[line] == 1) return UnitCostOf(stockFile, record.MItem[line]);
-  RecordFile arrFile(kArrangementFileName,
-                            kArrangementRecordLength);
-  const ArrangementTerms t = TermsOf(stockFile, arrFile, record.MItem[line]);
-  if (t.q == 0 || t.y == 0) return 0;
-  return t.s / (t.q * t.y) * 100.0f;
+  FileSource src;
+  if (record.MSrc[line] == 1) return src.UnitCost(record.MItem[line]);
+  return src.ArrangementItem(record.MItem[line]).item.unitCost;
+}
+
+std::vector<double> LoadUnitCosts() {
+  std::string all;
+  std::vector<double> unitCost(1, 0.0);
+  if (!ReadAllRecords(kStockFileName, kStockRecordSize, all)) return unitCost;
+  const std::size_t count = all.size() / kStockRecordSize;
+  unitCost.assign(count + 1, 0.0);
+  for (std::size_t n = 1; n <= count; ++n) {
+    const std::string_view rec = RecordAt(all, kStockRecordSize, static_cast<std::int64_t>(n));
+    if (bytes::GetI32(rec, so::INGRNUM) != 0) unitCost[n] = bytes::GetDouble(rec, so::UNITCOST);
+  }
+  return unitCost;
+}
+
+ArrangementTerms TermsOfArrangement(std::string_view rec, const std::vector<double>& unitCost) {
+  ArrangementTerms t;
+  if (rec.size() < static_cast<std::size_t>(kArrangementRecordLength) ||
+      bytes::GetI32(rec, ao::Number) == 0)
+    return t;
+  for (int i = 0; i < kArrangementLines; ++i) {
+    const std::int32_t item = bytes::GetI32(rec, ao::LineItem + 4 * i);
+    if (item == 0) continue;
+    const double c = item > 0 && static_cast<std::size_t>(item) < unitCost.size() ? unitCost[item] : 0.0;
+    t.s = AddLineCost(t.s, bytes::GetSingle(rec, ao::LineQty + 4 * i), c);
+  }
+  t.q = bytes::GetSingle(rec, ao::RQty);
+  t.y = bytes::GetSingle(rec, ao::RYield);
+  return t;
+}
+
+CostTables LoadCostTables() {
+  CostTables tables;
+  tables.unitCost = LoadUnitCosts();
+  std::string all;
+  tables.arrangements.assign(1, ArrangementTerms{});
+  if (!ReadAllRecords(kArrangementFileName, kArrangementRecordLength, all)) return tables;
+  const std::size_t count = all.size() / kArrangementRecordLength;
+  tables.arrangements.resize(count + 1);
+  for (std::size_t n = 1; n <= count; ++n)
+    tables.arrangements[n] = TermsOfArrangement(
+        RecordAt(all, kArrangementRecordLength, static_cast<std::int64_t>(n)), tables.unitCost);
+  return tables;
+}
+
+float ProductDefinedCost(const ProductRecord& record, const CostTables& tables) {
+  TableSource src{tables};
+  return DefinedCostOf(src, LineOfRecord{record});
+}
+
+float ProductDefinedCost(std::string_view rec, const CostTables& tables) {
+  if (rec.size() < static_cast<std::size_t>(kProductRecordLength)) return 0;
+  TableSource src{tables};
+  return DefinedCostOf(src, [rec](int i) {
+    return LineOfRecord::Triple{bytes::GetI16(rec, po::MSrc + 2 * i), bytes::GetI32(rec, po::MItem + 4 * i),
+                                bytes::GetSingle(rec, po::MQty + 4 * i)};
+  });
 }
 
 ProductPricing PriceProduct(float definedCost, const ProductRecord& record) {

@@ -1,20 +1,69 @@
 // The defined cost of a final product and its pricing quantities, computed on demand
-// from STOCK.DAT and ARRNG.DAT (never stored).
+// from STOCK.DAT and ARRNG.DAT (never stored). One product reads just the records its
+// lines name, each once; many products are costed from both files read whole into
+// memory. Both give the same figures as reading every record afresh.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/product_file.h"
 
 namespace kalmira::data {
 
-// Sum over the lines in use, kept in single precision: a stock line adds
-// MQty x UNITCOST; an arrangement line adds MQty / (q x y) x s x 100, with s the
-// arrangement's defined cost, q its RQty and y its RYield (0 when q or y is 0).
-// Every record is read afresh; missing or free records cost 0.
-float ProductDefinedCost(const ProductRecord& record);
+// What the cost of an arrangement line needs: s, the arrangement's defined cost (its
+// lines' quantity x UNITCOST summed as singles), q its RQty and y its RYield. A free
+// or missing arrangement is all zero.
+struct ArrangementTerms {
+  float s = 0, q = 0, y = 0;
+};
 
-// Unit cost of one line for display: UNITCOST of a stock line, the arrangement's cost
-// per net usable unit for an arrangement line.
-double LineUnitCost(const ProductRecord& record, int line);  // line 0 .. 29
+// The arrangement's unit cost for a product line: s / (q x y) x 100, 0 when q or y is 0.
+float ArrangementUnitCost(const ArrangementTerms& terms);
+
+// What a product line shows of its item: ITMDESCR, DEPT, USEDBY and UNITCOST of a stock
+// item, RDescrip, RDept, RUsedBy and the unit cost above of an arrangement. An item
+// that is free or missing shows blanks and costs 0.
+struct LineItem {
+  std::string description = std::string(25, ' ');
+  std::string department = std::string(8, ' ');
+  std::string usedBy = std::string(7, ' ');
+  double unitCost = 0;
+};
+
+struct ProductCosting {
+  float definedCost = 0;
+  int lines = 0;                                // lines in use
+  std::array<LineItem, kProductLines> items{};  // by line, 0-based
+};
+
+// Reads the stock items and arrangements the product's lines name, each record once.
+ProductCosting CostProduct(const ProductRecord& record);
+
+// Sum over the lines in use, kept in single precision: a stock line adds
+// MQty x UNITCOST; an arrangement line adds MQty / (q x y) x s x 100 (0 when q or y is 0).
+float ProductDefinedCost(const ProductRecord& record);
+// Unit cost of one line (0 .. 29) for display.
+double LineUnitCost(const ProductRecord& record, int line);
+
+// Both catalogues in memory, indexed by record number (index 0 unused): each file is
+// read once. Free records cost 0.
+struct CostTables {
+  std::vector<double> unitCost;                // UNITCOST of live stock items
+  std::vector<ArrangementTerms> arrangements;  // terms of live arrangements
+};
+
+// UNITCOST of every live stock item, STOCK.DAT read once.
+std::vector<double> LoadUnitCosts();
+// The terms of one ARRNG.DAT record image, from unit costs in memory.
+ArrangementTerms TermsOfArrangement(std::string_view recordBytes, const std::vector<double>& unitCost);
+CostTables LoadCostTables();
+float ProductDefinedCost(const ProductRecord& record, const CostTables& tables);
+// The same from a PROD.DAT record image, without decoding it.
+float ProductDefinedCost(std::string_view recordBytes, const CostTables& tables);
 
 struct ProductPricing {
   double cost = 0;                // the defined cost

@@ -1,0 +1,144 @@
+#include "data/product_cost.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <random>
+#include <string>
+
+#include "data/arrangement_file.h"
+#include "data/stock_file.h"
+#include "support/fixture_bytes.h"
+
+namespace kalmira::data {
+namespace {
+
+using testing::ScratchDir;
+using testing::WriteBytes;
+
+// The cost as the record-by-record reads describe it: every line reads its stock item or
+// arrangement afresh, every arrangement line its stock item.
+float ReferenceCost(const ProductRecord& p) {
+  auto unitCost = [](std::int32_t n) {
+    StockRecord s;
+    if (!ReadStockRecord(n, s) || s.INGRNUM == 0) return 0.0;
+    return s.UNITCOST;
+  };
+  float total = 0;
+  for (int i = 0; i < kProductLines; ++i) {
+    if (p.MItem[i] == 0) continue;
+    if (p.MSrc[i] == 1) {
+      total = static_cast<float>(total + static_cast<double>(p.MQty[i]) * unitCost(p.MItem[i]));
+      continue;
+    }
+    ArrangementRecord a;
+    if (!ReadArrangementRecord(p.MItem[i], a) || a.Number == 0) continue;
+    float s = 0;
+    for (int k = 0; k < kArrangementLines; ++k)
+      if (a.LineItem[k] != 0)
+        s = static_cast<float>(s + static_cast<double>(a.LineQty[k]) * unitCost(a.LineItem[k]));
+    if (a.RQty == 0 || a.RYield == 0) continue;
+    total = total + p.MQty[i] / (a.RQty * a.RYield) * s * 100.0f;
+  }
+  return total;
+}
+
+TEST(ProductCostTables, EveryWayOfCostingGivesTheRecordByRecordFigureBitForBit) {
+  ScratchDir dir;
+  std::mt19937 rng(7);
+  auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto qty = [&rng]() { return std::uniform_real_distribution<float>(0, 50)(rng); };
+
+  std::string stock;
+  for (int n = 1; n <= 60; ++n) {
+    StockRecord s;
+    s.INGRNUM = n % 7 == 0 ? 0 : n;  // some free records
+    s.UNITCOST = std::uniform_real_distribution<double>(0, 9)(rng);
+    stock += EncodeStockRecord(s);
+  }
+  WriteBytes("STOCK.DAT", stock + "partial");
+  // Numbers that point nowhere: negative, beyond the end, the extremes.
+  auto anyStock = [&]() {
+    const int r = pick(0, 20);
+    return r == 0 ? -3 : r == 1 ? 61 : r == 2 ? 2147483647 : r == 3 ? -2147483647 - 1 : pick(1, 60);
+  };
+  std::string arr;
+  for (int n = 1; n <= 20; ++n) {
+    ArrangementRecord a;
+    a.Number = n % 9 == 0 ? 0 : n;
+    a.RQty = n % 5 == 0 ? 0 : qty();
+    a.RYield = n % 6 == 0 ? 0 : static_cast<float>(pick(1, 100));
+    for (int k = 0; k < pick(0, 30); ++k) {
+      a.LineItem[k] = anyStock();
+      a.LineQty[k] = qty();
+    }
+    arr += EncodeArrangementRecord(a);
+  }
+  WriteBytes("ARRNG.DAT", arr);
+
+  const CostTables tables = LoadCostTables();
+  for (int trial = 0; trial < 200; ++trial) {
+    ProductRecord p;
+    for (int i = 0; i < pick(0, 30); ++i) {
+      p.MSrc[i] = static_cast<std::int16_t>(pick(0, 3));  // 1 stock, anything else arrangement
+      p.MItem[i] = p.MSrc[i] == 1 ? anyStock() : pick(-1, 22);
+      p.MQty[i] = trial % 10 == 0 ? 0 : qty();
+    }
+    const std::uint32_t expected = std::bit_cast<std::uint32_t>(ReferenceCost(p));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(ProductDefinedCost(p)), expected) << trial;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(ProductDefinedCost(p, tables)), expected) << trial;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(ProductDefinedCost(EncodeProductRecord(p), tables)), expected) << trial;
+    const ProductCosting c = CostProduct(p);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(c.definedCost), expected) << trial;
+    EXPECT_EQ(c.lines, ProductLineCount(p));
+    for (int i = 0; i < kProductLines; ++i)
+      EXPECT_EQ(c.items[i].unitCost, LineUnitCost(p, i)) << trial << " line " << i;
+  }
+}
+
+TEST(ProductCostTables, LineItemsShowTheirRecordsOrBlanks) {
+  ScratchDir dir;
+  StockRecord s;
+  s.INGRNUM = 1;
+  s.ITMDESCR = "Red rose                 ";
+  s.DEPT = "ROSES   ";
+  s.USEDBY = "stem   ";
+  s.UNITCOST = 1.25;
+  StockRecord freed = s;
+  freed.INGRNUM = 0;  // damaged: text left in a free record
+  WriteBytes("STOCK.DAT", EncodeStockRecord(s) + EncodeStockRecord(freed));
+  ArrangementRecord a;
+  a.Number = 1;
+  a.RDescrip = "Dozen roses              ";
+  a.RDept = "BOUQUET ";
+  a.RUsedBy = "bunch  ";
+  a.RQty = 2;
+  a.RYield = 50;
+  a.LineItem[0] = 1;
+  a.LineQty[0] = 12;
+  WriteBytes("ARRNG.DAT", EncodeArrangementRecord(a));
+
+  ProductRecord p;
+  p.MSrc = {1, 2, 1, 2};
+  p.MItem = {1, 1, 2, 5};
+  p.MQty = {3, 1, 1, 1};
+  const ProductCosting c = CostProduct(p);
+  EXPECT_EQ(c.lines, 4);
+  EXPECT_EQ(c.items[0].description, "Red rose                 ");
+  EXPECT_EQ(c.items[0].department, "ROSES   ");
+  EXPECT_EQ(c.items[0].usedBy, "stem   ");
+  EXPECT_EQ(c.items[0].unitCost, 1.25);
+  EXPECT_EQ(c.items[1].description, "Dozen roses              ");
+  EXPECT_EQ(c.items[1].usedBy, "bunch  ");
+  // 12 x 1.25 = 15 over 2 x 50 / 100 net units.
+  EXPECT_FLOAT_EQ(static_cast<float>(c.items[1].unitCost), 15.0f);
+  for (int i : {2, 3}) {
+    EXPECT_EQ(c.items[i].description, std::string(25, ' '));
+    EXPECT_EQ(c.items[i].usedBy, std::string(7, ' '));
+    EXPECT_EQ(c.items[i].unitCost, 0.0);
+  }
+  EXPECT_FLOAT_EQ(c.definedCost, 3 * 1.25f + 15.0f);
+}
+
+}  // namespace
+}  // namespace kalmira::data
