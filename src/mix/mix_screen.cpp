@@ -190,7 +190,10 @@ bool DeleteEntry(MixSession& s, const ColourSet& colours) {
 void LoadMixSession(MixSession& s) {
   const data::ProductFileImage products = data::ReadProductFileImage();
   s.file = data::ReadMixFile(s.fileName, products);
-  s.products = data::MixProducts(s.file.entries, products, data::ProductDefinedCost);
+  // The catalogues behind the costs are read whole once, and only when there is an entry.
+  const data::CostTables tables = s.file.entries.empty() ? data::CostTables{} : data::LoadCostTables();
+  s.products = data::MixProducts(s.file.entries, products,
+                                 [&tables](const data::ProductRecord& p) { return data::ProductDefinedCost(p, tables); });
   s.totals = data::ComputeMixTotals(s.file.entries, s.products);
 }
 

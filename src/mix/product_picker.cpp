@@ -36,11 +36,12 @@ void BuildProductSelection(ProductSelection& selection) {
   data::ReadAllRecords(data::kProductFileName, data::kProductRecordLength, all);
   data::ProductEntries& e = selection.entries;
   data::FillProductEntries(all, e);
+  const data::CostTables tables = data::LoadCostTables();
   for (std::int32_t i = 1; i <= e.live; ++i) {
     std::uint8_t* entry = e.Entry(i);
     const std::string_view rec =
         data::RecordAt(all, data::kProductRecordLength, data::ProductEntryNumber(entry));
-    const double cost = rec.empty() ? 0.0 : data::ProductDefinedCost(data::DecodeProductRecord(rec));
+    const double cost = rec.empty() ? 0.0 : data::ProductDefinedCost(rec, tables);
     std::string bytes(8, '\0');
     data::bytes::PutDouble(bytes, 0, cost);
     std::copy(bytes.begin(), bytes.end(), entry + eo::Cost);
