@@ -257,20 +257,26 @@ bool EditMixQuantity(MixSession& s, std::size_t index, bool insert, const Colour
   return written;
 }
 
+bool ShowMixFile(MixSession& s, forms::ListBox& box, const ColourSet& colours) {
+  PrintAt(s.fileName, 1, 42, colours.Attr5);
+  LoadMixSession(s);
+  if (!s.file.opened) return false;
+  DrawTotals(s, colours);
+  box = MakeEntryWindow(s);
+  OpenEntryWindow(box, s, colours);
+  return true;
+}
+
 void RunMixScreen(const std::string& fileName, const ColourSet& colours) {
   MixSession s;
   s.fileName = fileName;
   for (;;) {
-    PrintAt(fileName, 1, 42, colours.Attr5);
-    LoadMixSession(s);
-    if (!s.file.opened) {
+    forms::ListBox box;
+    if (!ShowMixFile(s, box, colours)) {
       ErrorMessage("The file " + fileName + " cannot be read.", 10,
                    static_cast<int>(fileName.size()) + 26, 72, colours);
       return;
     }
-    DrawTotals(s, colours);
-    forms::ListBox box = MakeEntryWindow(s);
-    OpenEntryWindow(box, s, colours);
     bool reread = false;
     while (!reread) {
       const int code = RunListBox(box, colours);

@@ -9,6 +9,7 @@
 
 #include "console/video.h"
 #include "data/mix_file.h"
+#include "forms/list_box.h"
 #include "mix/product_picker.h"
 
 namespace kalmira::mix {
@@ -33,6 +34,11 @@ void LoadMixSession(MixSession& session);
 std::string MixRowText(const data::MixEntry& entry, const data::MixProduct& product);
 // Row 22 from column 42: total revenue, nine blanks, total cost, gross (37 characters).
 std::string MixTotalsText(const data::MixTotals& totals);
+
+// One pass of the screen: the file name, the file and the catalogues read, the totals
+// and the entry window drawn (box holds the window). False when the file could not be
+// read; nothing else is drawn then.
+bool ShowMixFile(MixSession& session, forms::ListBox& box, const console::ColourSet& colours);
 
 // Shows the file until Esc (the product mix screen image is already drawn).
 void RunMixScreen(const std::string& fileName, const console::ColourSet& colours);
