@@ -1,0 +1,153 @@
+// The product mix in the built program: create a mix file, insert two products, change
+// a quantity, then read the .MMX bytes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "e2e/pty_terminal.h"
+
+namespace kalmira::e2e {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Little-endian fields written and read straight as bytes (not through the program's code).
+void Put(std::string& b, std::size_t off, const void* v, std::size_t n) {
+  const auto* p = static_cast<const unsigned char*>(v);
+  for (std::size_t i = 0; i < n; ++i) b[off + i] = static_cast<char>(p[i]);  // the test host is little-endian
+}
+void PutText(std::string& b, std::size_t off, std::string_view s) { b.replace(off, s.size(), s); }
+std::int32_t Int32At(const std::string& b, std::size_t off) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[off + i]);
+  return static_cast<std::int32_t>(v);
+}
+float SingleAt(const std::string& b, std::size_t off) {
+  const std::uint32_t v = static_cast<std::uint32_t>(Int32At(b, off));
+  float f;
+  std::memcpy(&f, &v, 4);
+  return f;
+}
+std::string Padded(std::string s, std::size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+// A stock item record (257 bytes) with its number and unit cost.
+std::string StockItem(std::int32_t number, double unitCost) {
+  std::string b(257, ' ');
+  PutText(b, 0, "Stem");
+  std::memset(b.data() + 57, 0, 4);
+  std::memset(b.data() + 68, 0, 18);
+  Put(b, 245, &number, 4);
+  Put(b, 249, &unitCost, 8);
+  return b;
+}
+
+// A product record (581 bytes): one stock line of quantity 1.
+std::string Product(std::int32_t number, std::string_view descr, std::string_view dept, double price) {
+  std::string b(581, '\0');
+  PutText(b, 0, Padded(std::string(descr), 25));
+  PutText(b, 25, Padded(std::string(dept), 8));
+  PutText(b, 55, std::string(222, ' '));
+  Put(b, 45, &price, 8);
+  Put(b, 277, &number, 4);
+  const std::int16_t kind = 1;
+  const float qty = 1;
+  Put(b, 281, &kind, 2);
+  Put(b, 341, &number, 4);  // stock item n for product n
+  Put(b, 461, &qty, 4);
+  return b;
+}
+
+class MixE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = MakeTempDir();
+    ASSERT_FALSE(dir.empty());
+    WriteFile(dir + "/STOCK.DAT", StockItem(1, 4.0) + StockItem(2, 1.5));
+    WriteFile(dir + "/PROD.DAT", Product(1, "Vase of tulips", "TULIPS", 10.0) +
+                                     Product(2, "Bowl of roses", "ROSES", 5.0));
+  }
+  void TearDown() override { RemoveTree(dir); }
+
+  void Quantity(PtyTerminal& term, std::string_view typed) {
+    ASSERT_TRUE(term.WaitForText("Edit Quantity")) << term.Screen();
+    term.Send(typed);
+    term.Pump(50);
+    term.Send(keys::kF6);
+    ASSERT_TRUE(term.WaitForGone("Edit Quantity")) << term.Screen();
+  }
+
+  std::string dir;
+};
+
+TEST_F(MixE2E, CreateInsertTwoProductsChangeAQuantityAndCheckTheBytes) {
+  PtyTerminal term;
+  ASSERT_TRUE(term.Start(KALMIRA_BINARY, {}, dir));
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  term.Send("4");
+  ASSERT_TRUE(term.WaitForText("No files exist.  Press F3 to define.")) << term.Screen();
+  term.Send(keys::kF3);
+  ASSERT_TRUE(term.WaitForText("New Product Mix File")) << term.Screen();
+  term.Send("SPRING");
+  term.Pump(50);
+  term.Send(keys::kF6);
+  ASSERT_TRUE(term.WaitForText("SPRING.MMX")) << term.Screen();
+
+  // The picker lists by department: ROSES, then TULIPS. Tulips first, then roses above it.
+  term.Send(keys::kF3);
+  ASSERT_TRUE(term.WaitForText("UNIT COST")) << term.Screen();
+  term.Send(keys::kDown);
+  term.Pump(50);
+  term.Send(keys::kEnter);
+  Quantity(term, "3");
+  ASSERT_TRUE(term.WaitUntil([&] { return term.Text(5, 2, 14) == "Vase of tulips"; })) << term.Screen();
+  term.Send(keys::kF3);
+  ASSERT_TRUE(term.WaitForText("UNIT COST")) << term.Screen();
+  term.Send(keys::kUp);
+  term.Pump(50);
+  term.Send(keys::kEnter);
+  Quantity(term, "2");
+  ASSERT_TRUE(term.WaitUntil([&] { return term.Text(22, 42, 37) == "    40.00             15.00     25.00"; }))
+      << term.Screen();
+
+  // The quantity of the tulips (second row) becomes 5.
+  term.Send(keys::kDown);
+  term.Pump(50);
+  term.Send(keys::kEnter);
+  Quantity(term, "\b5");
+  ASSERT_TRUE(term.WaitUntil([&] { return term.Text(22, 42, 37) == "    60.00             23.00     37.00"; }))
+      << term.Screen();
+
+  term.Send(keys::kEsc);
+  ASSERT_TRUE(term.WaitForText("SPRING.MMX")) << term.Screen();
+  term.Send(keys::kEsc);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU")) << term.Screen();
+  term.Send("5");
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitStatus(), 0);
+
+  const std::string file = ReadFile(dir + "/SPRING.MMX");
+  ASSERT_EQ(file.size(), 2u * 33);
+  EXPECT_EQ(file.substr(0, 25), Padded("Bowl of roses", 25));
+  EXPECT_EQ(SingleAt(file, 25), 2.0f);
+  EXPECT_EQ(Int32At(file, 29), 2);
+  EXPECT_EQ(file.substr(33, 25), Padded("Vase of tulips", 25));
+  EXPECT_EQ(SingleAt(file, 58), 5.0f);
+  EXPECT_EQ(Int32At(file, 62), 1);
+}
+
+}  // namespace
+}  // namespace kalmira::e2e
