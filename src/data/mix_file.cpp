@@ -1,5 +1,6 @@
 #include "data/mix_file.h"
 
+#include <cmath>
 #include <string>
 
 #include "console/files.h"
@@ -106,11 +107,16 @@ std::vector<MixProduct> MixProducts(const std::vector<MixEntry>& entries, const 
   return out;
 }
 
+double MixQuantity(const MixEntry& entry) {
+  return std::isfinite(entry.quantity) ? static_cast<double>(entry.quantity) : 0.0;
+}
+
 MixTotals ComputeMixTotals(const std::vector<MixEntry>& entries, const std::vector<MixProduct>& products) {
   MixTotals t;
   for (std::size_t i = 0; i < entries.size() && i < products.size(); ++i) {
-    t.revenue = AddLineCost(t.revenue, entries[i].quantity, products[i].record.CurrPrc);
-    t.cost = AddLineCost(t.cost, entries[i].quantity, products[i].definedCost);
+    const float q = static_cast<float>(MixQuantity(entries[i]));
+    t.revenue = AddLineCost(t.revenue, q, products[i].record.CurrPrc);
+    t.cost = AddLineCost(t.cost, q, products[i].definedCost);
   }
   t.gross = t.revenue - t.cost;
   return t;

@@ -71,6 +71,10 @@ struct MixProduct {
 std::vector<MixProduct> MixProducts(const std::vector<MixEntry>& entries, const ProductFileImage& products,
                                     const std::function<float(const ProductRecord&)>& cost);
 
+// The quantity an entry counts with: a stored quantity that is no number (NaN or
+// infinite, a damaged file) counts as 0.
+double MixQuantity(const MixEntry& entry);
+
 // Totals of the mix, summed in single precision (each quantity x amount in double).
 struct MixTotals {
   float revenue = 0;

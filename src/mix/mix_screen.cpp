@@ -1,7 +1,6 @@
 #include "mix/mix_screen.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "console/display.h"
 #include "console/image.h"
@@ -28,9 +27,6 @@ using data::MixProduct;
 constexpr int kFrameRow = 4;
 constexpr int kMaxRows = 14;  // rows 5 to 18
 constexpr int kTotalsRow = 22, kTotalsCol = 42;
-
-// A quantity that is no number (a damaged file) counts as 0 in every figure.
-double Quantity(const MixEntry& e) { return std::isfinite(e.quantity) ? e.quantity : 0.0; }
 
 void ErrorMessage(std::string_view text, int row, int width, int ticks, const ColourSet& colours) {
   ErrorTone();
@@ -182,6 +178,8 @@ bool DeleteEntry(MixSession& s, const ColourSet& colours) {
   Write(s, colours);
   ShowImage(ImageId::ProductMixScreen, ImageMode());
   if (s.top > 0) --s.top;
+  // The last entry deleted: the highlight goes to the new last one.
+  s.selected = std::clamp<std::int32_t>(s.selected, 1, std::max<std::int32_t>(static_cast<std::int32_t>(entries.size()), 1));
   return true;
 }
 
@@ -198,7 +196,7 @@ void LoadMixSession(MixSession& s) {
 }
 
 std::string MixRowText(const MixEntry& e, const MixProduct& p) {
-  const double q = Quantity(e);
+  const double q = data::MixQuantity(e);
   const double price = p.record.CurrPrc, cost = p.definedCost;
   std::string row = e.description.substr(0, 25);
   row.resize(25, ' ');
@@ -235,7 +233,7 @@ bool EditMixQuantity(MixSession& s, std::size_t index, bool insert, const Colour
   buffer.assign(48, '\0');
   data::bytes::PutText(buffer, 0, 25, p.MDescrip);
   data::bytes::PutText(buffer, 25, 8, p.MDept);
-  data::bytes::PutSingle(buffer, 33, insert ? 0.0f : static_cast<float>(Quantity(entry)));
+  data::bytes::PutSingle(buffer, 33, insert ? 0.0f : static_cast<float>(data::MixQuantity(entry)));
   forms::UnpackFields(1, 5, texts, fields);
 
   forms::FormState state;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <sys/stat.h>
 
 #include "console/input.h"
@@ -258,6 +259,83 @@ TEST_F(MixScreenTest, AFileListedButNotOpenableShowsAMessage) {
   ProductMixFiles(colours);
   EXPECT_TRUE(platform.Showed("The file LOCKED.MMX cannot be read."));
   EXPECT_EQ(ReadBytes("LOCKED.MMX"), MixRecord("Vase of tulips", 3, 1));
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+TEST_F(MixScreenTest, QuantitiesThatAreNoNumberCountAsZeroNegativeOnesAsStored) {
+  WriteBytes("OLD.MMX", MixRecord("Vase of tulips", std::numeric_limits<float>::quiet_NaN(), 1) +
+                            MixRecord("Vase of tulips", std::numeric_limits<float>::infinity(), 1) +
+                            MixRecord("Bowl of roses", -2, 2));
+  const std::string original = ReadBytes("OLD.MMX");
+  platform.Key(kEnter)
+      .Check([&] {
+        EXPECT_EQ(Row(5).substr(25, 7), "    0.0");
+        EXPECT_EQ(Row(6).substr(25, 7), "    0.0");
+        EXPECT_EQ(Row(7), "Bowl of roses               -2.0    5.00   -10.00    1.500    -3.00     -7.00");
+        EXPECT_EQ(Totals(), "   -10.00             -3.00     -7.00");
+      })
+      .Key(kEnter)  // the form starts at 0 for a quantity that is no number
+      .Check([&] { EXPECT_EQ(platform.Text(18, 64, 8), "     0.0"); })
+      .Key(kEsc)
+      .Check([&] { EXPECT_EQ(ReadBytes("OLD.MMX"), original); })  // nothing written
+      .Key(kEsc)
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+TEST_F(MixScreenTest, ScrolledWindowScrollsBackWhenTheLastEntryIsDeleted) {
+  std::string file;
+  for (int i = 1; i <= 16; ++i) file += MixRecord("Vase of tulips", static_cast<float>(i), 1);
+  WriteBytes("OLD.MMX", file);
+  auto qtyAt = [&](int row) { return Row(row).substr(25, 7); };
+  platform.Key(kEnter)
+      .Check([&] {
+        EXPECT_EQ(platform.Text(5, 80, 1), "");  // a scroll bar from 15 entries
+        EXPECT_EQ(platform.Text(19, 1, 22), "\xC8" + std::string(21, static_cast<char>(0xCD)));
+        EXPECT_EQ(platform.Text(19, 23, 36), " Press <Enter> or click to edit QTY ");
+      })
+      .Key(kEnd)
+      .Check([&] { EXPECT_EQ(qtyAt(5), "    3.0"); })
+      .Key(kF4)
+      .Key('y')
+      .Check([&] {
+        EXPECT_EQ(qtyAt(5), "    2.0");
+        EXPECT_EQ(qtyAt(18), "   15.0");
+        EXPECT_EQ(platform.AttrOf(18, 2), colours.Attr5);  // the new last entry
+        EXPECT_EQ(ReadBytes("OLD.MMX").size(), 16u * 33);
+      })
+      .Key(kEsc)
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+TEST_F(MixScreenTest, FileListDeletesAskingAndButtonsWorkByMouse) {
+  WriteBytes("A.MMX", "");
+  WriteBytes("b.mmx", "");
+  platform.Check([&] {
+        EXPECT_EQ(platform.Text(3, 21, 41), " Select a file to display, edit or print.");
+        EXPECT_EQ(platform.Text(5, 23, 13), "A.MMX        ");
+        EXPECT_EQ(platform.Text(6, 23, 13), "b.mmx        ");
+      })
+      .Key(kDown)
+      .Key(kF4)
+      .Key('n')
+      .Check([&] { EXPECT_TRUE(std::filesystem::exists("b.mmx")); })
+      .Click(25, 45)  // F4=Delete File
+      .Click(11, 46)  // the Y
+      .Check([&] {
+        EXPECT_FALSE(std::filesystem::exists("b.mmx"));
+        EXPECT_EQ(platform.Text(5, 23, 13), "A.MMX        ");
+        EXPECT_EQ(platform.AttrOf(5, 23), colours.Attr5);
+      })
+      .Click(25, 30)  // F3=New File
+      .Check([&] { EXPECT_EQ(platform.Text(9, 31, 20), "New Product Mix File"); })
+      .Key(kEsc)
+      .Click(25, 62);  // Escape
+  ProductMixFiles(colours);
+  EXPECT_TRUE(std::filesystem::exists("A.MMX"));
   EXPECT_TRUE(platform.Exhausted());
 }
 
