@@ -7,11 +7,13 @@
 
 #include "data/product_file.h"
 #include "support/fixture_bytes.h"
+#include "support/mix_records.h"
 
 namespace kalmira::data {
 namespace {
 
 using testing::Hex;
+using testing::MixRecord;
 using testing::Pad;
 using testing::ReadBytes;
 using testing::WriteBytes;
@@ -27,14 +29,6 @@ std::string Product(std::int32_t number, std::string_view descr, double price = 
   return EncodeProductRecord(r);
 }
 
-// A mix record written by hand: description, quantity bits, number.
-std::string MixRecord(std::string_view descr, float qty, std::int32_t number) {
-  MixEntry e;
-  e.description = Pad(descr, 25);
-  e.quantity = qty;
-  e.number = number;
-  return EncodeMixRecord(e);
-}
 
 class MixFileTest : public ::testing::Test {
  protected:

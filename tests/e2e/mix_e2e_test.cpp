@@ -8,41 +8,22 @@
 #include <iterator>
 #include <string>
 
+#include "e2e/file_bytes.h"
 #include "e2e/pty_terminal.h"
 
 namespace kalmira::e2e {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Little-endian fields written and read straight as bytes (not through the program's code).
+// Little-endian fields written straight as bytes (not through the program's code).
 void Put(std::string& b, std::size_t off, const void* v, std::size_t n) {
   const auto* p = static_cast<const unsigned char*>(v);
   for (std::size_t i = 0; i < n; ++i) b[off + i] = static_cast<char>(p[i]);  // the test host is little-endian
 }
 void PutText(std::string& b, std::size_t off, std::string_view s) { b.replace(off, s.size(), s); }
-std::int32_t Int32At(const std::string& b, std::size_t off) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[off + i]);
-  return static_cast<std::int32_t>(v);
-}
-float SingleAt(const std::string& b, std::size_t off) {
-  const std::uint32_t v = static_cast<std::uint32_t>(Int32At(b, off));
-  float f;
-  std::memcpy(&f, &v, 4);
-  return f;
-}
-std::string Padded(std::string s, std::size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
 
 // A stock item record (257 bytes) with its number and unit cost.
 std::string StockItem(std::int32_t number, double unitCost) {

@@ -15,6 +15,7 @@
 #include "data/stock_file.h"
 #include "mix/mix_files.h"
 #include "support/fixture_bytes.h"
+#include "support/mix_records.h"
 #include "support/recording_platform.h"
 
 namespace kalmira::mix {
@@ -22,6 +23,7 @@ namespace {
 
 using namespace console;
 using namespace data;
+using testing::MixRecord;
 using testing::Pad;
 using testing::ReadBytes;
 using testing::WriteBytes;
@@ -49,13 +51,6 @@ std::string Product(std::int32_t number, std::string_view descr, std::string_vie
   return EncodeProductRecord(r);
 }
 
-std::string MixRecord(std::string_view descr, float qty, std::int32_t number) {
-  MixEntry e;
-  e.description = Pad(descr, 25);
-  e.quantity = qty;
-  e.number = number;
-  return EncodeMixRecord(e);
-}
 
 constexpr std::string_view kRowA = "Vase of tulips               3.0   10.00    30.00    4.000    12.00     18.00";
 constexpr std::string_view kRowB = "Bowl of roses                2.0    5.00    10.00    1.500     3.00      7.00";
