@@ -29,7 +29,6 @@ std::string Product(std::int32_t number, std::string_view descr, double price = 
   return EncodeProductRecord(r);
 }
 
-
 class MixFileTest : public ::testing::Test {
  protected:
   MixFile Read(const char* name = "MIX1.MMX") { return ReadMixFile(name, ReadProductFileImage()); }
