@@ -60,10 +60,14 @@ MixFile ReadMixFile(std::string_view name, const ProductFileImage& products) {
   MixFile mix;
   const std::string fileName(name);
   RecordFile file(fileName.c_str(), kMixRecordLength);
+  mix.problem = file.Problem();
   if (!file.IsOpen()) return mix;
   mix.records = file.Count();
   std::string all;
-  if (mix.records > 0 && !file.ReadMany(1, mix.records, all)) return mix;
+  if (mix.records > 0 && !file.ReadMany(1, mix.records, all)) {
+    mix.problem = fileName + " cannot be read.";
+    return mix;
+  }
   mix.opened = true;
   for (std::int32_t n = 1; n <= mix.records; ++n) {
     const std::string_view rec =
@@ -80,17 +84,21 @@ MixFile ReadMixFile(std::string_view name, const ProductFileImage& products) {
   return mix;
 }
 
-bool WriteMixFile(std::string_view name, const std::vector<MixEntry>& entries) {
+bool WriteMixFile(std::string_view name, const std::vector<MixEntry>& entries, std::string* why) {
   const std::string fileName(name);
   RecordFile file(fileName.c_str(), kMixRecordLength);
-  if (!file.IsOpen()) return false;
+  auto fail = [&] {
+    if (why != nullptr) *why = file.Problem().empty() ? fileName + " is missing." : file.Problem();
+    return false;
+  };
+  if (!file.Writable()) return fail();
   const std::int32_t records = file.Count();
   const std::int32_t n = static_cast<std::int32_t>(entries.size());
   for (std::int32_t i = 1; i <= n; ++i)
-    if (!file.Write(i, EncodeMixRecord(entries[static_cast<std::size_t>(i - 1)]))) return false;
+    if (!file.Write(i, EncodeMixRecord(entries[static_cast<std::size_t>(i - 1)]))) return fail();
   const std::string empty = EncodeMixRecord(MixEntry{});
   for (std::int32_t i = n + 1; i <= records; ++i)
-    if (!file.Write(i, empty)) return false;
+    if (!file.Write(i, empty)) return fail();
   return true;
 }
 

@@ -47,6 +47,7 @@ struct MixFile {
   std::vector<MixEntry> entries;  // in file order
   std::int32_t records = 0;       // size / 33 when the file was read
   bool opened = false;            // the file exists, opened and was read in full
+  std::string problem;            // why it did not open, or why it cannot be written
 };
 
 // Reads the entries: empty records are skipped; an entry whose product is deleted (its
@@ -56,8 +57,9 @@ struct MixFile {
 MixFile ReadMixFile(std::string_view name, const ProductFileImage& products);
 
 // Writes entry i as record i and every later record of the file as an empty one; the
-// file never shrinks. False when the file does not open or a write fails.
-bool WriteMixFile(std::string_view name, const std::vector<MixEntry>& entries);
+// file never shrinks. False when the file does not open, is read-only or a write fails
+// (why, when given, then says why).
+bool WriteMixFile(std::string_view name, const std::vector<MixEntry>& entries, std::string* why = nullptr);
 
 // The figures of one entry's product: the current price and the defined cost.
 struct MixProduct {

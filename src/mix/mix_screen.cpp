@@ -40,13 +40,15 @@ void NoEntriesMessage(const ColourSet& colours) {
   ErrorMessage("There are no products in this file.", 11, 35, 54, colours);
 }
 
-void WriteFailedMessage(const ColourSet& colours) {
-  ErrorMessage("The mix file could not be written.", 11, 34, 54, colours);
+// A message of the file layer, wrapped at 60 columns at most.
+void ProblemMessage(const std::string& text, const ColourSet& colours) {
+  ErrorMessage(text, 10, std::min(static_cast<int>(text.size()), 60), 72, colours);
 }
 
 bool Write(MixSession& s, const ColourSet& colours) {
-  if (data::WriteMixFile(s.fileName, s.file.entries)) return true;
-  WriteFailedMessage(colours);
+  std::string why;
+  if (data::WriteMixFile(s.fileName, s.file.entries, &why)) return true;
+  ProblemMessage(why.empty() ? s.fileName + " could not be written." : why, colours);
   return false;
 }
 
@@ -271,8 +273,7 @@ void RunMixScreen(const std::string& fileName, const ColourSet& colours) {
   for (;;) {
     forms::ListBox box;
     if (!ShowMixFile(s, box, colours)) {
-      ErrorMessage("The file " + fileName + " cannot be read.", 10,
-                   static_cast<int>(fileName.size()) + 26, 72, colours);
+      ProblemMessage(s.file.problem.empty() ? fileName + " cannot be read." : s.file.problem, colours);
       return;
     }
     bool reread = false;

@@ -247,12 +247,19 @@ TEST_F(MixScreenTest, NewFileNameErrorsKeepTheDialogOpen) {
   EXPECT_TRUE(platform.Exhausted());
 }
 
-TEST_F(MixScreenTest, AFileListedButNotOpenableShowsAMessage) {
+TEST_F(MixScreenTest, AReadOnlyFileIsShownAndItsChangesAreRefusedWithTheReason) {
   WriteBytes("LOCKED.MMX", MixRecord("Vase of tulips", 3, 1));
   ::chmod("LOCKED.MMX", 0444);
-  platform.Key(kEnter).Key(kEsc);
+  platform.Key(kEnter)
+      .Check([&] { EXPECT_EQ(Row(5), kRowA); })
+      .Key(kEnter)
+      .Keys("4")
+      .Key(kF6)
+      .Check([&] { EXPECT_EQ(Row(5), kRowA); })  // read again: the file as stored
+      .Key(kEsc)
+      .Key(kEsc);
   ProductMixFiles(colours);
-  EXPECT_TRUE(platform.Showed("The file LOCKED.MMX cannot be read."));
+  EXPECT_TRUE(platform.Showed("LOCKED.MMX is read-only: changes cannot be saved"));
   EXPECT_EQ(ReadBytes("LOCKED.MMX"), MixRecord("Vase of tulips", 3, 1));
   EXPECT_TRUE(platform.Exhausted());
 }
