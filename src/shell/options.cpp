@@ -8,9 +8,11 @@
 #include "console/display.h"
 #include "console/image.h"
 #include "console/input.h"
+#include "data/product_entries.h"
 #include "data/stock_file.h"
 #include "forms/msgbox.h"
 #include "mix/mix_files.h"
+#include "products/product_listing.h"
 #include "stock/stock_form.h"
 #include "stock/stock_listing.h"
 
@@ -92,10 +94,36 @@ void ArrangementsOption(const ColourSet& colours) {
 }
 
 void FinalProductsOption(const ColourSet& colours) {
-  RequireStockItem(
-      "The stock item file is empty.  Since products use stock items and or arrangements, at least "
-      "one stock item must first be defined.",
-      63, colours);
+  if (!RequireStockItem(
+          "The stock item file is empty.  Since products use stock items and or arrangements, at least "
+          "one stock item must first be defined.",
+          63, colours))
+    return;
+  std::vector<Cell> screen;
+  SaveRect(1, 1, 25, 80, screen);
+  ShowImage(ImageId::ProductListingFrame, ImageMode());
+  // The entries and both selection lists live as long as this state: leaving the
+  // catalogue frees them.
+  products::ProductListingState state;
+  data::BuildProductEntries(state.entries);
+  for (;;) {
+    if (state.entries.shown == 0) {
+      ErrorTone();
+      if (!AskDefineFirst(CatalogueKind::Product, colours)) break;
+      state.command = "New";
+    }
+    if (state.selected < 1) state.selected = 1;
+    Locate(4, 22);
+    products::ShowProductListing(state, colours);
+    if (state.command == "\x1b") break;
+    if (state.command == "Sort") {
+      ShowImage(ImageId::ProductListingFrame, ImageMode());
+      data::BuildProductEntries(state.entries);
+    }
+  }
+  Locate(1, 1);
+  SetCursorVisible(false);
+  RestoreRect(1, 1, 25, 80, screen);
 }
 
 void ProductMixOption(const ColourSet& colours) { mix::ProductMixFiles(colours); }

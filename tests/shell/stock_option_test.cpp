@@ -79,10 +79,11 @@ TEST_F(CatalogueOptionTest, ArrangementsAndProductsNeedALiveStockItem) {
   struct Case {
     void (*option)(const ColourSet&);
     const char* line;  // a line of the wrapped message
+    bool asksToDefine;  // with a live stock item, an empty catalogue asks for its first item
   };
   const Case cases[] = {
-      {ArrangementsOption, "items, at least one stock item must first be defined."},
-      {FinalProductsOption, "and or arrangements, at least one stock item must first be"},
+      {ArrangementsOption, "items, at least one stock item must first be defined.", false},
+      {FinalProductsOption, "and or arrangements, at least one stock item must first be", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -99,8 +100,10 @@ TEST_F(CatalogueOptionTest, ArrangementsAndProductsNeedALiveStockItem) {
     data::StockRecord live;
     live.INGRNUM = 1;
     WriteBytes("STOCK.DAT", data::EncodeStockRecord(live));
-    c.option(colours);  // returns to the menu at once
-    EXPECT_EQ(platform.Bells(), bells + 1);
+    if (c.asksToDefine) platform.Key('n');
+    c.option(colours);  // returns to the menu at once, or after the question
+    EXPECT_EQ(platform.Bells(), bells + (c.asksToDefine ? 2 : 1));
+    EXPECT_EQ(CellChar(CellAt(1, 1)), 'M');
     EXPECT_TRUE(platform.Exhausted());
   }
 }

@@ -1,0 +1,164 @@
+#include "products/arrangement_picker.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "console/display.h"
+#include "console/files.h"
+#include "console/image.h"
+#include "console/input.h"
+#include "console/masks.h"
+#include "console/platform.h"
+#include "console/textlib.h"
+#include "data/arrangement_file.h"
+#include "data/product_cost.h"
+#include "data/record_bytes.h"
+#include "data/record_scan.h"
+#include "data/settings.h"
+#include "data/sort_records.h"
+#include "forms/list_box.h"
+#include "forms/msgbox.h"
+#include "products/product_messages.h"
+
+namespace kalmira::products {
+
+namespace {
+
+using namespace console;
+namespace eo = arrangement_entry_offsets;
+namespace ao = data::arrangement_offsets;
+
+constexpr int kLeftCol = 10;
+constexpr int kInnerWidth = 59;
+constexpr data::SortKey kDept{eo::RDept, 8, 0}, kDescr{eo::RDescrip, 25, 0};
+constexpr data::SortKey kDeptDescr[] = {kDept, kDescr};
+constexpr data::SortKey kDescrDept[] = {kDescr, kDept};
+
+std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {
+  return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
+}
+
+int StoredArrangementSortChoice() {
+  if (FileExists(data::kSettingsFile) == 0) return 2;
+  data::Settings& s = data::CurrentSettings();
+  data::LoadSettings(s);
+  const int c = data::OrDefault(s.ArrangementSort, data::kSettingsDefaults.Sort);
+  return c >= 1 && c <= 3 ? c : 2;
+}
+
+}  // namespace
+
+bool BuildArrangementList(ArrangementList& list) {
+  const std::int32_t keep = list.selected;
+  list = ArrangementList{};
+  list.selected = keep;
+  std::string all;
+  if (!data::ReadAllRecords(data::kArrangementFileName, data::kArrangementRecordLength, all)) return false;
+  list.slots = static_cast<std::int32_t>(all.size() / data::kArrangementRecordLength);
+  if (list.slots == 0) return false;
+  const std::vector<double> unitCosts = data::LoadUnitCosts();
+  list.entries.assign(static_cast<std::size_t>(list.slots) * kArrangementEntrySize, 0);
+  for (std::int32_t n = 1; n <= list.slots; ++n) {
+    const std::string_view rec = data::RecordAt(all, data::kArrangementRecordLength, n);
+    if (data::bytes::GetI32(rec, ao::Number) == 0) continue;
+    std::uint8_t* slot = list.entries.data() + static_cast<std::size_t>(list.live) * kArrangementEntrySize;
+    std::memcpy(slot + eo::RDescrip, rec.data() + ao::RDescrip, 25);
+    std::memcpy(slot + eo::RDept, rec.data() + ao::RDept, 8);
+    std::memcpy(slot + eo::RUsedBy, rec.data() + ao::RUsedBy, 7);
+    const double unitCost = data::ArrangementUnitCost(data::TermsOfArrangement(rec, unitCosts));
+    std::string cost(8, '\0');
+    data::bytes::PutDouble(cost, 0, unitCost);
+    std::memcpy(slot + eo::UnitCost, cost.data(), 8);
+    std::memset(slot + 48, ' ', 12);
+    std::memcpy(slot + eo::Number, rec.data() + ao::Number, 4);
+    ++list.live;
+  }
+  if (list.live == 0) return false;
+  list.sortChoice = StoredArrangementSortChoice();
+  if (list.sortChoice == 2) data::SortRecords(list.entries.data(), kArrangementEntrySize, list.live, kDeptDescr);
+  if (list.sortChoice == 3) data::SortRecords(list.entries.data(), kArrangementEntrySize, list.live, kDescrDept);
+  for (std::int32_t i = list.slots; i >= 1; --i)
+    if (!IsBlank(EntryText(list.Entry(i), eo::RDescrip, 25))) {
+      list.shown = i;
+      break;
+    }
+  return true;
+}
+
+std::string ArrangementPickerHeader(int choice) {
+  return choice == 3 ? "         DESCRIPTION           DEPT     UNIT      UNIT COST  "
+                     : "    DEPT           DESCRIPTION          UNIT      UNIT COST  ";
+}
+
+std::string ArrangementPickerRow(const std::uint8_t* entry, int choice) {
+  const std::string_view dept = EntryText(entry, eo::RDept, 8), descr = EntryText(entry, eo::RDescrip, 25);
+  std::string row;
+  row.reserve(56);
+  row += choice == 3 ? descr : dept;
+  row += "  ";
+  row += choice == 3 ? dept : descr;
+  row += "  ";
+  row += EntryText(entry, eo::RUsedBy, 7);
+  row += "  ";
+  row += FormatMask(data::bytes::GetDouble(EntryText(entry, 0, kArrangementEntrySize), eo::UnitCost),
+                    "$$###.####");
+  return row;
+}
+
+int PickArrangement(ArrangementList& list, int maxRow, const ColourSet& colours) {
+  const int choice = list.sortChoice;
+  forms::ListBox box;
+  box.frameRow = CursorRow();
+  box.leftCol = kLeftCol;
+  box.innerWidth = kInnerWidth;
+  box.maxRows = std::max(1, maxRow - 1 - box.frameRow);
+  box.buttons = {{36, 45, kEsc}};
+  box.count = list.shown;
+  box.selected = list.selected;
+  box.rowText = [&list, choice](std::int32_t i) { return ArrangementPickerRow(list.Entry(i), choice); };
+  box.searchChar = [&list](std::int32_t i) { return list.Entry(i)[eo::RDescrip]; };
+  const int top = box.frameRow - 1;
+  std::vector<Cell> heading;
+  SaveRect(top, kLeftCol, top, kLeftCol + kInnerWidth + 1, heading);
+  PrintAt(ArrangementPickerHeader(choice), top, kLeftCol, colours.Attr3);
+  forms::OpenListBox(box, colours);
+  int code = 0;
+  do {
+    code = forms::RunListBox(box, colours);  // function keys come back and are ignored
+  } while (code != kEnter && code != kEsc);
+  list.selected = box.selected;
+  forms::CloseListBox(box);
+  RestoreRect(top, kLeftCol, top, kLeftCol + kInnerWidth + 1, heading);
+  return code;
+}
+
+std::int32_t PickedArrangementNumber(const ArrangementList& list) {
+  if (list.selected < 1 || list.selected > list.shown) return 0;
+  return data::bytes::GetI32(EntryText(list.Entry(list.selected), 0, kArrangementEntrySize), eo::Number);
+}
+
+std::int32_t ChooseArrangement(ArrangementList& list, const ColourSet& colours) {
+  if (!list.built) {
+    Locate(11, 1);
+    forms::MessageBox("Calculating and Sorting .....", 29, colours);
+    CurrentPlatform().Present(Video());  // a large catalogue takes a moment: show it first
+    const bool any = BuildArrangementList(list);
+    forms::MessageBox("", 29, colours);
+    if (!any) {
+      list.entries.clear();
+      ShowProductError("No arrangements exist.", colours);
+      return -1;
+    }
+    list.built = true;
+  }
+  std::vector<Cell> whole;
+  SaveRect(1, 1, kRows, kCols, whole);
+  ShowImage(ImageId::SelectArrangementToInsert, ImageMode());
+  Locate(14, kLeftCol);
+  const int code = PickArrangement(list, 23, colours);
+  RestoreRect(1, 1, kRows, kCols, whole);
+  return code == kEnter ? PickedArrangementNumber(list) : 0;
+}
+
+}  // namespace kalmira::products

@@ -1,0 +1,171 @@
+#include "products/product_listing.h"
+
+#include <vector>
+
+#include "console/display.h"
+#include "console/files.h"
+#include "console/image.h"
+#include "console/input.h"
+#include "data/product_file.h"
+#include "data/settings.h"
+#include "forms/list_box.h"
+#include "forms/msgbox.h"
+#include "forms/vertmenu.h"
+#include "products/product_messages.h"
+#include "products/product_view.h"
+
+namespace kalmira::products {
+
+namespace {
+
+using namespace console;
+namespace eo = data::product_entry_offsets;
+
+constexpr std::string_view kEscText = "\x1b";
+
+}  // namespace
+
+std::string ProductListingHeader(int choice) {
+  return choice == 3 ? "         DESCRIPTION           DEPT    " : "    DEPT           DESCRIPTION         ";
+}
+
+std::string ProductListingRow(const std::uint8_t* entry, int choice) {
+  const std::string_view dept = data::ProductEntryDepartment(entry), descr = data::ProductEntryDescription(entry);
+  std::string row(choice == 3 ? descr : dept);
+  row += "  ";
+  row += choice == 3 ? dept : descr;
+  return row;
+}
+
+bool ChooseProductSort(ProductListingState& state, const ColourSet& colours) {
+  data::Settings& s = data::CurrentSettings();
+  int current = 2;
+  if (FileExists(data::kSettingsFile) == 0) {
+    data::CreateSettingsFileIfMissing();
+  } else {
+    data::LoadSettings(s);
+    current = data::ValidProductSortChoice(data::OrDefault(s.ProductSort, data::kSettingsDefaults.Sort));
+  }
+  std::vector<std::string> names(4);
+  for (int i = 1; i <= 3; ++i) names[i] = std::string(data::ProductSortName(i));
+  const int old = current;
+  Locate(10, 31);
+  int maxRow = 24, mode = forms::kPickModal;
+  std::string result;
+  forms::PickList(names, current, 16, maxRow, result, mode, colours);
+  Locate(1, 1);
+  SetCursorVisible(false);
+  if (result != "\r" || current == old || current < 1 || current > 3) return false;
+  s.ProductSort = static_cast<std::int16_t>(current);
+  data::SaveSettings(s);
+  state.entries.sortChoice = current;
+  return true;
+}
+
+bool DeleteProduct(ProductListingState& state, const ColourSet& colours) {
+  if (state.selected < 1 || state.selected > state.entries.shown) return false;
+  const std::int32_t number = data::ProductEntryNumber(state.entries.Entry(state.selected));
+  constexpr std::string_view kText =
+      "               Delete this product? (Y / N)                 (This WILL also delete this item from "
+      "all Product Mix files)";
+  Locate(10, 1);
+  forms::MessageBox(kText, 60, colours);
+  int row = 0, col = 0;
+  const int code = WaitKeyOrClick(row, col);
+  const bool yes = code == 'Y' || code == 'y' || (code == kLeftButton && row == 11 && col == 47);
+  bool deleted = false;
+  if (yes && data::FreeProductRecord(number)) {
+    --state.selected;
+    deleted = true;
+  }
+  forms::MessageBox("", 60, colours);
+  WaitButtonsUp();
+  return deleted;
+}
+
+bool OpenProductView(ProductListingState& state, const ColourSet& colours) {
+  if (state.command != "New" && state.selected >= 1 && state.selected <= state.entries.shown)
+    state.number = data::ProductEntryNumber(state.entries.Entry(state.selected));
+  if (state.viewLine == 0) state.viewLine = 1;
+  Locate(3, 2);
+  std::vector<Cell> screen;
+  SaveRect(1, 1, kRows, kCols, screen);
+  ShowImage(ImageId::ProductScreen, ImageMode());
+  state.catalogue.changed = false;
+  state.catalogue.reload = 0;
+  for (;;) {
+    ShowProduct(colours, state.command, 10, state.viewLine, state.number, state.catalogue);
+    if (state.command == kEscText) {
+      RestoreRect(1, 1, kRows, kCols, screen);
+      if (!state.catalogue.changed) return false;
+      state.command = "Sort";
+      return true;
+    }
+    if (state.command == "New") {
+      RestoreRect(1, 1, kRows, kCols, screen);
+      state.command = kEscText;
+      return true;
+    }
+    ShowImage(ImageId::ProductScreen, ImageMode());
+  }
+}
+
+void ShowProductListing(ProductListingState& state, const ColourSet& colours) {
+  if (state.command == "New" && OpenProductView(state, colours)) return;
+  state.command.clear();
+  const int choice = state.entries.sortChoice;
+  forms::ListBox box;
+  box.frameRow = 4;
+  box.leftCol = 22;
+  box.innerWidth = 37;
+  box.maxRows = 18;
+  box.count = state.entries.shown;
+  box.selected = state.selected;
+  box.rowText = [&state, choice](std::int32_t i) { return ProductListingRow(state.entries.Entry(i), choice); };
+  box.searchChar = [&state](std::int32_t i) { return state.entries.Entry(i)[eo::MDescrip]; };
+  box.buttons = {{2, 10, kF1},  {12, 20, kF2},  {22, 29, kF3}, {31, 41, kF4},
+                 {43, 60, kF9}, {62, 72, kF10}, {74, 78, kEsc}};
+  PrintAt(ProductListingHeader(choice), 3, 22, colours.Attr3);
+  forms::OpenListBox(box, colours);
+  for (;;) {
+    const int code = forms::RunListBox(box, colours);
+    state.selected = box.selected;
+    switch (code) {
+      case kEnter:
+      case kF3:
+        if (code == kF3) state.command = "New";
+        if (OpenProductView(state, colours)) {
+          forms::CloseListBox(box);
+          return;
+        }
+        state.command.clear();
+        break;
+      case kF4:
+        if (DeleteProduct(state, colours)) {
+          state.command = "Sort";
+          forms::CloseListBox(box);
+          return;
+        }
+        break;
+      case kF2:
+        if (ChooseProductSort(state, colours)) {
+          state.command = "Sort";
+          forms::CloseListBox(box);
+          return;
+        }
+        break;
+      case kF1:
+        ShowHelpImage(ImageId::ProductHelpListing);
+        break;
+      case kEsc:
+        forms::CloseListBox(box);
+        SetCursorVisible(true);
+        state.command = kEscText;
+        return;
+      default:  // F9 price changes and F10 printing belong to the reports
+        break;
+    }
+  }
+}
+
+}  // namespace kalmira::products
