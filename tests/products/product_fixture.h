@@ -1,0 +1,94 @@
+// Catalogue files for the product screen tests, written through the record codecs, and
+// the scripted platform the screens run on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/display.h"
+#include "console/input.h"
+#include "console/video.h"
+#include "data/arrangement_file.h"
+#include "data/product_file.h"
+#include "data/settings.h"
+#include "data/stock_file.h"
+#include "support/fixture_bytes.h"
+#include "support/recording_platform.h"
+
+namespace kalmira::products::testing {
+
+struct StockItem {
+  std::string descr, dept, usedBy;
+  double unitCost;
+};
+
+inline void WriteStock(const std::vector<StockItem>& items) {
+  std::string file;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    data::StockRecord s;
+    s.INGRNUM = static_cast<std::int32_t>(i + 1);
+    s.ITMDESCR = kalmira::testing::Pad(items[i].descr, 25);
+    s.DEPT = kalmira::testing::Pad(items[i].dept, 8);
+    s.USEDBY = kalmira::testing::Pad(items[i].usedBy, 7);
+    s.UNITCOST = items[i].unitCost;
+    file += data::EncodeStockRecord(s);
+  }
+  kalmira::testing::WriteBytes("STOCK.DAT", file);
+}
+
+struct Line {
+  int kind;
+  std::int32_t item;
+  float qty;
+};
+
+inline data::ProductRecord Product(std::int32_t number, const std::string& descr, double price,
+                                   const std::vector<Line>& lines) {
+  data::ProductRecord p;
+  p.MNum = number;
+  p.MDescrip = kalmira::testing::Pad(descr, 25);
+  p.MDept = kalmira::testing::Pad("GIFT", 8);
+  p.CurrPrc = price;
+  p.PriceDate = 16000;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    p.MSrc[i] = static_cast<std::int16_t>(lines[i].kind);
+    p.MItem[i] = lines[i].item;
+    p.MQty[i] = lines[i].qty;
+  }
+  return p;
+}
+
+inline void WriteProducts(const std::vector<data::ProductRecord>& products) {
+  std::string file;
+  for (const auto& p : products) file += data::EncodeProductRecord(p);
+  kalmira::testing::WriteBytes("PROD.DAT", file);
+}
+
+class ProductScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    console::SetPlatform(&platform);
+    data::CurrentSettings() = data::Settings{};
+    console::MouseReset();
+    console::ClearScreen(31);
+  }
+  void TearDown() override { console::SetPlatform(nullptr); }
+
+  unsigned char At(int row, int col) const {
+    return static_cast<unsigned char>(platform.Text(row, col, 1)[0]);
+  }
+  std::string ProdBytes() const { return kalmira::testing::ReadBytes("PROD.DAT"); }
+  data::ProductRecord Stored(std::int32_t n) const {
+    data::ProductRecord r;
+    EXPECT_TRUE(data::ReadProductRecord(n, r));
+    return r;
+  }
+
+  kalmira::testing::ScratchDir dir;
+  kalmira::testing::RecordingPlatform platform;
+  console::ColourSet colours;
+};
+
+}  // namespace kalmira::products::testing
