@@ -6,7 +6,6 @@
 #include "data/arrangement_file.h"
 #include "data/record_bytes.h"
 #include "data/record_file.h"
-#include "data/record_scan.h"
 #include "data/stock_file.h"
 
 namespace kalmira::data {
@@ -131,15 +130,11 @@ double LineUnitCost(const ProductRecord& record, int line) {
 }
 
 std::vector<double> LoadUnitCosts() {
-  std::string all;
-  std::vector<double> unitCost(1, 0.0);
-  if (!ReadAllRecords(kStockFileName, kStockRecordSize, all)) return unitCost;
-  const std::size_t count = all.size() / kStockRecordSize;
-  unitCost.assign(count + 1, 0.0);
-  for (std::size_t n = 1; n <= count; ++n) {
-    const std::string_view rec = RecordAt(all, kStockRecordSize, static_cast<std::int64_t>(n));
-    if (bytes::GetI32(rec, so::INGRNUM) != 0) unitCost[n] = bytes::GetDouble(rec, so::UNITCOST);
-  }
+  RecordFile file(kStockFileName, kStockRecordSize);
+  std::vector<double> unitCost(static_cast<std::size_t>(file.Count()) + 1, 0.0);
+  ForEachLive(file, so::INGRNUM, [&unitCost](std::int32_t n, std::string_view rec) {
+    unitCost[static_cast<std::size_t>(n)] = bytes::GetDouble(rec, so::UNITCOST);
+  });
   return unitCost;
 }
 
@@ -162,14 +157,11 @@ ArrangementTerms TermsOfArrangement(std::string_view rec, const std::vector<doub
 CostTables LoadCostTables() {
   CostTables tables;
   tables.unitCost = LoadUnitCosts();
-  std::string all;
-  tables.arrangements.assign(1, ArrangementTerms{});
-  if (!ReadAllRecords(kArrangementFileName, kArrangementRecordLength, all)) return tables;
-  const std::size_t count = all.size() / kArrangementRecordLength;
-  tables.arrangements.resize(count + 1);
-  for (std::size_t n = 1; n <= count; ++n)
-    tables.arrangements[n] = TermsOfArrangement(
-        RecordAt(all, kArrangementRecordLength, static_cast<std::int64_t>(n)), tables.unitCost);
+  RecordFile file(kArrangementFileName, kArrangementRecordLength);
+  tables.arrangements.assign(static_cast<std::size_t>(file.Count()) + 1, ArrangementTerms{});
+  ForEachLive(file, ao::Number, [&tables](std::int32_t n, std::string_view rec) {
+    tables.arrangements[static_cast<std::size_t>(n)] = TermsOfArrangement(rec, tables.unitCost);
+  });
   return tables;
 }
 

@@ -8,6 +8,7 @@
 #include "console/textlib.h"
 #include "data/product_file.h"
 #include "data/record_bytes.h"
+#include "data/record_file.h"
 #include "data/record_scan.h"
 #include "data/settings.h"
 
@@ -57,9 +58,17 @@ int StoredProductSortChoice() {
 }
 
 std::int32_t ReadProductEntries(ProductEntries& e) {
+  RecordFile file(kProductFileName, kProductRecordLength);
   std::string all;
-  ReadAllRecords(kProductFileName, kProductRecordLength, all);  // empty when it fails
-  return FillProductEntries(all, e);
+  bool whole = true;
+  if (file.IsOpen() && file.Count() > 0) whole = file.ReadMany(1, file.Count(), all);
+  if (!whole) all.clear();
+  FillProductEntries(all, e);
+  e.readOnly = file.State() == FileState::ReadOnly;
+  e.problem = e.readOnly ? "" : file.Problem();
+  if (!whole)
+    e.problem = std::string(kProductFileName) + " cannot be read: " + std::strerror(console::LastFileError());
+  return e.live;
 }
 
 std::int32_t FillProductEntries(std::string_view all, ProductEntries& e) {
@@ -67,13 +76,15 @@ std::int32_t FillProductEntries(std::string_view all, ProductEntries& e) {
   e.slots = e.live = e.shown = 0;
   e.slots = static_cast<std::int32_t>(all.size() / kProductRecordLength);
   e.entries.assign(static_cast<std::size_t>(e.slots) * kProductEntrySize, 0);
+  // Each entry carries the position of its record as its product number: the position
+  // is what opening and deleting act on, even when a damaged record holds another number.
   for (std::int32_t n = 1; n <= e.slots; ++n) {
     const std::string_view rec = RecordAt(all, kProductRecordLength, n);
     if (bytes::GetI32(rec, po::MNum) == 0) continue;
     std::uint8_t* slot = e.Entry(++e.live);
     std::memcpy(slot + eo::MDescrip, rec.data() + po::MDescrip, 25);
     std::memcpy(slot + eo::MDept, rec.data() + po::MDept, 8);
-    std::memcpy(slot + eo::MNum, rec.data() + po::MNum, 4);
+    for (int i = 0; i < 4; ++i) slot[eo::MNum + i] = static_cast<std::uint8_t>(n >> (8 * i));
   }
   e.shown = LastShown(e);
   return e.live;

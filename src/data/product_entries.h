@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct ProductEntries {
   std::int32_t live = 0;              // live products, in slots 1 .. live
   std::int32_t shown = 0;             // the last slot whose description is not blank
   int sortChoice = 2;
+  std::string problem;    // why PROD.DAT cannot be listed; empty when it can
+  bool readOnly = false;  // listed as usual; saves are refused
 
   std::uint8_t* Entry(std::int32_t i) {  // 1-based
     return entries.data() + static_cast<std::size_t>(i - 1) * kProductEntrySize;
@@ -45,6 +48,7 @@ std::span<const SortKey> ProductSortKeys(int choice);  // empty for choice 1
 int StoredProductSortChoice();
 
 // Fills the entries from PROD.DAT (read once) without sorting; returns the live count.
+// Each entry carries the position of its record as its product number.
 std::int32_t ReadProductEntries(ProductEntries& entries);
 // The same from the records of PROD.DAT already read in one piece (ReadAllRecords).
 std::int32_t FillProductEntries(std::string_view records, ProductEntries& entries);

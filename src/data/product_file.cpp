@@ -67,6 +67,10 @@ bool WriteProductRecord(std::int32_t n, const ProductRecord& record) {
                               EncodeProductRecord(record));
 }
 
+bool SaveProductRecord(std::int32_t n, const ProductRecord& record, std::string* why) {
+  return SaveNumberedRecord(kProductFileName, kProductRecordLength, o::MNum, n, EncodeProductRecord(record), why);
+}
+
 std::int32_t NewProductRecordNumber() {
   if (!FileExistsNamed(kProductFileName)) {
     EnsureFileExists(kProductFileName);
@@ -75,10 +79,16 @@ std::int32_t NewProductRecordNumber() {
   return LowestFreeRecord(kProductFileName, kProductRecordLength, o::MNum);
 }
 
-bool FreeProductRecord(std::int32_t n) {
-  ProductRecord r;
-  if (!ReadProductRecord(n, r)) return false;
-  return WriteProductRecord(n, ProductRecord{});
+bool FreeProductRecord(std::int32_t n, std::string* why) {
+  RecordFile file(kProductFileName, kProductRecordLength);
+  std::string old;
+  if (!file.Read(n, old)) {
+    if (why != nullptr) *why = file.Problem().empty() ? "the product is not in PROD.DAT" : file.Problem();
+    return false;
+  }
+  if (file.Write(n, EncodeProductRecord(ProductRecord{}))) return true;
+  if (why != nullptr) *why = file.Problem();
+  return false;
 }
 
 bool AnyLiveProduct() {

@@ -42,9 +42,14 @@ ProductRecord DecodeProductRecord(std::string_view bytes);
 std::int32_t ProductRecordCount();
 bool ReadProductRecord(std::int32_t n, ProductRecord& record);
 bool WriteProductRecord(std::int32_t n, const ProductRecord& record);
+// Saves the record as product n: MNum is set to n, a missing file is created, and a
+// failed write is undone. why receives the reason on failure.
+bool SaveProductRecord(std::int32_t n, const ProductRecord& record, std::string* why = nullptr);
 // The lowest free record, else count + 1; a missing file is created empty and gives 1.
 std::int32_t NewProductRecordNumber();
-bool FreeProductRecord(std::int32_t n);
+// Blanks record n in place; false when n is not a record of the file or the write fails
+// (why, when given, says why).
+bool FreeProductRecord(std::int32_t n, std::string* why = nullptr);
 // At least one live product (reads from record 1 and stops at the first live one).
 bool AnyLiveProduct();
 

@@ -14,7 +14,7 @@
 #include "data/arrangement_file.h"
 #include "data/product_cost.h"
 #include "data/record_bytes.h"
-#include "data/record_scan.h"
+#include "data/record_file.h"
 #include "data/settings.h"
 #include "data/sort_records.h"
 #include "forms/list_box.h"
@@ -53,15 +53,13 @@ bool BuildArrangementList(ArrangementList& list) {
   const std::int32_t keep = list.selected;
   list = ArrangementList{};
   list.selected = keep;
-  std::string all;
-  if (!data::ReadAllRecords(data::kArrangementFileName, data::kArrangementRecordLength, all)) return false;
-  list.slots = static_cast<std::int32_t>(all.size() / data::kArrangementRecordLength);
+  data::RecordFile file(data::kArrangementFileName, data::kArrangementRecordLength);
+  list.slots = file.Count();
   if (list.slots == 0) return false;
   const std::vector<double> unitCosts = data::LoadUnitCosts();
   list.entries.assign(static_cast<std::size_t>(list.slots) * kArrangementEntrySize, 0);
-  for (std::int32_t n = 1; n <= list.slots; ++n) {
-    const std::string_view rec = data::RecordAt(all, data::kArrangementRecordLength, n);
-    if (data::bytes::GetI32(rec, ao::Number) == 0) continue;
+  // Each entry carries the position of its record as the arrangement number.
+  data::ForEachLive(file, ao::Number, [&list, &unitCosts](std::int32_t n, std::string_view rec) {
     std::uint8_t* slot = list.entries.data() + static_cast<std::size_t>(list.live) * kArrangementEntrySize;
     std::memcpy(slot + eo::RDescrip, rec.data() + ao::RDescrip, 25);
     std::memcpy(slot + eo::RDept, rec.data() + ao::RDept, 8);
@@ -71,9 +69,9 @@ bool BuildArrangementList(ArrangementList& list) {
     data::bytes::PutDouble(cost, 0, unitCost);
     std::memcpy(slot + eo::UnitCost, cost.data(), 8);
     std::memset(slot + 48, ' ', 12);
-    std::memcpy(slot + eo::Number, rec.data() + ao::Number, 4);
+    for (int i = 0; i < 4; ++i) slot[eo::Number + i] = static_cast<std::uint8_t>(n >> (8 * i));
     ++list.live;
-  }
+  });
   if (list.live == 0) return false;
   list.sortChoice = StoredArrangementSortChoice();
   if (list.sortChoice == 2) data::SortRecords(list.entries.data(), kArrangementEntrySize, list.live, kDeptDescr);

@@ -231,12 +231,13 @@ bool RunProductForm(ProductFormMode mode, ProductCatalogue& catalogue, std::int3
       }
       data::ProductRecord r = catalogue.record;
       StoreRecord(form, r, number);
-      if (!data::WriteProductRecord(number, r)) {
+      if (std::string why; !data::SaveProductRecord(number, r, &why)) {
         // A full disk or an unwritable file must not look like a save: the form stays.
-        ShowProductError("The product could not be saved.", colours);
+        ShowProductError("The product could not be saved.  " + why + ".", colours);
         action = forms::kFormStart;
         continue;
       }
+      r.MNum = number;
       catalogue.record = r;
       catalogue.changed = true;
       catalogue.reload = 0;

@@ -74,11 +74,13 @@ bool DeleteProduct(ProductListingState& state, const ColourSet& colours) {
   const int code = WaitKeyOrClick(row, col);
   const bool yes = code == 'Y' || code == 'y' || (code == kLeftButton && row == 11 && col == 47);
   bool deleted = false;
-  if (yes && data::FreeProductRecord(number)) {
+  forms::MessageBox("", 60, colours);
+  if (std::string why; yes && data::FreeProductRecord(number, &why)) {
     --state.selected;
     deleted = true;
+  } else if (yes) {
+    ShowProductError("The product could not be deleted.  " + why + ".", colours);
   }
-  forms::MessageBox("", 60, colours);
   WaitButtonsUp();
   return deleted;
 }

@@ -72,6 +72,13 @@ void ShiftUp(ProductRecord& r, int h, int n) {  // lines h + 1 .. n move to h ..
   r.MQty[n - 1] = 0;
 }
 
+// Writes the record image at once; a failed write leaves the file as it was and says why
+// (the view then shows what is stored).
+void SaveOrSay(std::int32_t number, const ProductRecord& r, const ColourSet& colours) {
+  if (std::string why; !data::SaveProductRecord(number, r, &why))
+    ShowProductError("The product could not be saved.  " + why + ".", colours);
+}
+
 // The quantity form of line h: F6 writes the record with the new quantity.
 void EditQuantity(ProductCatalogue& catalogue, std::int32_t number, int h, bool afterInsert,
                   const ColourSet& colours) {
@@ -96,7 +103,7 @@ void EditQuantity(ProductCatalogue& catalogue, std::int32_t number, int h, bool 
       double v = 0;
       forms::ParseNumber(texts(kQty, 0), v);
       r.MQty[h - 1] = ToSingle(v);
-      if (!data::WriteProductRecord(number, r)) ShowProductError("The product could not be saved.", colours);
+      SaveOrSay(number, r, colours);
       catalogue.reload = 0;
       break;
     }
@@ -228,7 +235,7 @@ void ShowProduct(const ColourSet& colours, std::string& command, int windowBotto
         if (!ConfirmLineDeletion(colours)) break;
         ShiftUp(r, h, n);
         catalogue.reload = 0;
-        if (!data::WriteProductRecord(number, r)) ShowProductError("The product could not be saved.", colours);
+        SaveOrSay(number, r, colours);
         forms::CloseListBox(box);
         return;
       case kF7:

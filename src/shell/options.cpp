@@ -2,6 +2,7 @@
 // arrangement and product catalogues first need a live stock item.
 #include "shell/options.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,18 @@ bool RequireStockItem(std::string_view message, int width, const ColourSet& colo
   return false;
 }
 
+// An unreadable or oversized catalogue file is not an empty catalogue: say why and offer
+// nothing that would write into it.
+void ReportUnusableFile(const std::string& problem, const ColourSet& colours) {
+  ErrorTone();
+  Locate(10, 1);
+  SetCursorVisible(false);
+  forms::MessageBox(problem + ".", 40, colours);
+  int row = 0, col = 0;
+  WaitKeyOrClick(row, col);
+  forms::MessageBox("", 40, colours);
+}
+
 }  // namespace
 
 void StockItemsOption(const ColourSet& colours) {
@@ -50,15 +63,7 @@ void StockItemsOption(const ColourSet& colours) {
     if (rebuild) stock::LoadStockListing(listing);
     rebuild = false;
     if (!listing.problem.empty()) {
-      // An unreadable or oversized STOCK.DAT is not an empty catalogue: say why and
-      // offer nothing that would write into it.
-      ErrorTone();
-      Locate(10, 1);
-      SetCursorVisible(false);
-      forms::MessageBox(listing.problem + ".", 40, colours);
-      int row = 0, col = 0;
-      WaitKeyOrClick(row, col);
-      forms::MessageBox("", 40, colours);
+      ReportUnusableFile(listing.problem, colours);
       break;
     }
     if (listing.shown == 0) {
@@ -107,6 +112,10 @@ void FinalProductsOption(const ColourSet& colours) {
   products::ProductListingState state;
   data::BuildProductEntries(state.entries);
   for (;;) {
+    if (!state.entries.problem.empty()) {
+      ReportUnusableFile(state.entries.problem, colours);
+      break;
+    }
     if (state.entries.shown == 0) {
       ErrorTone();
       if (!AskDefineFirst(CatalogueKind::Product, colours)) break;
