@@ -417,6 +417,9 @@ void TerminalPlatform::State::Resize() {
   if (ioctl(options.outFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     resize_term(size.ws_row, size.ws_col);
   }
+  // A terminal keeps or moves its old picture when it is resized, out of ncurses' sight:
+  // after a change of size the next update clears the whole terminal first.
+  if (LINES != termRows || COLS != termCols) clearok(curscr, TRUE);
   termRows = LINES;
   termCols = COLS;
   tooSmall = termRows < kRows || termCols < kCols;

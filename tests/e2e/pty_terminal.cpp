@@ -165,10 +165,11 @@ bool PtyTerminal::WaitForGone(std::string_view utf8, int timeoutMs) {
   return WaitUntil([&] { return Screen().find(utf8) == std::string::npos; }, timeoutMs);
 }
 
-void PtyTerminal::Resize(int rows, int cols) {
+void PtyTerminal::Resize(int rows, int cols, std::string_view shownMeanwhile) {
   rows_ = rows;
   cols_ = cols;
   vterm_set_size(vt_, rows, cols);
+  Scribble(shownMeanwhile);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);

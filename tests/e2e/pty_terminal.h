@@ -49,7 +49,9 @@ class PtyTerminal {
   bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
   bool WaitForText(std::string_view utf8, int timeoutMs = 10000);
   bool WaitForGone(std::string_view utf8, int timeoutMs = 10000);
-  void Resize(int rows, int cols);
+  // Resizes the terminal; shownMeanwhile is fed to the emulator before the program
+  // hears of the new size, as a terminal that keeps or moves old content shows it.
+  void Resize(int rows, int cols, std::string_view shownMeanwhile = {});
   // Feeds bytes to the emulator as if someone else had written to the terminal.
   void Scribble(std::string_view bytes);
 
