@@ -19,13 +19,25 @@ inline constexpr int kHome = -71, kUp = -72, kPgUp = -73, kLeft = -75, kRight = 
                      kShiftTab = -15, kCtrlHome = -119, kCtrlEnd = -117;
 inline constexpr int kLeftButton = 1000, kRightButton = 1001, kMiddleButton = 1002;
 
+// Type-ahead is every key that has arrived and has not been read: typed during a pause,
+// while a screen was being drawn, or in one burst with the key before it. This is the
+// one rule for it:
+//  - WaitKeyOrClick discards it when it starts, so a question, a menu, a notice or a
+//    list is answered only by a key typed after it is on the screen ("F4 y" typed in
+//    one go does not answer the delete question);
+//  - every other read keeps it and takes it in order: ReadKeyNoWait, the read of the
+//    form editor's steps and of the pick list, so keys typed while a form shows
+//    "Stock item saved." go on into the form;
+//  - pauses (PauseTicks, FlashButton, ErrorTone) keep it for whichever read comes next;
+//  - StuffKeys replaces it.
+// Mouse presses are not type-ahead: a press that arrived before a wait still counts.
 int WaitKeyOrClick(int& row, int& col);
 
 // Keyboard without waiting: 0 when no key is pending, else its input code. When nothing
 // is pending it may block until input arrives or the next clock tick (idle, not busy).
 int ReadKeyNoWait();
 bool KeyPending();          // a key waits in the type-ahead (takes in pending events, no wait)
-void DiscardTypeAhead();     // keys taken in but not read, and keys typed during a pause
+void DiscardTypeAhead();    // drops the type-ahead, as WaitKeyOrClick does first
 void StuffKeys(std::string_view keys);
 
 int MouseReset();           // -1 with a mouse, 0 without

@@ -28,9 +28,9 @@ class Platform {
   virtual bool NextEvent(InputEvent& event, std::int64_t deadlineMicros) = 0;
   // Sleeps until deadline without handing over input (PauseTicks, FlashButton, the tone).
   virtual void SleepUntil(std::int64_t deadlineMicros) = 0;
-  // Drops the keys typed while the program slept that no read has taken yet: they are
-  // type-ahead, which WaitKeyOrClick discards. Mouse events stay. A platform whose
-  // input only arrives when the program waits for it has none.
+  // Drops every key that has arrived and that no NextEvent has handed over yet: the
+  // type-ahead that WaitKeyOrClick discards (console/input.h). Mouse events stay. A
+  // platform whose input only arrives when it is asked for has none.
   virtual void DiscardTypeAhead() {}
   virtual std::int64_t NowMicros() = 0;              // monotonic
   virtual std::int64_t MicrosSinceMidnight() = 0;    // local wall clock, for TickCount

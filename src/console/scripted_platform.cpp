@@ -37,6 +37,17 @@ ScriptedPlatform& ScriptedPlatform::Keys(std::string_view text) {
   return *this;
 }
 
+ScriptedPlatform& ScriptedPlatform::TypedAhead(int code) {
+  Key(code);
+  script_.back().typedAhead = true;
+  return *this;
+}
+
+ScriptedPlatform& ScriptedPlatform::TypedAhead(std::string_view text) {
+  for (char c : text) TypedAhead(static_cast<unsigned char>(c));
+  return *this;
+}
+
 ScriptedPlatform& ScriptedPlatform::Press(int row, int col, int button) {
   return Event(InputEvent{InputEvent::Type::ButtonDown, button, row, col});
 }
@@ -104,6 +115,11 @@ bool ScriptedPlatform::NextEvent(InputEvent& event, std::int64_t deadlineMicros)
 }
 
 void ScriptedPlatform::SleepUntil(std::int64_t deadlineMicros) { now_ = std::max(now_, deadlineMicros); }
+
+void ScriptedPlatform::DiscardTypeAhead() {
+  while (!script_.empty() && script_.front().kind == Step::Kind::Event && script_.front().typedAhead)
+    script_.pop_front();
+}
 
 std::string ScriptedPlatform::RowText(int row) const { return Text(row, 1, kCols); }
 

@@ -27,6 +27,11 @@ class ScriptedPlatform : public Platform {
   // Script steps, in the order the program meets them.
   ScriptedPlatform& Key(int code);                      // one input code (13, -59, 'a' ...)
   ScriptedPlatform& Keys(std::string_view text);        // each byte one key
+  // Keys already waiting when the program next asks for input, as if typed in one burst
+  // with the step before them: a read takes them in order, a discard of the type-ahead
+  // (WaitKeyOrClick) drops them.
+  ScriptedPlatform& TypedAhead(std::string_view text);
+  ScriptedPlatform& TypedAhead(int code);
   ScriptedPlatform& Press(int row, int col, int button = 1);
   ScriptedPlatform& Release(int row, int col, int button = 1);
   ScriptedPlatform& Move(int row, int col);
@@ -56,6 +61,7 @@ class ScriptedPlatform : public Platform {
   void Present(const VideoMemory& video) override;
   bool NextEvent(InputEvent& event, std::int64_t deadlineMicros) override;
   void SleepUntil(std::int64_t deadlineMicros) override;
+  void DiscardTypeAhead() override;
   std::int64_t NowMicros() override { return now_; }
   std::int64_t MicrosSinceMidnight() override { return midnightOffset_ + now_; }
   void Today(int& year, int& month, int& day) override { year = year_; month = month_; day = day_; }
@@ -71,6 +77,7 @@ class ScriptedPlatform : public Platform {
     std::int64_t micros = 0;
     std::int64_t until = -1;  // Wait: the virtual time it ends, fixed when first reached
     std::function<void()> check;
+    bool typedAhead = false;  // Event: a key that has already arrived
   };
   std::deque<Step> script_;
   std::int64_t now_ = 0;

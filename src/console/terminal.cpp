@@ -187,11 +187,7 @@ struct TerminalPlatform::State {
 
   std::string pending;  // input bytes not yet parsed
   std::int64_t escapeDeadline = 0;
-  struct Queued {
-    InputEvent event;
-    bool typedAhead;  // arrived while the program slept
-  };
-  std::deque<Queued> events;
+  std::deque<InputEvent> events;  // parsed, not yet handed over
 
   void SetUp();
   void TearDown();
@@ -203,8 +199,8 @@ struct TerminalPlatform::State {
   void Draw(const VideoMemory& video, bool full);
   void Style(std::uint8_t attr, attr_t& attrs, short& pair, bool& invisible) const;
   void HandleSignalFlags();
-  void TakeBytes(bool flush, bool typedAhead = false);
-  bool ReadInput(bool typedAhead);
+  void TakeBytes(bool flush);
+  bool ReadInput();
 };
 
 void TerminalPlatform::State::InstallSignals() {
@@ -498,7 +494,7 @@ void TerminalPlatform::State::HandleSignalFlags() {
   }
 }
 
-void TerminalPlatform::State::TakeBytes(bool flush, bool typedAhead) {
+void TerminalPlatform::State::TakeBytes(bool flush) {
   std::vector<InputEvent> parsed;
   const std::size_t used = ParseTerminalInput(pending, flush, parsed);
   pending.erase(0, used);
@@ -515,18 +511,18 @@ void TerminalPlatform::State::TakeBytes(bool flush, bool typedAhead) {
       event.row = std::clamp(event.row, 1, kRows);
       event.col = std::clamp(event.col, 1, kCols);
     }
-    events.push_back({event, typedAhead});
+    events.push_back(event);
   }
 }
 
 // Reads what the terminal sent and parses it; false when the terminal is gone.
-bool TerminalPlatform::State::ReadInput(bool typedAhead) {
+bool TerminalPlatform::State::ReadInput() {
   char buffer[4096];
   const ssize_t n = read(options.inFd, buffer, sizeof buffer);
   if (n > 0) {
     pending.append(buffer, static_cast<std::size_t>(n));
     escapeDeadline = Micros(CLOCK_MONOTONIC) + kEscapeDelayMicros;
-    TakeBytes(false, typedAhead);
+    TakeBytes(false);
     return true;
   }
   return n < 0 && (errno == EINTR || errno == EAGAIN);
@@ -554,7 +550,7 @@ bool TerminalPlatform::NextEvent(InputEvent& event, std::int64_t deadlineMicros)
   for (;;) {
     s.HandleSignalFlags();
     if (!s.events.empty()) {
-      event = s.events.front().event;
+      event = s.events.front();
       s.events.pop_front();
       return true;
     }
@@ -579,7 +575,7 @@ bool TerminalPlatform::NextEvent(InputEvent& event, std::int64_t deadlineMicros)
       }
     }
     if (ready > 0 && (fds[0].revents & POLLIN)) {
-      if (!s.ReadInput(false)) throw TerminalLost();
+      if (!s.ReadInput()) throw TerminalLost();
       continue;
     } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
       throw TerminalLost();
@@ -591,14 +587,14 @@ bool TerminalPlatform::NextEvent(InputEvent& event, std::int64_t deadlineMicros)
 }
 
 // What is typed meanwhile is read as it comes, as the keyboard fills its buffer during a
-// pause, and kept as type-ahead: the next read takes it, WaitKeyOrClick discards it.
+// pause, and kept as type-ahead for the next read.
 void TerminalPlatform::SleepUntil(std::int64_t deadlineMicros) {
   State& s = *state_;
   bool watchInput = true;  // a lost terminal is left for the next read to report
   for (;;) {
     s.HandleSignalFlags();
     const std::int64_t now = NowMicros();
-    if (!s.pending.empty() && now >= s.escapeDeadline) s.TakeBytes(true, true);
+    if (!s.pending.empty() && now >= s.escapeDeadline) s.TakeBytes(true);
     if (now >= deadlineMicros) return;
     std::int64_t wake = deadlineMicros;
     if (!s.pending.empty()) wake = std::min(wake, s.escapeDeadline);
@@ -613,17 +609,23 @@ void TerminalPlatform::SleepUntil(std::int64_t deadlineMicros) {
       }
     }
     if (fds[1].revents & POLLIN) {
-      if (!s.ReadInput(true)) watchInput = false;
+      if (!s.ReadInput()) watchInput = false;
     } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       watchInput = false;
     }
   }
 }
 
+// Keys the terminal has sent and nobody has read are type-ahead, whether they were read
+// during a pause, parsed along with an earlier key, or still wait in the terminal. An
+// escape sequence not yet complete stays for the next read.
 void TerminalPlatform::DiscardTypeAhead() {
-  std::erase_if(state_->events, [](const State::Queued& q) {
-    return q.typedAhead && q.event.type == InputEvent::Type::Key;
-  });
+  State& s = *state_;
+  for (int reads = 0; reads < 64; ++reads) {
+    pollfd fd{s.options.inFd, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0 || (fd.revents & POLLIN) == 0 || !s.ReadInput()) break;
+  }
+  std::erase_if(s.events, [](const InputEvent& e) { return e.type == InputEvent::Type::Key; });
 }
 
 std::int64_t TerminalPlatform::NowMicros() { return Micros(CLOCK_MONOTONIC); }

@@ -36,6 +36,25 @@ TEST_F(InputTest, KeysArriveAsInputCodesAndTypeAheadIsDiscarded) {
   EXPECT_THROW(Wait(), ScriptExhausted);  // ...but waiting on it fails the test
 }
 
+// Keys that arrived along with an earlier one: a wait for a key or click drops them, a
+// read of the keyboard takes them in order, a pause keeps them for the next read.
+TEST_F(InputTest, TypeAheadIsDroppedByTheWaitAndKeptByReadsAndPauses) {
+  platform.Key(kF4).TypedAhead("yz").Key('n');
+  EXPECT_EQ(Wait(), kF4);
+  EXPECT_EQ(Wait(), 'n');  // y and z were typed before this wait began
+
+  platform.Key(kF6).TypedAhead(kEsc).TypedAhead('a');
+  EXPECT_EQ(ReadKeyNoWait(), kF6);
+  PauseTicks(18);
+  EXPECT_EQ(ReadKeyNoWait(), kEsc);
+  EXPECT_EQ(ReadKeyNoWait(), 'a');
+
+  platform.Key('x').TypedAhead('y').Click(3, 4);  // a press is no type-ahead
+  EXPECT_EQ(Wait(), 'x');
+  EXPECT_EQ(Wait(), kLeftButton);
+  EXPECT_EQ(row, 3);
+}
+
 TEST_F(InputTest, ScriptHandsOverOneEventPerWaitSoNothingIsDiscardedUnseen) {
   platform.Keys("abc");
   EXPECT_EQ(Wait(), 'a');

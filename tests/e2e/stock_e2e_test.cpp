@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "e2e/file_bytes.h"
 #include "e2e/pty_terminal.h"
@@ -109,6 +110,40 @@ TEST_F(StockE2E, DefineTwoItemsSortDeleteOneAndQuit) {
   EXPECT_EQ(r.substr(86, 159), std::string(159, ' '));
   EXPECT_EQ(Int32At(r, 245), 2);
   EXPECT_NEAR(DoubleAt(r, 249), 0.5, 1e-9);
+}
+
+// "F4 y" typed in one go: the y was typed before the question was on the screen, so it
+// is type-ahead and does not answer it; the item stays.
+TEST_F(StockE2E, ABurstOfF4AndYDoesNotAnswerTheDeleteQuestion) {
+  std::string record(257, ' ');
+  record.replace(0, 5, "Roses");
+  const std::pair<std::size_t, std::size_t> numbers[] = {{57, 4}, {68, 4}, {72, 4}, {76, 8}, {84, 2}, {245, 12}};
+  for (const auto& [offset, length] : numbers) record.replace(offset, length, length, '\0');
+  record[245] = 1;  // INGRNUM 1: a live record
+  {
+    std::ofstream out(dir + "/STOCK.DAT", std::ios::binary);
+    out << record;
+  }
+  PtyTerminal term;
+  ASSERT_TRUE(term.Start(KALMIRA_BINARY, {}, dir));
+  ASSERT_TRUE(term.WaitForText("additional items.")) << term.Screen();
+  term.Send("1");
+  ASSERT_TRUE(term.WaitForText("Roses")) << term.Screen();
+  term.Send(std::string(keys::kF4) + "y");
+  ASSERT_TRUE(term.WaitForText("Delete this stock item? (Y / N)")) << term.Screen();
+  term.Pump(300);
+  EXPECT_NE(term.Screen().find("Delete this stock item? (Y / N)"), std::string::npos) << term.Screen();
+  term.Send("n");
+  ASSERT_TRUE(term.WaitForGone("Delete this stock item?")) << term.Screen();
+  EXPECT_NE(term.Screen().find("Roses"), std::string::npos) << term.Screen();
+  term.Send(keys::kEsc);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU")) << term.Screen();
+  term.Send("5");
+  ASSERT_TRUE(term.WaitExit());
+  const std::string file = ReadFile(dir + "/STOCK.DAT");
+  ASSERT_EQ(file.size(), 257u);
+  EXPECT_EQ(Int32At(file, 245), 1);
+  EXPECT_EQ(file.substr(0, 5), "Roses");
 }
 
 }  // namespace

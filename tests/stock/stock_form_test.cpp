@@ -188,6 +188,15 @@ TEST_F(StockFormTest, NewItemTakesTheLowestFreeRecordBehindAPartialTail) {
   EXPECT_EQ(Record(3).INGRNUM, 3);
 }
 
+// Keys typed while "Stock item saved." shows go on into the form: Esc typed right after
+// F6 leaves it once the item is saved.
+TEST_F(StockFormTest, KeysTypedDuringTheSaveMessageGoOnIntoTheForm) {
+  platform.Keys("Fern").Key(kF6).TypedAhead(kEsc);
+  EXPECT_TRUE(EditStockItem(form, -1, colours));
+  EXPECT_TRUE(platform.Exhausted());
+  EXPECT_EQ(Record(1).ITMDESCR, Pad("Fern", 25));
+}
+
 TEST_F(StockFormTest, AFailedWriteIsNotReportedAsSaved) {
   // Writes to /dev/full fail as on a full disk.
   std::filesystem::create_symlink("/dev/full", "STOCK.DAT");

@@ -250,6 +250,20 @@ TEST_F(StockListingTest, DeleteFreesAnUnusedItemAndRefusesUsedOnes) {
   EXPECT_EQ(std::filesystem::file_size("STOCK.DAT"), 3u * 257);
 }
 
+// "F4 y" in one burst: the y was typed before the question showed and is dropped; only a
+// key typed to the question answers it.
+TEST_F(StockListingTest, AYesTypedAheadOfTheDeleteQuestionDoesNotAnswerIt) {
+  WriteBytes("STOCK.DAT", StockFile({{"alpha"}}));
+  const std::string before = ReadBytes("STOCK.DAT");
+  platform.Key(kF4).TypedAhead('y')
+      .Check([&] { EXPECT_NE(platform.ScreenDump().find("Delete this stock item? (Y / N)"), std::string::npos); })
+      .Key('n')
+      .Key(kEsc);
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+  EXPECT_TRUE(platform.Exhausted());
+  EXPECT_EQ(ReadBytes("STOCK.DAT"), before);
+}
+
 TEST_F(StockListingTest, UsedInListsPageFifteenLines) {
   WriteBytes("STOCK.DAT", StockFile({{"Red roses"}, {"fern"}}));
   WriteBytes("SETUP.DAT", SortChoiceFile(1));
