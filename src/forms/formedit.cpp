@@ -40,7 +40,6 @@ struct Editor {
   int highRow = 0, lowRow = 60;
   char choice1 = ' ', choice2 = ' ';
   bool returnRequest = false;
-  bool cursorJumped = false;  // the cursor was put somewhere (Home, End, a click), not stepped
   int screenRows = console::kRows;
   int cursorBottom = 7;
 
@@ -412,12 +411,8 @@ void StartForm(FormText& texts, FieldTable& fields, FormState& state) {
     if (f.FieldType == kPageHeader) continue;
     ed.highRow = std::max<int>(ed.highRow, f.Row);
     ed.lowRow = std::min<int>(ed.lowRow, f.Row);
-    if (f.FieldType == kNotes || f.FieldType == kButton) continue;
-    std::string& text = TextOf(texts, i);
-    FitWidth(text, f.Width());
-    PutMaskCharacters(text, EffectiveType(f));
-    StoreField(i, texts, fields);  // storing errors are ignored here
   }
+  PackFields(texts, fields);
   ShowPage(texts, fields, state);
   ed.listMode = kPickClosed;
   ed.notesActive = false;
@@ -544,6 +539,7 @@ bool LeaveField(FormText& texts, FieldTable& fields, FormState& state) {
     // second refusal cannot bring back the first rejected text.
     std::string rejected = TextOf(texts, left);
     TextOf(texts, left) = ed.savedText;
+    state.FieldChanged = 0;  // it holds its previous text again: no change to store later
     if (f.FieldType != kNotes) ShowFields(left, left, texts, fields);
     ShowFormMessage(RangeMessage(f, rejected, result));
     console::CurrentPlatform().Bell();
@@ -711,12 +707,8 @@ bool HandleKey(FormText& texts, FieldTable& fields, FormState& state, const cons
       else
         state.CursorPos = static_cast<std::int16_t>(state.CursorPos + 1);
       break;
-    case console::kHome:
-      state.CursorPos = 1;
-      ed.cursorJumped = true;
-      break;
+    case console::kHome: state.CursorPos = 1; break;
     case console::kEnd: {
-      ed.cursorJumped = true;
       int after = static_cast<int>(text.size());
       while (after > 0 && IsBlankChar(text[static_cast<std::size_t>(after - 1)])) --after;
       state.CursorPos = static_cast<std::int16_t>(std::min(after + 1, static_cast<int>(text.size())));
@@ -779,18 +771,15 @@ bool HandleKey(FormText& texts, FieldTable& fields, FormState& state, const cons
 
 // Step 9: the cursor leaves the field past either end and never rests on a separator.
 void CursorBounds(const FormText& texts, FormState& state) {
-  const bool jumped = ed.cursorJumped;
-  ed.cursorJumped = false;
   if (ed.notesActive) {
     state.CursorPos = static_cast<std::int16_t>(ed.prevCursor);
     return;
   }
   if (state.CursorPos == ed.prevCursor || state.CurField != state.PrevField) return;
   const int length = static_cast<int>(texts(state.CurField, kTextColumn).size());
-  // A move goes on over a separator by the distance and direction that brought it
-  // there; a cursor put on a separator (Home, End, a click) goes on to the next typing
-  // position, so that it stays in the field.
-  const int step = jumped ? 1 : state.CursorPos - ed.prevCursor;
+  // A cursor on a separator goes on by the distance and direction of the move that
+  // brought it there, a step of one key as much as Home, End or a click.
+  const int step = state.CursorPos - ed.prevCursor;
   for (int guard = 0; guard <= length + 2; ++guard) {
     if (state.CursorPos > length) {
       state.CurField = static_cast<std::int16_t>(state.CurField + 1);
@@ -926,7 +915,6 @@ int HandleClick(const FieldTable& fields, FormState& state, int key) {
       ed.notesCol = std::clamp(state.MouseCol - f.LeftCol + 1, 1, std::max(f.Width(), 1));
     } else {
       state.CursorPos = static_cast<std::int16_t>(state.MouseCol - f.LeftCol + 1);
-      ed.cursorJumped = true;
     }
     ed.replaceFirst = false;
   } else {
@@ -959,6 +947,17 @@ bool TablesUsable(const FormText& texts, const FieldTable& fields) {
 
 }  // namespace
 
+void PackFields(FormText& texts, const FieldTable& fields) {
+  for (int i = 1; i < FieldCount(fields); ++i) {
+    const FieldDef& f = fields[i];
+    if (f.FieldType == kPageHeader || f.FieldType == kNotes || f.FieldType == kButton) continue;
+    std::string& text = TextOf(texts, i);
+    FitWidth(text, f.Width());
+    PutMaskCharacters(text, EffectiveType(f));
+    StoreField(i, texts, fields);  // storing errors are ignored here
+  }
+}
+
 void FormEdit(FormText& texts, FieldTable& fields, FormState& state, const console::ColourSet& colours,
               int& action) {
   if (!TablesUsable(texts, fields)) {
@@ -988,7 +987,6 @@ void FormEdit(FormText& texts, FieldTable& fields, FormState& state, const conso
   }
   // 2. Cursor.
   ed.returnRequest = false;
-  ed.cursorJumped = false;
   PlaceCursor(fields, state);
 
   int key = 0;

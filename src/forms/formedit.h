@@ -16,6 +16,11 @@ inline constexpr int kFormStart = 1;
 inline constexpr int kFormContinue = 2;
 inline constexpr int kFormStep = 3;
 
+// Packs every field of the table from its text into the record buffer as starting the
+// form does: texts brought to their width, mask characters put in, numbers reformatted;
+// storing errors are ignored.
+void PackFields(FormText& texts, const FieldTable& fields);
+
 // One step of the editor on the form (texts, fields). The colour set is passed on to
 // the pick list of list-choice fields. The key read does not spin: without input it
 // returns after one clock tick.

@@ -116,6 +116,13 @@ bool EditStockItem(StockForm& form, std::int32_t n, const ColourSet& colours) {
       }
     }
     if (state.KeyCode == kF6) {
+      // F6 in the step that left a field (a click on the button straight from the
+      // purchase cost): the restart asked for above has not run yet. Pack and show the
+      // fields as it will, so that the file gets the date and unit cost on the screen.
+      if (action == forms::kFormStart) {
+        forms::PackFields(form.texts, form.fields);
+        forms::ShowFields(1, 0, form.texts, form.fields);
+      }
       Save(form, n, colours);
       action = forms::kFormStart;
     } else if (state.KeyCode == kEsc) {

@@ -209,6 +209,33 @@ TEST_F(StockFormEdit, DateCursorJumpsTheDashesAndDeleteKeepsTheYear) {
   EXPECT_EQ(Int16At(Record(), 85), console::DateToDay("12-02-2026"));
 }
 
+// A click that puts the cursor on a dash goes on by the distance and direction of the
+// jump: from column 1 onto the first dash (two to the right) it lands two further on.
+TEST_F(StockFormEdit, ACursorPutOnADashGoesOnByTheDistanceOfTheMove) {
+  struct Case {
+    int from, clicked;   // positions in the date text
+    int field, landed;   // where the cursor ends
+  };
+  const Case cases[] = {
+      {1, 3, st::kCostDate, 5},
+      {8, 6, st::kCostDate, 4},
+      {4, 3, st::kCostDate, 2},
+      {2, 6, st::kCostDate, 10},
+      {1, 6, st::kINote1, 1},  // five on from 6 is past the end: the next field
+  };
+  const int left = fields[st::kCostDate].LeftCol, row = fields[st::kCostDate].Row;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " -> " << c.clicked);
+    Start(st::kCostDate);
+    if (c.from != 1) Click(row, left + c.from - 1);
+    ASSERT_EQ(state.CursorPos, c.from);
+    Click(row, left + c.clicked - 1);
+    Idle();
+    EXPECT_EQ(state.CurField, c.field);
+    EXPECT_EQ(state.CursorPos, c.landed);
+  }
+}
+
 TEST_F(StockFormEdit, TabSkipsProtectedFieldsAndStopsAtTheEnds) {
   Start(st::kINote3);
   Key(console::kTab);
@@ -310,6 +337,7 @@ TEST_F(StockFormEdit, OutOfRangeValueIsRefusedWithTheRangeMessage) {
   EXPECT_EQ(state.KeyCode, 0);
   EXPECT_EQ(state.CursorPos, 1);
   EXPECT_EQ(Text(st::kYield), " 80.0");
+  EXPECT_EQ(state.FieldChanged, 0);  // its previous text is back: no longer changed
   EXPECT_EQ(Chars(13, 41, 5), " 80.0");
   EXPECT_FLOAT_EQ(SingleAt(Record(), 73), 80.0f);
   EXPECT_EQ(screen.platform.Bells(), 1);
@@ -741,25 +769,19 @@ TEST_F(CodeFormEdit, MaskedFieldsSkipTheirSeparatorsAndStoreTheDigits) {
   EXPECT_EQ(state.CurField, 4);
   EXPECT_EQ(Text(4), "31-12-1999");
   EXPECT_TRUE(FormMessageShown());
-  // Home on the telephone field goes to its first digit, not out of the field.
   Key(console::kCtrlHome);
   Idle();
   EXPECT_EQ(state.CursorPos, 2);
-  Key(console::kHome);  // from its first digit
-  EXPECT_EQ(state.CurField, 1);
-  EXPECT_EQ(state.CursorPos, 2);
-  Key(console::kEnd);
-  EXPECT_EQ(state.CursorPos, 14);
-  Key(console::kHome);
-  EXPECT_EQ(state.CurField, 1);
-  EXPECT_EQ(state.CursorPos, 2);
-  Click(5, 24);  // on the ")": on to the next digit
+  Key(console::kRight);
+  Key(console::kRight);
+  Key(console::kRight);  // from 4 over ") " one key at a time: the fourth digit
   EXPECT_EQ(state.CursorPos, 7);
-  Key(console::kLeft);  // a step over ") " goes on by one: the third digit
+  Key(console::kLeft);
   EXPECT_EQ(state.CursorPos, 4);
-  Key(console::kHome);
-  Key(console::kLeft);  // left of the first digit: the previous field (the page start rule keeps it)
-  Idle();
+  Click(5, 24);  // on the ")", one column on from 4: on by one more
+  EXPECT_EQ(state.CursorPos, 7);
+  Key(console::kHome);  // onto the "(", 6 to the left: on past the start, the previous
+  Idle();               // field, which on the first field of the page is that field
   EXPECT_EQ(state.CurField, 1);
 }
 

@@ -151,6 +151,59 @@ TEST_F(StockFormTest, CostDateFollowsAChangedPurchaseCostOnly) {
   EXPECT_EQ(Record(1).INGRNUM, 1);
 }
 
+// A refused purchase cost gives the field its old text back: leaving it afterwards is
+// no change, so the cost date and the unit cost stay.
+TEST_F(StockFormTest, ARefusedPurchaseCostLeavesTheCostDate) {
+  StockRecord old;
+  old.INGRNUM = 1;
+  old.ITMDESCR = "Fern";
+  old.PACKCNT = 1;
+  old.CNTPERPK = 10;
+  old.YIELD = 100;
+  old.PURCCOST = 5;
+  old.UNITCOST = 0.5;
+  old.COSTDATE = static_cast<std::int16_t>(DateToDay("01-01-1999"));
+  WriteBytes("STOCK.DAT", EncodeStockRecord(old));
+  for (int i = 0; i < 9; ++i) platform.Key(kTab);
+  platform.Keys("1000").Key(kTab)  // out of range: refused
+      .Key(kTab)
+      .Key(kTab)
+      .Check([&] { EXPECT_EQ(platform.Text(16, 41, 10), "01-01-1999"); })
+      .Key(kF6)
+      .Key(kEsc);
+  EditStockItem(form, 1, colours);
+  EXPECT_TRUE(platform.Exhausted());
+  EXPECT_EQ(Record(1).COSTDATE, old.COSTDATE);
+  EXPECT_EQ(Record(1).PURCCOST, 5.0);
+  EXPECT_EQ(Record(1).UNITCOST, 0.5);
+}
+
+// A click on the F6 button straight from a changed purchase cost saves what the screen
+// then shows: today's date and the unit cost as shown.
+TEST_F(StockFormTest, F6ClickedStraightFromTheCostSavesTheNewDate) {
+  StockRecord old;
+  old.INGRNUM = 1;
+  old.ITMDESCR = "Roses";
+  old.PACKCNT = 3;
+  old.CNTPERPK = 12;
+  old.YIELD = 90;
+  old.PURCCOST = 30;
+  old.COSTDATE = 16793;  // 12-22-2025
+  WriteBytes("STOCK.DAT", EncodeStockRecord(old));
+  for (int i = 0; i < 9; ++i) platform.Key(kTab);
+  platform.Keys("36").Click(22, 30)  // the F6 button
+      .Check([&] {
+        EXPECT_EQ(platform.Text(16, 41, 10), "12-22-2026");
+        EXPECT_EQ(platform.Text(15, 41, 9), "  $1.1111");
+      })
+      .Key(kEsc);
+  EXPECT_TRUE(EditStockItem(form, 1, colours));
+  EXPECT_TRUE(platform.Exhausted());
+  EXPECT_EQ(Record(1).PURCCOST, 36.0);
+  EXPECT_EQ(Record(1).COSTDATE, DateToDay("12-22-2026"));
+  EXPECT_DOUBLE_EQ(Record(1).UNITCOST, 1.1111);
+}
+
 TEST_F(StockFormTest, UsedByLabelIsRebuiltWithoutLeftovers) {
   StockRecord old;
   old.INGRNUM = 1;
