@@ -258,6 +258,13 @@ int HandleListInput(ListBox& box, int code, int row, int col, const ColourSet& c
           }
         return 0;
       }
+      // With a scroll bar the frame rows above and below the entries step one line,
+      // repeating while held, as the arrows do.
+      const bool onFrame = row == box.frameRow || row == last + 1;
+      if (onFrame && box.scrollBar && col > box.leftCol && col <= ScrollColumn(box)) {
+        RepeatWhileHeld(box, colours, row == box.frameRow ? ListUp : ListDown);
+        break;
+      }
       if (row < first || row > last) return 0;
       if (col > box.leftCol && col < ScrollColumn(box)) {
         const std::int32_t entry = box.top + (row - first) + 1;

@@ -386,6 +386,9 @@ ListingOutcome RunStockListing(StockListing& listing, const ColourSet& colours) 
         CloseListBox(box);
         return ListingOutcome::Leave;
       case kF3:
+        // The form covers the whole screen; the box comes off first all the same, so
+        // that the next listing, of another size, saves the frame and not this box.
+        CloseListBox(box);
         return ListingOutcome::New;
       case kF1:
         ShowStockListingHelp();

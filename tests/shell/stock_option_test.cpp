@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "console/input.h"
 #include "console/video.h"
@@ -73,6 +74,28 @@ TEST_F(CatalogueOptionTest, DefineTwoItemsThenDeleteBothBackToTheQuestion) {
   EXPECT_TRUE(platform.Exhausted());
   ASSERT_EQ(data::StockRecordCount(), 2);
   EXPECT_EQ(ReadBytes("STOCK.DAT"), data::EncodeStockRecord({}) + data::EncodeStockRecord({}));
+}
+
+// New items and deletes change the size of the list box; no frame of an earlier box stays
+// on the screen below the current one.
+TEST_F(CatalogueOptionTest, NoStaleFrameAfterNewItemsAndDeletes) {
+  const auto frameRows = [&] {
+    std::vector<int> rows;
+    for (int row = 5; row <= 23; ++row)
+      if (platform.Text(row, 2, 3) == "\xC8\xCD\xCD") rows.push_back(row);
+    return rows;
+  };
+  platform.Key('y').Keys("A").Key(kF6).Key(kEsc)
+      .Key(kF3).Keys("B").Key(kF6).Key(kEsc)
+      .Key(kF3).Keys("C").Key(kF6).Key(kEsc)
+      .Check([&] { EXPECT_EQ(frameRows(), std::vector<int>{8}); })
+      .Key(kF4).Key('y')
+      .Check([&] { EXPECT_EQ(frameRows(), std::vector<int>{7}); })
+      .Key(kF4).Key('y')
+      .Check([&] { EXPECT_EQ(frameRows(), std::vector<int>{6}); })
+      .Key(kEsc);
+  StockItemsOption(colours);
+  EXPECT_TRUE(platform.Exhausted());
 }
 
 TEST_F(CatalogueOptionTest, ArrangementsAndProductsNeedALiveStockItem) {

@@ -446,6 +446,35 @@ TEST_F(StockListingTest, ScrollArrowRepeatsWhileHeldAndTheThumbDrags) {
   EXPECT_EQ(Run(), ListingOutcome::Leave);
 }
 
+// With a scroll bar, the frame rows above and below the entries step one line, and go on
+// stepping while held; without one they are only frame.
+TEST_F(StockListingTest, FrameRowsOfAScrollingListStepOneLine) {
+  WriteBytes("STOCK.DAT", StockFile(Numbered(40)));
+  WriteBytes("SETUP.DAT", SortChoiceFile(1));
+  platform.Click(23, 40)  // the bottom frame: down one
+      .Check([&] { EXPECT_EQ(BarRow(), 6); })
+      .Click(4, 40)  // the top frame: up one
+      .Check([&] { EXPECT_EQ(BarRow(), 5); })
+      .Key(kEnd)
+      .Click(23, 79)  // the corner below the scroll bar: the last entry stays
+      .Check([&] { EXPECT_EQ(platform.Text(22, 14, 8), "Item 140"); })
+      .Key(kHome)
+      .Press(23, 40).Wait(30).Release(23, 40)  // held: repeats, and scrolls past row 22
+      .Check([&] {
+        EXPECT_EQ(BarRow(), 22);
+        EXPECT_GE(std::stoi(platform.Text(22, 19, 3)), 125);
+      })
+      .Key(kEsc);
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+
+  WriteBytes("STOCK.DAT", StockFile(Numbered(5)));
+  platform.Click(10, 40)  // the bottom frame of five entries
+      .Check([&] { EXPECT_EQ(BarRow(), 5); })
+      .Key(kEsc);
+  listing.selected = 1;
+  EXPECT_EQ(Run(), ListingOutcome::Leave);
+}
+
 TEST_F(StockListingTest, DamagedRecordsAreListedWithoutHarm) {
   StockRecord a;
   a.INGRNUM = 1;
