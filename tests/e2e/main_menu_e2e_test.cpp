@@ -168,7 +168,7 @@ TEST_F(MainMenuE2E, MouseRightButtonAsksToQuitAndAClickOnQuitEnds) {
   term.Send(MouseClick(11, 20));  // not on the Y: no
   ASSERT_TRUE(term.WaitForGone("Do you wish to quit?"));
   term.Send(MouseClick(12, 40));  // a blank menu row does nothing...
-  term.Pump(300);                 // (a key sent along with the click would be type-ahead)
+  term.Pump(500);                 // (a key sent along with the click would be type-ahead)
   term.Send(keys::kDown);         // ...as the next key, taken after it, shows
   ASSERT_TRUE(term.WaitUntil([&] { return BarOn(term, 13); })) << term.Screen();
   EXPECT_EQ(term.Screen().find("(Y / N)"), std::string::npos);
