@@ -394,5 +394,57 @@ TEST_F(MainMenuE2E, FormCursorShapeFollowsInsertAndOvertype) {
   ExpectRestored(term);
 }
 
+// Cells that are not blank outside rows top..bottom, columns left..right (1-based).
+int MarkedCellsOutside(const PtyTerminal& term, int top, int left, int bottom, int right) {
+  int marked = 0;
+  for (int row = 1; row <= term.Rows(); ++row)
+    for (int col = 1; col <= term.Cols(); ++col) {
+      const bool inside = row >= top && row <= bottom && col >= left && col <= right;
+      if (!inside && term.Text(row, col, 1) != " ") ++marked;
+    }
+  return marked;
+}
+
+// What a terminal such as tmux shows right after a resize, before the program redraws:
+// the old picture, kept or moved. Here: shade over the whole new size.
+std::string OldPicture(int rows, int cols) {
+  std::string bytes = "\x1b[H";
+  for (int row = 1; row <= rows; ++row) {
+    bytes += "\x1b[" + std::to_string(row) + ";1H";
+    for (int col = 1; col <= cols; ++col) bytes += "▒";
+  }
+  return bytes;
+}
+
+int ShadeCells(const PtyTerminal& term) {
+  int shade = 0;
+  for (int row = 1; row <= term.Rows(); ++row)
+    for (int col = 1; col <= term.Cols(); ++col)
+      if (term.Text(row, col, 1) == "▒") ++shade;
+  return shade;
+}
+
+// Every change of size starts from a cleared terminal, so nothing of the picture drawn at
+// the old size stays behind, whatever the terminal kept or moved of it.
+TEST_F(MainMenuE2E, LargerSmallerAndLargerAgainLeaveNoStaleCells) {
+  PtyTerminal term;
+  StartIn(term);
+  ASSERT_TRUE(WaitForMenu(term));
+
+  term.Resize(30, 100, OldPicture(30, 100));  // centred: rows 3 to 27, columns 11 to 90
+  ASSERT_TRUE(term.WaitUntil([&] { return term.Text(13, 44, 13) == "1) Stock Item"; })) << term.Screen();
+  EXPECT_EQ(MarkedCellsOutside(term, 3, 11, 27, 90), 0) << term.Screen();
+
+  term.Resize(20, 70, OldPicture(20, 70));  // too small: only the notice shows
+  ASSERT_TRUE(term.WaitForText("This one has 70 columns and 20 rows.")) << term.Screen();
+  EXPECT_EQ(ShadeCells(term), 0) << term.Screen();
+  EXPECT_EQ(MarkedCellsOutside(term, 9, 1, 11, 70), 0) << term.Screen();
+
+  term.Resize(30, 100, OldPicture(30, 100));
+  ASSERT_TRUE(term.WaitUntil([&] { return term.Text(13, 44, 13) == "1) Stock Item"; })) << term.Screen();
+  ASSERT_TRUE(term.WaitForGone("This one has")) << term.Screen();
+  EXPECT_EQ(MarkedCellsOutside(term, 3, 11, 27, 90), 0) << term.Screen();
+}
+
 }  // namespace
 }  // namespace kalmira::e2e

@@ -38,6 +38,22 @@ class StockFormTest : public ::testing::Test {
   // Types text into the current field and leaves it with Tab.
   ScriptedPlatform& Field(std::string_view text) { return platform.Keys(text).Key(kTab); }
 
+  // STOCK.DAT with one item, 3 packs of 12 at 90 %, bought at cost on day date; its
+  // stored unit cost is 0.5 whatever the cost, so that a recalculation shows.
+  StockRecord WriteCostedItem(double cost, std::int16_t date) {
+    StockRecord r;
+    r.INGRNUM = 1;
+    r.ITMDESCR = "Roses";
+    r.PACKCNT = 3;
+    r.CNTPERPK = 12;
+    r.YIELD = 90;
+    r.PURCCOST = cost;
+    r.UNITCOST = 0.5;
+    r.COSTDATE = date;
+    WriteBytes("STOCK.DAT", EncodeStockRecord(r));
+    return r;
+  }
+
   StockRecord Record(std::int32_t n) {
     StockRecord r;
     EXPECT_TRUE(ReadStockRecord(n, r));
@@ -154,16 +170,7 @@ TEST_F(StockFormTest, CostDateFollowsAChangedPurchaseCostOnly) {
 // A refused purchase cost gives the field its old text back: leaving it afterwards is
 // no change, so the cost date and the unit cost stay.
 TEST_F(StockFormTest, ARefusedPurchaseCostLeavesTheCostDate) {
-  StockRecord old;
-  old.INGRNUM = 1;
-  old.ITMDESCR = "Fern";
-  old.PACKCNT = 1;
-  old.CNTPERPK = 10;
-  old.YIELD = 100;
-  old.PURCCOST = 5;
-  old.UNITCOST = 0.5;
-  old.COSTDATE = static_cast<std::int16_t>(DateToDay("01-01-1999"));
-  WriteBytes("STOCK.DAT", EncodeStockRecord(old));
+  const StockRecord old = WriteCostedItem(5, static_cast<std::int16_t>(DateToDay("01-01-1999")));
   for (int i = 0; i < 9; ++i) platform.Key(kTab);
   platform.Keys("1000").Key(kTab)  // out of range: refused
       .Key(kTab)
@@ -181,15 +188,7 @@ TEST_F(StockFormTest, ARefusedPurchaseCostLeavesTheCostDate) {
 // A click on the F6 button straight from a changed purchase cost saves what the screen
 // then shows: today's date and the unit cost as shown.
 TEST_F(StockFormTest, F6ClickedStraightFromTheCostSavesTheNewDate) {
-  StockRecord old;
-  old.INGRNUM = 1;
-  old.ITMDESCR = "Roses";
-  old.PACKCNT = 3;
-  old.CNTPERPK = 12;
-  old.YIELD = 90;
-  old.PURCCOST = 30;
-  old.COSTDATE = 16793;  // 12-22-2025
-  WriteBytes("STOCK.DAT", EncodeStockRecord(old));
+  WriteCostedItem(30, 16793);  // 12-22-2025
   for (int i = 0; i < 9; ++i) platform.Key(kTab);
   platform.Keys("36").Click(22, 30)  // the F6 button
       .Check([&] {
