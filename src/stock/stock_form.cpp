@@ -104,7 +104,10 @@ bool EditStockItem(StockForm& form, std::int32_t n, const ColourSet& colours) {
     forms::FormEdit(form.texts, form.fields, state, colours, action);
     if (state.FieldChanged != 0) {
       changed = state.FormChanged;
-      if (state.CurField != state.PrevField) {
+      // The field is done with when the cursor left it, or when F6 came back: the editor
+      // completes the field before it hands F6 over, so a cost typed and saved at once
+      // gets today's date too.
+      if (state.CurField != state.PrevField || state.KeyCode == kF6) {
         if (state.PrevField == kPurcCost) {
           Text(form, kCostDate) = TodayText();
           action = forms::kFormStart;
@@ -116,9 +119,9 @@ bool EditStockItem(StockForm& form, std::int32_t n, const ColourSet& colours) {
       }
     }
     if (state.KeyCode == kF6) {
-      // F6 in the step that left a field (a click on the button straight from the
-      // purchase cost): the restart asked for above has not run yet. Pack and show the
-      // fields as it will, so that the file gets the date and unit cost on the screen.
+      // F6 in the step that completed a field (pressed in the purchase cost, or its
+      // button clicked from there): the restart asked for above has not run yet. Pack and
+      // show the fields as it will, so that the file gets the date and unit cost shown.
       if (action == forms::kFormStart) {
         forms::PackFields(form.texts, form.fields);
         forms::ShowFields(1, 0, form.texts, form.fields);

@@ -185,22 +185,30 @@ TEST_F(StockFormTest, ARefusedPurchaseCostLeavesTheCostDate) {
   EXPECT_EQ(Record(1).UNITCOST, 0.5);
 }
 
-// A click on the F6 button straight from a changed purchase cost saves what the screen
-// then shows: today's date and the unit cost as shown.
-TEST_F(StockFormTest, F6ClickedStraightFromTheCostSavesTheNewDate) {
-  WriteCostedItem(30, 16793);  // 12-22-2025
-  for (int i = 0; i < 9; ++i) platform.Key(kTab);
-  platform.Keys("36").Click(22, 30)  // the F6 button
-      .Check([&] {
-        EXPECT_EQ(platform.Text(16, 41, 10), "12-22-2026");
-        EXPECT_EQ(platform.Text(15, 41, 9), "  $1.1111");
-      })
-      .Key(kEsc);
-  EXPECT_TRUE(EditStockItem(form, 1, colours));
-  EXPECT_TRUE(platform.Exhausted());
-  EXPECT_EQ(Record(1).PURCCOST, 36.0);
-  EXPECT_EQ(Record(1).COSTDATE, DateToDay("12-22-2026"));
-  EXPECT_DOUBLE_EQ(Record(1).UNITCOST, 1.1111);
+// F6 straight from a changed purchase cost, its button clicked or the key pressed in
+// the field, saves what the screen then shows: today's date and the unit cost as shown.
+TEST_F(StockFormTest, F6StraightFromTheCostSavesTheNewDate) {
+  for (const bool click : {true, false}) {
+    SCOPED_TRACE(click ? "clicked" : "pressed");
+    WriteCostedItem(30, 16793);  // 12-22-2025
+    for (int i = 0; i < 9; ++i) platform.Key(kTab);
+    platform.Keys("36");
+    if (click)
+      platform.Click(22, 30);  // the F6 button
+    else
+      platform.Key(kF6);
+    platform
+        .Check([&] {
+          EXPECT_EQ(platform.Text(16, 41, 10), "12-22-2026");
+          EXPECT_EQ(platform.Text(15, 41, 9), "  $1.1111");
+        })
+        .Key(kEsc);
+    EXPECT_TRUE(EditStockItem(form, 1, colours));
+    EXPECT_TRUE(platform.Exhausted());
+    EXPECT_EQ(Record(1).PURCCOST, 36.0);
+    EXPECT_EQ(Record(1).COSTDATE, DateToDay("12-22-2026"));
+    EXPECT_DOUBLE_EQ(Record(1).UNITCOST, 1.1111);
+  }
 }
 
 TEST_F(StockFormTest, UsedByLabelIsRebuiltWithoutLeftovers) {
