@@ -4,7 +4,7 @@
 #   KALMIRA=path/to/kalmira selects the program (default: build/kalmira);
 #   KALMIRA_DATA=folder copies that folder's data files in first.
 # Starts the program in an 80x25 tmux session in an empty folder, optionally types the
-# given keys (tmux send-keys names, e.g. Down Enter F1), waits a second, then reports
+# given keys (tmux send-keys names, e.g. Down Enter F1) one by one, waits a second, then reports
 # the CPU time used over the given number of seconds (default 10).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,7 +23,12 @@ tmux new-session -d -s "$session" -x 80 -y 25 -c "$dir" "TERM=xterm-256color exe
 sleep 1
 pid=$(tmux list-panes -t "$session" -F '#{pane_pid}')
 if [ $# -gt 0 ]; then
-  tmux send-keys -t "$session" "$@"
+  # One key at a time, as typed: a key sent in one burst with the one before it would be
+  # type-ahead, which a question or a list drops.
+  for key in "$@"; do
+    tmux send-keys -t "$session" "$key"
+    sleep 0.3
+  done
   sleep 1
 fi
 # CPU time in nanoseconds: the scheduler's own count when there is one (finer than
