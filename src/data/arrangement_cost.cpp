@@ -6,20 +6,32 @@
 
 namespace kalmira::data {
 
-float ArrangementDefinedCost(const ArrangementRecord& record) {
+void LineStockItems::Load(const ArrangementRecord& record) {
+  items.clear();
   RecordFile file(kStockFileName, kStockRecordSize);
-  float total = 0;
   std::string b;
-  for (int i = 0; i < kArrangementLines; ++i) {
-    if (record.LineItem[i] == 0) continue;
-    // A line naming a record beyond the end or a free record reads blank: cost 0.
-    double unitCost = 0;
-    if (file.Read(record.LineItem[i], b) &&
-        bytes::GetI32(b, stock_offsets::INGRNUM) != 0)
-      unitCost = bytes::GetDouble(b, stock_offsets::UNITCOST);
-    total = AddLineCost(total, record.LineQty[i], unitCost);
+  namespace so = stock_offsets;
+  for (std::int32_t n : record.LineItem) {
+    if (n == 0 || items.count(n) != 0) continue;
+    LineStock& s = items[n];
+    if (!file.Read(n, b) || bytes::GetI32(b, so::INGRNUM) == 0) continue;
+    s.ITMDESCR = bytes::GetText(b, so::ITMDESCR, 25);
+    s.DEPT = bytes::GetText(b, so::DEPT, 8);
+    s.USEDBY = bytes::GetText(b, so::USEDBY, 7);
+    s.UNITCOST = bytes::GetDouble(b, so::UNITCOST);
   }
-  return total;
+}
+
+const LineStock& LineStockItems::Of(std::int32_t ingrnum) const {
+  static const LineStock kBlank;
+  const auto it = items.find(ingrnum);
+  return it == items.end() ? kBlank : it->second;
+}
+
+float ArrangementDefinedCost(const ArrangementRecord& record) {
+  LineStockItems stock;
+  stock.Load(record);
+  return CostArrangement(record, stock).definedCost;
 }
 
 float NetQuantity(float qty, float yield) { return qty * yield / 100.0f; }
@@ -29,13 +41,22 @@ float CostPerNetUnit(float definedCost, float qty, float yield) {
   return definedCost / (qty * yield) * 100.0f;
 }
 
-ArrangementCosts CostArrangement(const ArrangementRecord& record) {
+ArrangementCosts CostArrangement(const ArrangementRecord& record, const LineStockItems& stock) {
   ArrangementCosts c;
-  c.definedCost = ArrangementDefinedCost(record);
+  for (int i = 0; i < kArrangementLines; ++i) {
+    if (record.LineItem[i] == 0) continue;
+    c.definedCost = AddLineCost(c.definedCost, record.LineQty[i], stock.Of(record.LineItem[i]).UNITCOST);
+  }
   c.netQuantity = NetQuantity(record.RQty, record.RYield);
   c.costPerNetUnit = CostPerNetUnit(c.definedCost, record.RQty, record.RYield);
   c.lines = ArrangementLineCount(record);
   return c;
+}
+
+ArrangementCosts CostArrangement(const ArrangementRecord& record) {
+  LineStockItems stock;
+  stock.Load(record);
+  return CostArrangement(record, stock);
 }
 
 }  // namespace kalmira::data

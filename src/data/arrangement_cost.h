@@ -3,6 +3,10 @@
 // every partial sum kept as a single.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
 #include "data/arrangement_file.h"
 
 namespace kalmira::data {
@@ -14,9 +18,29 @@ struct ArrangementCosts {
   int lines = 0;
 };
 
+// What a line shows of its stock item.
+struct LineStock {
+  std::string ITMDESCR = std::string(25, ' ');
+  std::string DEPT = std::string(8, ' ');
+  std::string USEDBY = std::string(7, ' ');
+  double UNITCOST = 0;
+};
+
+// The stock items an arrangement's lines name, each read once from STOCK.DAT with the
+// file opened once. A number beyond the end of the file, a free record, or a number
+// that is no record at all (0, negative) gives blank texts and a cost of 0.
+struct LineStockItems {
+  std::unordered_map<std::int32_t, LineStock> items;
+
+  void Load(const ArrangementRecord& record);
+  const LineStock& Of(std::int32_t ingrnum) const;
+};
+
 // Reads each line's stock item from STOCK.DAT (a missing or free item costs 0).
 float ArrangementDefinedCost(const ArrangementRecord& record);
 ArrangementCosts CostArrangement(const ArrangementRecord& record);
+// The same from stock items already read.
+ArrangementCosts CostArrangement(const ArrangementRecord& record, const LineStockItems& stock);
 
 // The pure parts, for a defined cost already known.
 float NetQuantity(float qty, float yield);

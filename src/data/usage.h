@@ -9,4 +9,8 @@ namespace kalmira::data {
 // Each file is read once, in large blocks.
 bool IsStockItemUsed(std::int32_t ingrnum);
 
+// True when a live product has a line of kind 2 naming the arrangement. PROD.DAT is
+// read once.
+bool IsArrangementUsed(std::int32_t number);
+
 }  // namespace kalmira::data

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "arrangements/arrangement_listing.h"
+#include "arrangements/stock_picker.h"
 #include "console/display.h"
 #include "console/image.h"
 #include "console/input.h"
@@ -92,10 +94,43 @@ void StockItemsOption(const ColourSet& colours) {
 }
 
 void ArrangementsOption(const ColourSet& colours) {
-  RequireStockItem(
-      "The stock item file is empty.  Since arrangements use stock items, at least one stock item "
-      "must first be defined.",
-      62, colours);
+  if (!RequireStockItem(
+          "The stock item file is empty.  Since arrangements use stock items, at least one stock "
+          "item must first be defined.",
+          62, colours))
+    return;
+  std::vector<Cell> screen;
+  SaveRect(1, 1, 25, 80, screen);
+  ShowImage(ImageId::ArrangementListingFrame, ImageMode());
+
+  // The listing, the editor's selected line and the stock item picker live for this
+  // visit of the arrangement part.
+  arrangements::ArrangementListing listing;
+  arrangements::ArrangementEditor editor;
+  arrangements::StockPicker picker;
+  arrangements::LoadArrangementListing(listing);
+  bool rebuild = false;
+  for (;;) {
+    if (rebuild) arrangements::LoadArrangementListing(listing);
+    rebuild = false;
+    bool newRequest = false;
+    if (listing.shown == 0) {
+      ErrorTone();
+      if (!AskDefineFirst(CatalogueKind::Arrangement, colours)) break;
+      newRequest = true;
+    }
+    if (listing.selected < 1) listing.selected = 1;
+    Locate(4, 22);
+    const arrangements::ArrangementOutcome outcome =
+        arrangements::RunArrangementListing(listing, editor, picker, newRequest, colours);
+    if (outcome == arrangements::ArrangementOutcome::Leave) break;
+    ShowImage(ImageId::ArrangementListingFrame, ImageMode());
+    rebuild = true;
+  }
+  arrangements::FreeStockPicker(picker);
+  Locate(1, 1);
+  SetCursorVisible(false);
+  RestoreRect(1, 1, 25, 80, screen);
 }
 
 void FinalProductsOption(const ColourSet& colours) {

@@ -270,25 +270,22 @@ bool DeleteStockEntry(StockListing& listing, const ColourSet& colours) {
   return deleted;
 }
 
-namespace {
-
-// One used-in page set: the lines of the records that use the item, 15 to a page, each
-// page waiting for a key; a message when no record uses it.
-template <typename LineOf>
-void ShowUsePages(const char* fileName, int length, std::string_view noneDefined, int noneWidth,
-                  std::string_view notUsed, int notUsedWidth, LineOf lineOf,
-                  const ColourSet& colours) {
+void ShowUsedInPages(const char* fileName, int length, std::string_view noneDefined, int noneWidth,
+                     std::string_view notUsed, int notUsedWidth, const UsedInLine& lineOf,
+                     const ColourSet& colours) {
   RecordFile file(fileName, length);
-  if (!file.IsOpen() || file.Count() == 0) {
+  std::string all;
+  if (!file.IsOpen() || file.Count() == 0 || !file.ReadMany(1, file.Count(), all)) {
     NoticeAtRow11(noneDefined, noneWidth, colours);
     return;
   }
   SetTextWindow(7, 22, 21, 58);
   int onPage = 0;
   std::int32_t total = 0;
-  std::string b, line;
-  for (std::int32_t n = 1; n <= file.Count(); ++n) {
-    if (!file.Read(n, b) || !lineOf(b, line)) continue;
+  std::string line;
+  for (std::int32_t n = 0; n < file.Count(); ++n) {
+    const std::string_view b(all.data() + static_cast<std::size_t>(n) * length, static_cast<std::size_t>(length));
+    if (!lineOf(b, line)) continue;
     LocateInWindow(onPage + 1, 2);
     WriteInWindow(line, colours.Attr3);
     ++onPage;
@@ -311,8 +308,6 @@ void ShowUsePages(const char* fileName, int length, std::string_view noneDefined
   }
 }
 
-}  // namespace
-
 void ShowStockUses(const StockListing& listing, const ColourSet& colours) {
   if (listing.selected < 1 || listing.selected > listing.shown) return;
   const std::uint8_t* entry = listing.Entry(listing.selected);
@@ -326,14 +321,14 @@ void ShowStockUses(const StockListing& listing, const ColourSet& colours) {
 
   namespace ao = data::arrangement_offsets;
   namespace po = data::product_offsets;
-  ShowUsePages(
+  ShowUsedInPages(
       data::kArrangementFileName, data::kArrangementRecordLength,
       "No arrangements are defined.", 28, "Stock item is not used in arrangements.", 39,
-      [number](const std::string& b, std::string& line) {
+      [number](std::string_view b, std::string& line) {
         if (bytes::GetI32(b, ao::Number) == 0) return false;
         for (int i = 0; i < data::kArrangementLines; ++i)
           if (bytes::GetI32(b, ao::LineItem + 4 * i) == number) {
-            line = b.substr(ao::RDescrip, 25) + "  " + b.substr(ao::RDept, 8);
+            line = std::string(b.substr(ao::RDescrip, 25)) + "  " + std::string(b.substr(ao::RDept, 8));
             return true;
           }
         return false;
@@ -341,14 +336,14 @@ void ShowStockUses(const StockListing& listing, const ColourSet& colours) {
       colours);
 
   PrintAt("     Product Description", 5, 21, colours.Attr3);
-  ShowUsePages(
+  ShowUsedInPages(
       data::kProductFileName, data::kProductRecordLength, "No products are defined.", 24,
       "Stock item is not used in products.", 35,
-      [number](const std::string& b, std::string& line) {
+      [number](std::string_view b, std::string& line) {
         if (bytes::GetI32(b, po::MNum) == 0) return false;
         for (int i = 0; i < data::kProductLines; ++i)
           if (bytes::GetI16(b, po::MSrc + 2 * i) == 1 && bytes::GetI32(b, po::MItem + 4 * i) == number) {
-            line = b.substr(po::MDescrip, 25) + "  " + b.substr(po::MDept, 8);
+            line = std::string(b.substr(po::MDescrip, 25)) + "  " + std::string(b.substr(po::MDept, 8));
             return true;
           }
         return false;

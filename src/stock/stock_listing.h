@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,5 +73,14 @@ bool ChooseStockSort(StockListing& listing, const console::ColourSet& colours); 
 bool DeleteStockEntry(StockListing& listing, const console::ColourSet& colours);  // true: deleted
 void ShowStockUses(const StockListing& listing, const console::ColourSet& colours);
 void ShowStockListingHelp();
+
+// One used-in page set in the used-in window already on the screen: for each record of
+// the file that lineOf accepts, the line it gives at the next window row, 15 to a page,
+// each page waiting for a key; noneDefined when the file has no records, notUsed when no
+// record was accepted. The file is read once.
+using UsedInLine = std::function<bool(std::string_view record, std::string& line)>;
+void ShowUsedInPages(const char* fileName, int length, std::string_view noneDefined, int noneWidth,
+                     std::string_view notUsed, int notUsedWidth, const UsedInLine& lineOf,
+                     const console::ColourSet& colours);
 
 }  // namespace kalmira::stock

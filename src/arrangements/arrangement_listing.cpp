@@ -1,0 +1,303 @@
+#include "arrangements/arrangement_listing.h"
+
+#include <array>
+#include <cstring>
+
+#include "console/display.h"
+#include "console/files.h"
+#include "console/image.h"
+#include "console/input.h"
+#include "console/textlib.h"
+#include "data/arrangement_file.h"
+#include "data/product_file.h"
+#include "data/record_bytes.h"
+#include "data/record_file.h"
+#include "data/settings.h"
+#include "data/sort_records.h"
+#include "data/usage.h"
+#include "forms/list_box.h"
+#include "forms/msgbox.h"
+#include "forms/vertmenu.h"
+#include "stock/stock_listing.h"
+
+namespace kalmira::arrangements {
+
+namespace {
+
+using namespace console;
+namespace lo = listing_offsets;
+namespace ao = data::arrangement_offsets;
+
+constexpr data::SortKey kDept{lo::RDept, 8, 0}, kDescr{lo::RDescrip, 25, 0};
+
+struct SortOrder {
+  std::string_view name;
+  std::array<data::SortKey, 2> keys;
+  int keyCount;
+  bool descriptionFirst;
+};
+
+constexpr std::array<SortOrder, 3> kOrders{{
+    {"NO SORTING", {}, 0, false},
+    {"Dept/Description", {kDept, kDescr}, 2, false},
+    {"Description/Dept", {kDescr, kDept}, 2, true},
+}};
+
+constexpr std::string_view kDeptFirstHeader = "    DEPT           DESCRIPTION         ";
+constexpr std::string_view kDescrFirstHeader = "         DESCRIPTION           DEPT    ";
+
+int ValidChoice(int choice) { return (choice >= 1 && choice <= 3) ? choice : 2; }
+
+std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {
+  return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
+}
+
+void WaitAnyInput() {
+  int row = 0, col = 0;
+  WaitKeyOrClick(row, col);
+}
+
+void ClearMousePresses() {
+  int status = 0, count = 0, x = 0, y = 0;
+  MousePresses(1, status, count, x, y);
+  MousePresses(2, status, count, x, y);
+}
+
+void ShowListingHelp() {
+  std::vector<Cell> screen;
+  SaveRect(1, 1, kRows, kCols, screen);
+  ShowImage(ImageId::ArrangementHelpListing, ImageMode());
+  WaitAnyInput();
+  ClearMousePresses();
+  WaitButtonsUp();
+  RestoreRect(1, 1, kRows, kCols, screen);
+}
+
+enum class Visit { Continue, Sort, Leave };
+
+// Opens the ARRANGEMENT screen on the selected entry or on a new arrangement and calls it
+// until the user leaves it.
+Visit OpenArrangement(ArrangementListing& listing, ArrangementEditor& editor, StockPicker& picker,
+                      bool isNew, const ColourSet& colours) {
+  editor.record = isNew ? 0 : ArrangementEntryNumber(listing.Entry(listing.selected));
+  if (editor.selected == 0) editor.selected = 1;
+  Locate(3, 2);
+  std::vector<Cell> screen;
+  SaveRect(1, 1, kRows, kCols, screen);
+  ShowImage(ImageId::ArrangementScreen, ImageMode());
+  editor.headerSaved = false;
+  editor.keepImage = false;
+  int request = isNew ? kNewRequest : 0;
+  for (;;) {
+    const int result = RunArrangementScreen(editor, request, picker, colours);
+    request = 0;
+    if (result == kEsc) break;
+    if (result == kNewRequest) {
+      RestoreRect(1, 1, kRows, kCols, screen);
+      return Visit::Leave;
+    }
+    ShowImage(ImageId::ArrangementScreen, ImageMode());
+  }
+  if (editor.headerSaved) Locate(1, 1);
+  RestoreRect(1, 1, kRows, kCols, screen);
+  return editor.headerSaved ? Visit::Sort : Visit::Continue;
+}
+
+}  // namespace
+
+std::string_view ArrangementSortName(int choice) { return kOrders[ValidChoice(choice) - 1].name; }
+
+std::string_view ArrangementColumnHeader(int choice) {
+  return kOrders[ValidChoice(choice) - 1].descriptionFirst ? kDescrFirstHeader : kDeptFirstHeader;
+}
+
+std::string ArrangementListingRow(const std::uint8_t* entry, int choice) {
+  const std::string_view descr = EntryText(entry, lo::RDescrip, 25), dept = EntryText(entry, lo::RDept, 8);
+  if (kOrders[ValidChoice(choice) - 1].descriptionFirst)
+    return std::string(descr) + "  " + std::string(dept);
+  return std::string(dept) + "  " + std::string(descr);
+}
+
+std::int32_t ArrangementEntryNumber(const std::uint8_t* entry) {
+  return data::bytes::GetI32(EntryText(entry, 0, kListingEntrySize), lo::Number);
+}
+
+int StoredArrangementSortChoice() {
+  if (FileExists(data::kSettingsFile) == 0) return 2;
+  data::Settings& s = data::CurrentSettings();
+  data::LoadSettings(s);  // a short file leaves the record in memory as it was
+  return ValidChoice(data::OrDefault(s.ArrangementSort, data::kSettingsDefaults.Sort));
+}
+
+std::int32_t LoadArrangementListing(ArrangementListing& listing) {
+  listing.entries.clear();
+  listing.slots = listing.live = listing.shown = 0;
+  data::RecordFile file(data::kArrangementFileName, data::kArrangementRecordLength);
+  std::string all;
+  if (!file.IsOpen() || file.Count() == 0 || !file.ReadMany(1, file.Count(), all)) return 0;
+  listing.slots = file.Count();
+  listing.entries.assign(static_cast<std::size_t>(listing.slots) * kListingEntrySize, 0);
+  for (std::int32_t n = 0; n < listing.slots; ++n) {
+    const char* rec = all.data() + static_cast<std::size_t>(n) * data::kArrangementRecordLength;
+    if (data::bytes::GetI32(std::string_view(rec, data::kArrangementRecordLength), ao::Number) == 0) continue;
+    std::uint8_t* slot = listing.entries.data() + static_cast<std::size_t>(listing.live) * kListingEntrySize;
+    std::memcpy(slot + lo::RDescrip, rec + ao::RDescrip, 25);
+    std::memcpy(slot + lo::RDept, rec + ao::RDept, 8);
+    std::memcpy(slot + lo::Number, rec + ao::Number, 4);
+    ++listing.live;
+  }
+  if (listing.live > 0) {
+    listing.sortChoice = StoredArrangementSortChoice();
+    const SortOrder& o = kOrders[listing.sortChoice - 1];
+    if (o.keyCount > 0)
+      data::SortRecords(listing.entries.data(), kListingEntrySize, listing.live,
+                        std::span<const data::SortKey>(o.keys.data(), o.keyCount));
+  }
+  for (std::int32_t i = listing.slots; i >= 1; --i)
+    if (!IsBlank(EntryText(listing.Entry(i), lo::RDescrip, 25))) {
+      listing.shown = i;
+      break;
+    }
+  return listing.live;
+}
+
+bool ChooseArrangementSort(ArrangementListing& listing, const ColourSet& colours) {
+  data::Settings& s = data::CurrentSettings();
+  int current = 2;
+  if (FileExists(data::kSettingsFile) == 0) {
+    data::CreateSettingsFileIfMissing();
+  } else {
+    data::LoadSettings(s);
+    current = ValidChoice(data::OrDefault(s.ArrangementSort, data::kSettingsDefaults.Sort));
+  }
+  std::vector<std::string> names(4);
+  for (int i = 1; i <= 3; ++i) names[i] = std::string(ArrangementSortName(i));
+  const int old = current;
+  Locate(10, 31);
+  int maxRow = 24, mode = forms::kPickModal;
+  std::string result;
+  forms::PickList(names, current, 16, maxRow, result, mode, colours);
+  if (result != "\r" || current == old || current < 1 || current > 3) return false;
+  s.ArrangementSort = static_cast<std::int16_t>(current);
+  data::SaveSettings(s);
+  listing.sortChoice = current;
+  return true;
+}
+
+bool DeleteArrangementEntry(ArrangementListing& listing, const ColourSet& colours) {
+  if (listing.selected < 1 || listing.selected > listing.shown) return false;
+  const std::int32_t number = ArrangementEntryNumber(listing.Entry(listing.selected));
+  Locate(10, 1);
+  forms::MessageBox("Delete this arrangement? (Y / N)", 32, colours);
+  int row = 0, col = 0;
+  const int code = WaitKeyOrClick(row, col);
+  const bool yes = code == 'Y' || code == 'y' || (code == kLeftButton && row == 11 && col == 50);
+  bool deleted = false;
+  if (yes) {
+    if (data::IsArrangementUsed(number)) {
+      forms::MessageBox("", 32, colours);
+      ErrorTone();
+      Locate(11, 1);
+      forms::MessageBox(
+          "This arrangement is needed in one or more products.  The \"F5=Show Uses\" function will "
+          "list all uses of this arrangement.",
+          48, colours);
+      PauseTicks(90);
+    } else if (data::FreeArrangementRecord(number)) {
+      --listing.selected;
+      deleted = true;
+    }
+  }
+  forms::MessageBox("", 32, colours);
+  WaitButtonsUp();
+  ClearMousePresses();
+  return deleted;
+}
+
+void ShowArrangementUses(const ArrangementListing& listing, const ColourSet& colours) {
+  if (listing.selected < 1 || listing.selected > listing.shown) return;
+  const std::uint8_t* entry = listing.Entry(listing.selected);
+  const std::int32_t number = ArrangementEntryNumber(entry);
+  std::vector<Cell> screen;
+  SaveRect(1, 1, kRows, kCols, screen);
+  ShowImage(ImageId::ProductsUsingWindow, ImageMode());
+  SetTextWindow(2, 21, 2, 59);
+  LocateInWindow(1, 2);
+  WriteInWindow(TrimRight(EntryText(entry, lo::RDescrip, 25)) + " used in:", colours.Attr5);
+  namespace po = data::product_offsets;
+  stock::ShowUsedInPages(
+      data::kProductFileName, data::kProductRecordLength, "No products are defined.", 24,
+      "Arrangement is not used in products.", 36,
+      [number](std::string_view b, std::string& line) {
+        if (data::bytes::GetI32(b, po::MNum) == 0) return false;
+        for (int i = 0; i < data::kProductLines; ++i)
+          if (data::bytes::GetI16(b, po::MSrc + 2 * i) == 2 && data::bytes::GetI32(b, po::MItem + 4 * i) == number) {
+            line = std::string(b.substr(po::MDescrip, 25)) + "  " + std::string(b.substr(po::MDept, 8));
+            return true;
+          }
+        return false;
+      },
+      colours);
+  Locate(1, 1);
+  RestoreRect(1, 1, kRows, kCols, screen);
+}
+
+ArrangementOutcome RunArrangementListing(ArrangementListing& listing, ArrangementEditor& editor,
+                                         StockPicker& picker, bool newRequest, const ColourSet& colours) {
+  const int choice = listing.sortChoice;
+  forms::ListBox box;
+  box.frameRow = CursorRow();
+  box.leftCol = CursorCol();
+  box.innerWidth = 37;
+  box.maxRows = 18;
+  box.count = listing.shown;
+  box.selected = listing.selected;
+  box.rowText = [&listing, choice](std::int32_t i) { return ArrangementListingRow(listing.Entry(i), choice); };
+  box.searchChar = [&listing](std::int32_t i) { return listing.Entry(i)[lo::RDescrip]; };
+  box.buttons = {{2, 10, kF1}, {13, 21, kF2}, {24, 31, kF3}, {34, 44, kF4},
+                 {47, 60, kF5}, {63, 73, kF10}, {75, 79, kEsc}};
+
+  PrintAt(ArrangementColumnHeader(choice), 3, 22, colours.Attr3);
+  forms::OpenListBox(box, colours);
+  for (;;) {
+    const int code = newRequest ? kF3 : forms::RunListBox(box, colours);
+    newRequest = false;
+    listing.selected = box.selected;
+    Visit visit = Visit::Continue;
+    switch (code) {
+      case kEnter:
+        if (listing.shown > 0) visit = OpenArrangement(listing, editor, picker, false, colours);
+        break;
+      case kF3:
+        visit = OpenArrangement(listing, editor, picker, true, colours);
+        break;
+      case kEsc:
+        forms::CloseListBox(box);
+        return ArrangementOutcome::Leave;
+      case kF1:
+        ShowListingHelp();
+        break;
+      case kF2:
+        if (ChooseArrangementSort(listing, colours)) visit = Visit::Sort;
+        break;
+      case kF4:
+        if (DeleteArrangementEntry(listing, colours)) visit = Visit::Sort;
+        break;
+      case kF5:
+        ShowArrangementUses(listing, colours);
+        break;
+      default:  // F10 belongs to the reports; other keys do nothing
+        break;
+    }
+    if (visit == Visit::Sort) {
+      forms::CloseListBox(box);
+      return ArrangementOutcome::Sort;
+    }
+    if (visit == Visit::Leave) {
+      forms::CloseListBox(box);
+      return ArrangementOutcome::Leave;
+    }
+  }
+}
+
+}  // namespace kalmira::arrangements

@@ -1,0 +1,61 @@
+// RECIPLST's listing: the live arrangements as 64-byte entries sorted by the arrangement
+// sort choice, shown in a narrow list box that leads to the ARRANGEMENT screen, new
+// arrangements, deletion with a usage check, the products using one, and the sort choice.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "arrangements/arrangement_screen.h"
+#include "arrangements/stock_picker.h"
+#include "console/video.h"
+
+namespace kalmira::arrangements {
+
+inline constexpr int kListingEntrySize = 64;
+
+namespace listing_offsets {
+inline constexpr int RDescrip = 0, RDept = 25, Number = 60;
+}
+
+struct ArrangementListing {
+  std::vector<std::uint8_t> entries;  // one 64-byte slot per record of ARRNG.DAT
+  std::int32_t slots = 0;
+  std::int32_t live = 0;    // k
+  std::int32_t shown = 0;   // n: the last slot whose description is not blank
+  int sortChoice = 2;
+  std::int32_t selected = 1;
+
+  const std::uint8_t* Entry(std::int32_t i) const {  // 1-based
+    return entries.data() + static_cast<std::size_t>(i - 1) * kListingEntrySize;
+  }
+};
+
+// Builds the entries from ARRNG.DAT (read once) sorted by the arrangement sort choice;
+// returns k. A missing file gives none.
+std::int32_t LoadArrangementListing(ArrangementListing& listing);
+// The arrangement sort choice of SETUP.DAT (offset 10): 0, a value outside 1..3 or a
+// missing file give 2.
+int StoredArrangementSortChoice();
+
+std::string_view ArrangementSortName(int choice);
+std::string_view ArrangementColumnHeader(int choice);            // 39 characters
+std::string ArrangementListingRow(const std::uint8_t* entry, int choice);  // 35 characters
+std::int32_t ArrangementEntryNumber(const std::uint8_t* entry);
+
+enum class ArrangementOutcome { Sort, Leave };
+
+// Runs the listing (the frame image is shown, the text cursor at row 4, column 22). With
+// newRequest the editor opens a new arrangement at once.
+ArrangementOutcome RunArrangementListing(ArrangementListing& listing, ArrangementEditor& editor,
+                                         StockPicker& picker, bool newRequest,
+                                         const console::ColourSet& colours);
+
+// The listing's dialogs, for tests.
+bool ChooseArrangementSort(ArrangementListing& listing, const console::ColourSet& colours);  // changed
+bool DeleteArrangementEntry(ArrangementListing& listing, const console::ColourSet& colours);  // deleted
+void ShowArrangementUses(const ArrangementListing& listing, const console::ColourSet& colours);
+
+}  // namespace kalmira::arrangements
