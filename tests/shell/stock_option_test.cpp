@@ -105,7 +105,7 @@ TEST_F(CatalogueOptionTest, ArrangementsAndProductsNeedALiveStockItem) {
     bool asksToDefine;  // with a live stock item, an empty catalogue asks for its first item
   };
   const Case cases[] = {
-      {ArrangementsOption, "items, at least one stock item must first be defined.", false},
+      {ArrangementsOption, "items, at least one stock item must first be defined.", true},
       {FinalProductsOption, "and or arrangements, at least one stock item must first be", true},
   };
   for (const Case& c : cases) {
