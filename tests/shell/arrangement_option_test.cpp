@@ -36,25 +36,86 @@ class ArrangementOptionTest : public ::testing::Test {
   ColourSet colours;
 };
 
-TEST_F(ArrangementOptionTest, Explore) {
+TEST_F(ArrangementOptionTest, DefineTheFirstArrangementOfTwoStockItems) {
   WriteBytes("STOCK.DAT", StockFile({{"Rose", "FLOWERS", "stem", 1.1111}, {"Vase", "GLASS", "each", 2.5}}));
-  platform.Key('y')
+  platform.Check([&] { EXPECT_TRUE(platform.Showed("There are no arrangements in the")); })
+      .Key('y')
       .Keys("Bouquet").Key(kTab).Keys("WED").Key(kTab).Keys("each").Key(kTab).Keys("1").Key(kTab).Keys("100")
-      .Key(kTab)
-      .Check([&] { std::cout << platform.ScreenDump() << "\n"; })
       .Key(kF6)
-      .Check([&] { std::cout << platform.ScreenDump() << "\n"; })
-      .Key(kF3)
-      .Check([&] { std::cout << platform.ScreenDump() << "\n"; })
-      .Key(kEnter)
-      .Check([&] { std::cout << platform.ScreenDump() << "\n"; })
-      .Keys("12").Key(kF6)
-      .Key(kF3).Key(kDown).Key(kEnter).Keys("1").Key(kF6)
-      .Check([&] { std::cout << platform.ScreenDump() << "\n"; })
+      .Key(kF3).Key(kDown).Key(kEnter).Keys("1").Key(kF6)  // the vase
+      .Key(kF3).Key(kUp).Key(kEnter).Keys("12").Key(kF6)   // roses, inserted above it
+      .Check([&] {
+        EXPECT_EQ(platform.Text(4, 4, 4), "Rose");
+        EXPECT_EQ(platform.Text(5, 4, 4), "Vase");
+        EXPECT_EQ(platform.Text(14, 66, 12), "    $15.8332");
+        EXPECT_EQ(platform.Text(18, 66, 12), "    $15.8332");
+      })
       .Key(kEsc)
-      .Check([&] { std::cout << platform.ScreenDump() << "\n"; })
+      .Check([&] { EXPECT_EQ(platform.Text(5, 24, 20), "WED       Bouquet   "); })
       .Key(kEsc);
   ArrangementsOption(colours);
+  EXPECT_TRUE(platform.Exhausted());
+  EXPECT_EQ(CellChar(CellAt(1, 1)), 'M');
+
+  ArrangementRecord expected = Arrangement(1, "Bouquet", {{1, 12}, {2, 1}}, "WED", 1, 100);
+  EXPECT_EQ(ReadBytes("ARRNG.DAT"), EncodeArrangementRecord(expected));
+}
+
+TEST_F(ArrangementOptionTest, NewThenEscInTheHeaderReturnsToTheMainMenu) {
+  WriteBytes("STOCK.DAT", StockFile({{"Rose"}}));
+  WriteBytes("ARRNG.DAT", ArrangementFile({Arrangement(1, "Kept", {{1, 1}})}));
+  const std::string before = ReadBytes("ARRNG.DAT");
+  platform.Key(kF3).Check([&] { EXPECT_EQ(platform.Text(11, 29, 23), "Define/Edit Arrangement"); }).Key(kEsc);
+  ArrangementsOption(colours);
+  EXPECT_TRUE(platform.Exhausted());
+  EXPECT_EQ(CellChar(CellAt(1, 1)), 'M');
+  EXPECT_EQ(ReadBytes("ARRNG.DAT"), before);
+
+  // From the empty-file question as well.
+  std::filesystem::remove("ARRNG.DAT");
+  platform.Key('y').Key(kEsc);
+  ArrangementsOption(colours);
+  EXPECT_TRUE(platform.Exhausted());
+  EXPECT_EQ(ReadBytes("ARRNG.DAT"), "");  // created empty, nothing written
+}
+
+TEST_F(ArrangementOptionTest, DeletingTheLastArrangementAsksTheEmptyFileQuestion) {
+  WriteBytes("STOCK.DAT", StockFile({{"Rose"}}));
+  WriteBytes("ARRNG.DAT", ArrangementFile({Arrangement(1, "Only", {{1, 1}})}));
+  platform.Key(kF4).Key('y')
+      .Check([&] { EXPECT_TRUE(platform.Showed("There are no arrangements in the")); })
+      .Key('n');
+  ArrangementsOption(colours);
+  EXPECT_TRUE(platform.Exhausted());
+  EXPECT_EQ(ReadBytes("ARRNG.DAT"), EncodeArrangementRecord(ArrangementRecord{}));
+}
+
+TEST_F(ArrangementOptionTest, ThePickerIsBuiltOncePerVisitAndKeepsItsSelection) {
+  WriteBytes("STOCK.DAT", StockFile({{"Rose"}, {"Vase"}, {"Fern"}}));
+  WriteBytes("SETUP.DAT", std::string(1, '\x01') + std::string(53, '\0'));
+  WriteBytes("ARRNG.DAT", ArrangementFile({Arrangement(1, "A", {}), Arrangement(2, "B", {})}));
+  auto bar = [&] {
+    for (int row = 17; row <= 22; ++row)
+      if (platform.AttrOf(row, 6) == colours.Attr5) return row;
+    return 0;
+  };
+  platform.Key(kEnter)
+      .Key(kF3).Key(kDown).Key(kDown).Key(kEnter).Keys("1").Key(kF6)
+      .Key(kEsc).Key(kDown).Key(kEnter)  // the other arrangement, same visit
+      .Key(kF3)
+      .Check([&] { EXPECT_EQ(bar(), 19); })  // still on Fern
+      .Key(kEsc).Key(kEsc).Key(kEsc);
+  ArrangementsOption(colours);
+  EXPECT_TRUE(platform.Exhausted());
+  int builds = 0;  // screens presented while the entries were built
+  for (const std::string& screen : platform.screens) builds += screen.find("Sorting.....") != std::string::npos;
+  EXPECT_EQ(builds, 1);
+
+  // A later visit builds the entries again and starts on the first item.
+  platform.screens.clear();
+  platform.Key(kEnter).Key(kF3).Check([&] { EXPECT_EQ(bar(), 17); }).Key(kEsc).Key(kEsc).Key(kEsc);
+  ArrangementsOption(colours);
+  EXPECT_TRUE(platform.Showed("Sorting....."));
   EXPECT_TRUE(platform.Exhausted());
 }
 
