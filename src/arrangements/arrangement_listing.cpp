@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "console/display.h"
 #include "console/files.h"
@@ -133,19 +134,21 @@ std::int32_t LoadArrangementListing(ArrangementListing& listing) {
   listing.entries.clear();
   listing.slots = listing.live = listing.shown = 0;
   data::RecordFile file(data::kArrangementFileName, data::kArrangementRecordLength);
-  std::string all;
-  if (!file.IsOpen() || file.Count() == 0 || !file.ReadMany(1, file.Count(), all)) return 0;
+  listing.problem = file.State() == data::FileState::ReadOnly ? "" : file.Problem();
+  if (!file.IsOpen()) return 0;
   listing.slots = file.Count();
   listing.entries.assign(static_cast<std::size_t>(listing.slots) * kListingEntrySize, 0);
-  for (std::int32_t n = 0; n < listing.slots; ++n) {
-    const char* rec = all.data() + static_cast<std::size_t>(n) * data::kArrangementRecordLength;
-    if (data::bytes::GetI32(std::string_view(rec, data::kArrangementRecordLength), ao::Number) == 0) continue;
+  // Each entry carries the position its record was read from as the arrangement number:
+  // Enter, F4 and F5 act on that record even when a damaged record holds another number.
+  const bool whole = data::ForEachLive(file, ao::Number, [&listing](std::int32_t position, std::string_view rec) {
     std::uint8_t* slot = listing.entries.data() + static_cast<std::size_t>(listing.live) * kListingEntrySize;
-    std::memcpy(slot + lo::RDescrip, rec + ao::RDescrip, 25);
-    std::memcpy(slot + lo::RDept, rec + ao::RDept, 8);
-    std::memcpy(slot + lo::Number, rec + ao::Number, 4);
+    std::memcpy(slot + lo::RDescrip, rec.data() + ao::RDescrip, 25);
+    std::memcpy(slot + lo::RDept, rec.data() + ao::RDept, 8);
+    for (int i = 0; i < 4; ++i) slot[lo::Number + i] = static_cast<std::uint8_t>(position >> (8 * i));
     ++listing.live;
-  }
+  });
+  if (!whole)
+    listing.problem = std::string(data::kArrangementFileName) + " cannot be read: " + std::strerror(LastFileError());
   if (listing.live > 0) {
     listing.sortChoice = StoredArrangementSortChoice();
     const SortOrder& o = kOrders[listing.sortChoice - 1];
@@ -203,9 +206,18 @@ bool DeleteArrangementEntry(ArrangementListing& listing, const ColourSet& colour
           "list all uses of this arrangement.",
           48, colours);
       PauseTicks(90);
-    } else if (data::FreeArrangementRecord(number)) {
+    } else if (std::string why; data::FreeArrangementRecord(number, &why)) {
       --listing.selected;
       deleted = true;
+    } else {
+      // The record is as it was; say why it stays.
+      forms::MessageBox("", 32, colours);
+      ErrorTone();
+      Locate(11, 1);
+      const std::string text = "The arrangement could not be deleted.  " + why + ".";
+      forms::MessageBox(text, 36, colours);
+      PauseTicks(72);
+      forms::MessageBox("", 36, colours);
     }
   }
   forms::MessageBox("", 32, colours);

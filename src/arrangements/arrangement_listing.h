@@ -27,6 +27,7 @@ struct ArrangementListing {
   std::int32_t shown = 0;   // n: the last slot whose description is not blank
   int sortChoice = 2;
   std::int32_t selected = 1;
+  std::string problem;  // why ARRNG.DAT cannot be used (unreadable, too large); empty when fine
 
   const std::uint8_t* Entry(std::int32_t i) const {  // 1-based
     return entries.data() + static_cast<std::size_t>(i - 1) * kListingEntrySize;

@@ -49,9 +49,17 @@ void NoLinesNotice(const ColourSet& colours) {
 // read again before the next drawing, so the screen always shows what the file holds.
 bool SaveImage(ArrangementEditor& editor, const ColourSet& colours) {
   editor.image.Number = editor.record;
-  const bool written = data::WriteArrangementRecord(editor.record, editor.image);
+  std::string why;
+  const bool written = data::SaveArrangementRecord(editor.record, editor.image, &why);
   editor.keepImage = false;
-  if (!written) ErrorNotice("The arrangement could not be saved.", 35, colours);
+  if (!written) {
+    ErrorTone();
+    Locate(11, 1);
+    const std::string text = "The arrangement could not be saved.  " + why + ".";
+    forms::MessageBox(text, 36, colours);
+    PauseTicks(72);
+    forms::MessageBox("", 36, colours);
+  }
   return written;
 }
 

@@ -58,13 +58,11 @@ void BuildStockPicker(StockPicker& picker) {
   picker.built = true;
   data::RecordFile file(data::kStockFileName, data::kStockRecordSize);
   if (!file.IsOpen() || file.Count() == 0) return;
-  std::string all;
-  if (!file.ReadMany(1, file.Count(), all)) return;
   picker.slots = file.Count();
   picker.entries.assign(static_cast<std::size_t>(picker.slots) * kPickerEntrySize, 0);
-  for (std::int32_t n = 0; n < picker.slots; ++n) {
-    const char* rec = all.data() + static_cast<std::size_t>(n) * data::kStockRecordSize;
-    if (data::bytes::GetI32(std::string_view(rec, data::kStockRecordSize), so::INGRNUM) == 0) continue;
+  // The INGRNUM a line takes is the position the item was read from.
+  data::ForEachLive(file, so::INGRNUM, [&picker](std::int32_t position, std::string_view r) {
+    const char* rec = r.data();
     std::uint8_t* slot = picker.entries.data() + static_cast<std::size_t>(picker.live) * kPickerEntrySize;
     std::memcpy(slot + po::ITMDESCR, rec + so::ITMDESCR, 25);
     std::memcpy(slot + po::VENDOR, rec + so::VENDOR, 10);
@@ -72,9 +70,9 @@ void BuildStockPicker(StockPicker& picker) {
     std::memcpy(slot + po::USEDBY, rec + so::USEDBY, 7);
     std::memcpy(slot + po::UNITCOST, rec + so::UNITCOST, 8);
     slot[58] = slot[59] = ' ';
-    std::memcpy(slot + po::INGRNUM, rec + so::INGRNUM, 4);
+    for (int i = 0; i < 4; ++i) slot[po::INGRNUM + i] = static_cast<std::uint8_t>(position >> (8 * i));
     ++picker.live;
-  }
+  });
   picker.sortChoice = stock::StoredStockSortChoice();
   if (picker.live > 0 && picker.sortChoice != 1)
     data::SortRecords(picker.entries.data(), kPickerEntrySize, picker.live,

@@ -63,6 +63,11 @@ bool WriteArrangementRecord(std::int32_t n, const ArrangementRecord& record) {
                               EncodeArrangementRecord(record));
 }
 
+bool SaveArrangementRecord(std::int32_t n, const ArrangementRecord& record, std::string* why) {
+  return SaveNumberedRecord(kArrangementFileName, kArrangementRecordLength, o::Number, n,
+                            EncodeArrangementRecord(record), why);
+}
+
 std::int32_t NewArrangementRecordNumber() {
   if (!FileExistsNamed(kArrangementFileName)) {
     EnsureFileExists(kArrangementFileName);
@@ -71,10 +76,16 @@ std::int32_t NewArrangementRecordNumber() {
   return LowestFreeRecord(kArrangementFileName, kArrangementRecordLength, o::Number);
 }
 
-bool FreeArrangementRecord(std::int32_t n) {
-  ArrangementRecord r;
-  if (!ReadArrangementRecord(n, r)) return false;
-  return WriteArrangementRecord(n, ArrangementRecord{});
+bool FreeArrangementRecord(std::int32_t n, std::string* why) {
+  RecordFile file(kArrangementFileName, kArrangementRecordLength);
+  std::string old;
+  if (!file.Read(n, old)) {
+    if (why != nullptr) *why = file.Problem().empty() ? "the arrangement is not in ARRNG.DAT" : file.Problem();
+    return false;
+  }
+  if (file.Write(n, EncodeArrangementRecord(ArrangementRecord{}))) return true;
+  if (why != nullptr) *why = file.Problem();
+  return false;
 }
 
 int ArrangementLineCount(const ArrangementRecord& record) {

@@ -39,9 +39,14 @@ std::int32_t ArrangementRecordCount();
 // False (and a blank record) when the file is missing or n is not a whole record of it.
 bool ReadArrangementRecord(std::int32_t n, ArrangementRecord& record);
 bool WriteArrangementRecord(std::int32_t n, const ArrangementRecord& record);
+// Saves the record as arrangement n: its number is set to n, a missing file is created,
+// and a failed write is undone. why receives the reason on failure.
+bool SaveArrangementRecord(std::int32_t n, const ArrangementRecord& record, std::string* why = nullptr);
 // The lowest free record, else count + 1; a missing file is created empty and gives 1.
 std::int32_t NewArrangementRecordNumber();
-bool FreeArrangementRecord(std::int32_t n);
+// Blanks record n in place; false when n is not a record of the file or the write fails
+// (why, when given, says why).
+bool FreeArrangementRecord(std::int32_t n, std::string* why = nullptr);
 
 // Number of lines (line stock numbers that are not 0).
 int ArrangementLineCount(const ArrangementRecord& record);

@@ -33,19 +33,14 @@ bool IsStockItemUsed(std::int32_t ingrnum) {
 bool IsArrangementUsed(std::int32_t number) {
   if (number == 0) return false;
   namespace po = data::product_offsets;
-  RecordFile prod(data::kProductFileName, data::kProductRecordLength);
-  std::string all;
-  if (prod.Count() == 0) return false;
-  if (!prod.ReadMany(1, prod.Count(), all)) return true;  // unreadable: never allow a delete
-  for (std::int32_t n = 0; n < prod.Count(); ++n) {
-    const std::string_view b(all.data() + static_cast<std::size_t>(n) * data::kProductRecordLength,
-                             data::kProductRecordLength);
-    if (bytes::GetI32(b, po::MNum) == 0) continue;
-    for (int i = 0; i < data::kProductLines; ++i)
-      if (bytes::GetI16(b, po::MSrc + 2 * i) == 2 && bytes::GetI32(b, po::MItem + 4 * i) == number)
-        return true;
-  }
-  return false;
+  bool used = false;
+  const bool read = ForEachLive(kProductFileName, kProductRecordLength, po::MNum, [&](std::int32_t, std::string_view b) {
+    for (int i = 0; i < kProductLines && !used; ++i)
+      used = bytes::GetI16(b, po::MSrc + 2 * i) == 2 && bytes::GetI32(b, po::MItem + 4 * i) == number;
+  });
+  // A PROD.DAT that exists but cannot be read counts as using it: never allow a delete
+  // that could leave a product naming a free record.
+  return used || (!read && FileExistsNamed(kProductFileName));
 }
 
 }  // namespace kalmira::data

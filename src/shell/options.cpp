@@ -113,6 +113,10 @@ void ArrangementsOption(const ColourSet& colours) {
   for (;;) {
     if (rebuild) arrangements::LoadArrangementListing(listing);
     rebuild = false;
+    if (!listing.problem.empty()) {
+      ReportUnusableFile(listing.problem, colours);
+      break;
+    }
     bool newRequest = false;
     if (listing.shown == 0) {
       ErrorTone();

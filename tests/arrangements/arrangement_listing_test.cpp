@@ -171,3 +171,25 @@ TEST_F(ArrangementListingTest, EnterOpensTheArrangementAndASavedHeaderReloadsThe
 
 }  // namespace
 }  // namespace kalmira::arrangements
+
+namespace kalmira::arrangements {
+namespace {
+
+TEST_F(ArrangementListingTest, EntriesCarryTheirRecordsPosition) {
+  // Record 2 holds the number 9: its entry stands for record 2.
+  WriteBytes("ARRNG.DAT", ArrangementFile({Arrangement(1, "One", {{1, 1}}), Arrangement(9, "Two", {{2, 1}})}));
+  WriteBytes("SETUP.DAT", SortChoiceFile(1));
+  LoadArrangementListing(listing);
+  ASSERT_EQ(listing.shown, 2);
+  EXPECT_EQ(ArrangementEntryNumber(listing.Entry(2)), 2);
+  EXPECT_TRUE(listing.problem.empty());
+  listing.selected = 2;
+  platform.Key('y');
+  EXPECT_TRUE(DeleteArrangementEntry(listing, colours));
+  ArrangementRecord r;
+  ReadArrangementRecord(2, r);
+  EXPECT_EQ(r.Number, 0);
+}
+
+}  // namespace
+}  // namespace kalmira::arrangements

@@ -417,3 +417,29 @@ TEST_F(ArrangementScreenTest, TheFormsFieldsSitOnTheirImagesInputAreas) {
 
 }  // namespace
 }  // namespace kalmira::arrangements
+
+namespace kalmira::arrangements {
+namespace {
+
+TEST_F(ArrangementScreenTest, ASaveWritesTheNumberOfTheRecordsPositionAndARefusedSaveSaysWhy) {
+  // Record 2 holds the damaged number 7: a save writes 2.
+  WriteBytes("ARRNG.DAT", ArrangementFile({Arrangement(1, "One", {{1, 1}}), Arrangement(7, "Two", {{2, 1}})}));
+  editor.record = 2;
+  platform.Key(kEnter).Keys("3").Key(kF6);
+  EXPECT_EQ(Run(), kEnter);
+  EXPECT_EQ(Stored(2).Number, 2);
+  EXPECT_EQ(Stored(2).LineQty[0], 3.0f);
+
+  // A read-only file: the save is refused with the reason and the file stays as it was.
+  const std::string before = ReadBytes("ARRNG.DAT");
+  std::filesystem::permissions("ARRNG.DAT", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  platform.Key(kEnter).Keys("5").Key(kF6);
+  EXPECT_EQ(Run(), kEnter);
+  EXPECT_TRUE(platform.Showed("The arrangement could not be saved."));
+  EXPECT_TRUE(platform.Showed("read-only"));
+  std::filesystem::permissions("ARRNG.DAT", std::filesystem::perms::owner_all);
+  EXPECT_EQ(ReadBytes("ARRNG.DAT"), before);
+}
+
+}  // namespace
+}  // namespace kalmira::arrangements

@@ -121,3 +121,22 @@ TEST_F(ArrangementOptionTest, ThePickerIsBuiltOncePerVisitAndKeepsItsSelection) 
 
 }  // namespace
 }  // namespace kalmira::shell
+
+namespace kalmira::shell {
+namespace {
+
+TEST_F(ArrangementOptionTest, AnUnreadableArrangementFileIsNamedNotTakenForEmpty) {
+  WriteBytes("STOCK.DAT", StockFile({{"Rose"}}));
+  WriteBytes("ARRNG.DAT", ArrangementFile({Arrangement(1, "Kept", {{1, 1}})}));
+  std::filesystem::permissions("ARRNG.DAT", std::filesystem::perms::none);
+  platform.Key(' ');
+  ArrangementsOption(colours);
+  std::filesystem::permissions("ARRNG.DAT", std::filesystem::perms::owner_all);
+  EXPECT_TRUE(platform.Exhausted());
+  EXPECT_TRUE(platform.Showed("ARRNG.DAT cannot be read"));
+  EXPECT_FALSE(platform.Showed("There are no arrangements"));
+  EXPECT_EQ(ReadBytes("ARRNG.DAT"), EncodeArrangementRecord(Arrangement(1, "Kept", {{1, 1}})));
+}
+
+}  // namespace
+}  // namespace kalmira::shell
