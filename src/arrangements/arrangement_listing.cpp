@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "arrangements/screen_waits.h"
 #include "console/display.h"
 #include "console/files.h"
 #include "console/image.h"
@@ -51,27 +52,6 @@ int ValidChoice(int choice) { return (choice >= 1 && choice <= 3) ? choice : 2; 
 
 std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {
   return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
-}
-
-void WaitAnyInput() {
-  int row = 0, col = 0;
-  WaitKeyOrClick(row, col);
-}
-
-void ClearMousePresses() {
-  int status = 0, count = 0, x = 0, y = 0;
-  MousePresses(1, status, count, x, y);
-  MousePresses(2, status, count, x, y);
-}
-
-void ShowListingHelp() {
-  std::vector<Cell> screen;
-  SaveRect(1, 1, kRows, kCols, screen);
-  ShowImage(ImageId::ArrangementHelpListing, ImageMode());
-  WaitAnyInput();
-  ClearMousePresses();
-  WaitButtonsUp();
-  RestoreRect(1, 1, kRows, kCols, screen);
 }
 
 enum class Visit { Continue, Sort, Leave };
@@ -287,7 +267,7 @@ ArrangementOutcome RunArrangementListing(ArrangementListing& listing, Arrangemen
         forms::CloseListBox(box);
         return ArrangementOutcome::Leave;
       case kF1:
-        ShowListingHelp();
+        ShowHelpImage(ImageId::ArrangementHelpListing);
         break;
       case kF2:
         if (ChooseArrangementSort(listing, colours)) visit = Visit::Sort;

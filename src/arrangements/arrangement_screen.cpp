@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "arrangements/arrangement_forms.h"
+#include "arrangements/screen_waits.h"
 #include "console/display.h"
 #include "console/image.h"
 #include "console/input.h"
@@ -20,17 +21,6 @@ namespace {
 
 using namespace console;
 using data::kArrangementLines;
-
-void WaitAnyInput() {
-  int row = 0, col = 0;
-  WaitKeyOrClick(row, col);
-}
-
-void ClearMousePresses() {
-  int status = 0, count = 0, x = 0, y = 0;
-  MousePresses(1, status, count, x, y);
-  MousePresses(2, status, count, x, y);
-}
 
 // An error message at row 11 for 54 clock ticks.
 void ErrorNotice(std::string_view text, int width, const ColourSet& colours) {
@@ -89,16 +79,6 @@ std::string Fit(std::string_view text, std::size_t width) {
   std::string s(text.substr(0, std::min(text.size(), width)));
   s.resize(width, ' ');
   return s;
-}
-
-void ShowEditorHelp() {
-  std::vector<Cell> screen;
-  SaveRect(1, 1, kRows, kCols, screen);
-  ShowImage(ImageId::ArrangementHelpEditor, ImageMode());
-  WaitAnyInput();
-  ClearMousePresses();
-  WaitButtonsUp();
-  RestoreRect(1, 1, kRows, kCols, screen);
 }
 
 bool AskDeleteLine(const ColourSet& colours) {
@@ -308,7 +288,7 @@ int RunArrangementScreen(ArrangementEditor& editor, int request, StockPicker& pi
         ClearMousePresses();
         return kEsc;
       case kF1:
-        ShowEditorHelp();
+        ShowHelpImage(ImageId::ArrangementHelpEditor);
         break;
       case kF3: {
         if (k >= kArrangementLines) {
