@@ -1,0 +1,126 @@
+#include "data/mix_analysis.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace kalmira::data {
+
+namespace {
+
+// Shares and margins are sums of products of binary fractions; a comparison with the
+// threshold allows for the rounding of those sums, so equal margins all count as high
+// and equal quantities all count as popular.
+bool AtLeast(double value, double threshold) {
+  const double slack = 1e-9 * std::fmax(1.0, std::fabs(threshold));
+  return value >= threshold - slack;
+}
+
+std::string Fixed(double value, int decimals) {
+  if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value > 0 ? "Inf" : "-Inf");
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  if (std::string_view(text).find_first_not_of("-0.") == std::string_view::npos && text[0] == '-')
+    return text + 1;  // no "-0.00"
+  return text;
+}
+
+std::string Trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// A field quoted when it holds a comma, a quote or a line break; quotes doubled.
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
+void CsvRow(std::string& out, std::initializer_list<std::string> fields) {
+  bool first = true;
+  for (const auto& f : fields) {
+    if (!first) out += ',';
+    out += CsvField(f);
+    first = false;
+  }
+  out += "\r\n";
+}
+
+}  // namespace
+
+std::string_view MixClassName(MixClass c) {
+  switch (c) {
+    case MixClass::Star: return "STAR";
+    case MixClass::Plowhorse: return "PLOWHORSE";
+    case MixClass::Puzzle: return "PUZZLE";
+    case MixClass::Dog: return "DOG";
+  }
+  return "DOG";
+}
+
+MixAnalysis AnalyseMix(std::span<const MixFigures> entries) {
+  MixAnalysis a;
+  double weighted = 0;
+  for (const auto& e : entries) {
+    AnalysedEntry out;
+    out.figures = e;
+    out.margin = e.price - static_cast<double>(e.cost);
+    out.revenue = static_cast<double>(e.quantity) * e.price;
+    out.grossProfit = static_cast<double>(e.quantity) * out.margin;
+    a.totalQuantity += e.quantity;
+    weighted += out.grossProfit;
+    a.entries.push_back(std::move(out));
+  }
+  if (a.entries.empty() || !(a.totalQuantity != 0) || !std::isfinite(a.totalQuantity)) return a;
+  a.classified = true;
+  a.popularityThreshold = 0.7 * (1.0 / static_cast<double>(a.entries.size()));
+  a.marginThreshold = weighted / a.totalQuantity;
+  for (auto& e : a.entries) {
+    e.share = e.figures.quantity / a.totalQuantity;
+    e.popular = AtLeast(e.share, a.popularityThreshold);
+    e.highMargin = AtLeast(e.margin, a.marginThreshold);
+    e.mixClass = e.popular ? (e.highMargin ? MixClass::Star : MixClass::Plowhorse)
+                           : (e.highMargin ? MixClass::Puzzle : MixClass::Dog);
+    auto& s = a.summary[static_cast<int>(e.mixClass)];
+    ++s.count;
+    s.revenue += e.revenue;
+    s.grossProfit += e.grossProfit;
+  }
+  return a;
+}
+
+std::string MixAnalysisCsv(const MixAnalysis& a) {
+  std::string out;
+  CsvRow(out, {"Record", "Description", "Count", "Quantity", "Price", "Cost", "Margin",
+               "Share %", "Class", "Revenue", "Gross profit"});
+  for (const auto& e : a.entries) {
+    CsvRow(out, {"entry", Trimmed(e.figures.description), "1", Fixed(e.figures.quantity, 1),
+                 Fixed(e.figures.price, 2), Fixed(e.figures.cost, 3), Fixed(e.margin, 3),
+                 a.classified ? Fixed(100.0 * e.share, 2) : "",
+                 a.classified ? std::string(MixClassName(e.mixClass)) : "",
+                 Fixed(e.revenue, 2), Fixed(e.grossProfit, 2)});
+  }
+  if (!a.classified) {
+    CsvRow(out, {"note", "The quantities add up to 0: no shares or classes.", "", "", "", "",
+                 "", "", "", "", ""});
+    return out;
+  }
+  for (int c = 0; c < kMixClassCount; ++c) {
+    const auto& s = a.summary[c];
+    const std::string name(MixClassName(static_cast<MixClass>(c)));
+    CsvRow(out, {"class", name, std::to_string(s.count), "", "", "", "", "", name,
+                 Fixed(s.revenue, 2), Fixed(s.grossProfit, 2)});
+  }
+  CsvRow(out, {"threshold", "popularity (70% of 1/entries)", "", "", "", "", "",
+               Fixed(100.0 * a.popularityThreshold, 2), "", "", ""});
+  CsvRow(out, {"threshold", "margin (weighted average)", "", "", "", "",
+               Fixed(a.marginThreshold, 3), "", "", "", ""});
+  return out;
+}
+
+}  // namespace kalmira::data
