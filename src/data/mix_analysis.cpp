@@ -94,6 +94,23 @@ MixAnalysis AnalyseMix(std::span<const MixFigures> entries) {
   return a;
 }
 
+std::vector<MixFigures> MixFiguresOf(const std::vector<MixEntry>& entries,
+                                     const std::vector<MixProduct>& products) {
+  std::vector<MixFigures> out;
+  out.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    MixFigures f;
+    f.description = entries[i].description;
+    f.quantity = static_cast<float>(MixQuantity(entries[i]));
+    if (i < products.size()) {
+      f.price = products[i].record.CurrPrc;
+      f.cost = products[i].definedCost;
+    }
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
 std::string MixAnalysisCsv(const MixAnalysis& a) {
   std::string out;
   CsvRow(out, {"Record", "Description", "Count", "Quantity", "Price", "Cost", "Margin",

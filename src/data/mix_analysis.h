@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/mix_file.h"
+
 namespace kalmira::data {
 
 // One entry of the mix with the figures the mix screen shows for it.
@@ -58,6 +60,11 @@ inline constexpr std::string_view kMixAnalysisRule =
     "Popular: share >= 70% of 1/entries.  High margin: margin >= weighted average.";
 
 MixAnalysis AnalyseMix(std::span<const MixFigures> entries);
+
+// The figures of an open mix file's entries as its screen shows them (a quantity that is
+// no number counts as 0); products holds one per entry.
+std::vector<MixFigures> MixFiguresOf(const std::vector<MixEntry>& entries,
+                                     const std::vector<MixProduct>& products);
 
 // The analysis as comma-separated values (RFC 4180), a header row first, lines ending in
 // CR LF: one row per entry, then one per class and one per threshold.

@@ -15,6 +15,7 @@
 #include "forms/list_box.h"
 #include "forms/msgbox.h"
 #include "forms/recordio.h"
+#include "mix/mix_analysis_screen.h"
 
 namespace kalmira::mix {
 
@@ -300,6 +301,12 @@ void RunMixScreen(const std::string& fileName, const ColourSet& colours) {
           break;
         case kF1:
           ShowHelp();
+          break;
+        case kF7:
+          if (empty) NoEntriesMessage(colours);
+          else
+            ShowMixAnalysis(s.fileName, data::AnalyseMix(data::MixFiguresOf(s.file.entries, s.products)),
+                            colours);
           break;
         case kEsc:
           CloseListBox(box);

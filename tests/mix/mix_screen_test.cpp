@@ -9,10 +9,12 @@
 #include "console/input.h"
 #include "console/scripted_platform.h"
 #include "console/video.h"
+#include "data/mix_analysis.h"
 #include "data/mix_file.h"
 #include "data/product_file.h"
 #include "data/settings.h"
 #include "data/stock_file.h"
+#include "mix/mix_analysis_screen.h"
 #include "mix/mix_files.h"
 #include "support/fixture_bytes.h"
 #include "support/mix_records.h"
@@ -338,6 +340,49 @@ TEST_F(MixScreenTest, FileListDeletesAskingAndButtonsWorkByMouse) {
       .Click(25, 62);  // Escape
   ProductMixFiles(colours);
   EXPECT_TRUE(std::filesystem::exists("A.MMX"));
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+// F7: shares .6 and .4 against .35 (both popular), margins 6.00 and 3.50 against the
+// weighted 25 / 5 = 5.00; Esc puts the mix screen back and the file is untouched.
+TEST(MixAnalysisWindow, LinesOfAWorkedMix) {
+  const std::vector<MixFigures> mix = {{"Vase of tulips", 3, 10, 4}, {"Bowl of roses", 2, 5, 1.5f}};
+  const MixAnalysis a = AnalyseMix(mix);
+  EXPECT_EQ(AnalysisEntryLine(a.entries[0], true),
+            "Vase of tulips                3.0  60.00%     6.000       18.00  STAR     ");
+  EXPECT_EQ(AnalysisEntryLine(a.entries[1], true),
+            "Bowl of roses                 2.0  40.00%     3.500        7.00  PLOWHORSE");
+  EXPECT_EQ(AnalysisThresholdLine(a).substr(0, 60),
+            "Popular from a share of 35.00%    High margin from 5.000    ");
+  EXPECT_EQ(AnalysisSummaryLine(a, MixClass::Star).substr(0, 49),
+            "STAR             1          30.00           18.00");
+}
+
+TEST_F(MixScreenTest, F7ShowsTheAnalysisAndEscReturnsToTheUnchangedMix) {
+  const std::string bytes = MixRecord("Vase of tulips", 3, 1) + MixRecord("Bowl of roses", 2, 2);
+  WriteBytes("OLD.MMX", bytes);
+  platform.Key(kEnter)
+      .Key(kF7)
+      .Check([&] {
+        EXPECT_NE(platform.Text(1, 1, 80).find("Menu engineering analysis (F7): OLD.MMX"), std::string::npos);
+        EXPECT_EQ(platform.Text(6, 4, 74), AnalysisEntryLine(AnalyseMix(std::vector<MixFigures>{
+                                                {"Vase of tulips", 3, 10, 4}, {"Bowl of roses", 2, 5, 1.5f}})
+                                                .entries[0],
+                                            true));
+        EXPECT_NE(platform.Text(7, 4, 74).find("PLOWHORSE"), std::string::npos);
+        EXPECT_EQ(platform.Text(20, 4, 18), "STAR             1");
+        EXPECT_EQ(platform.Text(21, 4, 18), "PLOWHORSE        1");
+      })
+      .Key(kPgDn)
+      .Key(kEsc)
+      .Check([&] {
+        EXPECT_EQ(Row(5), kRowA);
+        EXPECT_EQ(Row(6), kRowB);
+      })
+      .Key(kEsc)
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_EQ(ReadBytes("OLD.MMX"), bytes);
   EXPECT_TRUE(platform.Exhausted());
 }
 
