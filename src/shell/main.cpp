@@ -6,6 +6,7 @@
 
 #include "console/platform.h"
 #include "console/terminal.h"
+#include "shell/analyse.h"
 #include "shell/program.h"
 
 namespace {
@@ -13,11 +14,16 @@ namespace {
 void PrintHelp() {
   std::puts(
       "Usage: kalmira [/B]\n"
+      "       kalmira --analyse NAME.MMX\n"
       "\n"
       "KALMIRA, product costing for flower shops. Works on the data files of the current\n"
       "directory (STOCK.DAT, ARRNG.DAT, PROD.DAT, SETUP.DAT, *.MMX) in an 80x25 terminal.\n"
       "\n"
       "  /B         monochrome colours (anywhere on the command line, either case)\n"
+      "  --analyse NAME.MMX\n"
+      "             print the menu-engineering analysis of a product mix file of the\n"
+      "             current directory as CSV on standard output (the F7 window of the\n"
+      "             product mix screen shows the same)\n"
       "  --help     show this text\n"
       "  --version  show the version\n"
       "\n"
@@ -36,6 +42,20 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("kalmira %s\n", KALMIRA_VERSION);
     return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--analyse") == 0) {
+    std::string csv, error;
+    const int status = kalmira::shell::AnalyseMixCommand(argv[2], csv, error);
+    if (status != 0) {
+      std::fprintf(stderr, "kalmira: %s\n", error.c_str());
+      return status;
+    }
+    std::fwrite(csv.data(), 1, csv.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--analyse") == 0) {
+    std::fputs("kalmira: --analyse takes one mix file name (kalmira --analyse NAME.MMX)\n", stderr);
+    return 1;
   }
   std::string tail;
   for (int i = 1; i < argc; ++i) {

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <sys/wait.h>
 #include <string>
 
 #include "e2e/file_bytes.h"
@@ -128,6 +132,96 @@ TEST_F(MixE2E, CreateInsertTwoProductsChangeAQuantityAndCheckTheBytes) {
   EXPECT_EQ(file.substr(33, 25), Padded("Vase of tulips", 25));
   EXPECT_EQ(SingleAt(file, 58), 5.0f);
   EXPECT_EQ(Int32At(file, 62), 1);
+}
+
+// A mix record (33 bytes): description, quantity, product number.
+std::string MixRecord(std::string_view descr, float qty, std::int32_t number) {
+  std::string b(33, ' ');
+  PutText(b, 0, Padded(std::string(descr), 25));
+  Put(b, 25, &qty, 4);
+  Put(b, 29, &number, 4);
+  return b;
+}
+
+// Runs a command in the folder; its exit status, with standard output and error kept.
+int RunIn(const std::string& dir, const std::string& args, std::string& out, std::string& err) {
+  const std::string command = "cd '" + dir + "' && '" + KALMIRA_BINARY + "' " + args +
+                              " >analysis.out 2>analysis.err </dev/null";
+  const int status = std::system(command.c_str());
+  out = ReadFile(dir + "/analysis.out");
+  err = ReadFile(dir + "/analysis.err");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(MixE2E, F7OpensTheAnalysisAndEscLeavesTheMixFileAsItWas) {
+  const std::string bytes = MixRecord("Vase of tulips", 3, 1) + MixRecord("Bowl of roses", 2, 2);
+  WriteFile(dir + "/SPRING.MMX", bytes);
+  PtyTerminal term;
+  ASSERT_TRUE(term.Start(KALMIRA_BINARY, {}, dir));
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  term.Send("4");
+  ASSERT_TRUE(term.WaitForText("SPRING.MMX")) << term.Screen();
+  term.Send(keys::kEnter);
+  ASSERT_TRUE(term.WaitUntil([&] { return term.Text(22, 42, 37) == "    40.00             15.00     25.00"; }))
+      << term.Screen();
+  term.Send(keys::kF7);
+  ASSERT_TRUE(term.WaitForText("Menu engineering analysis (F7): SPRING.MMX")) << term.Screen();
+  EXPECT_NE(term.Row(6).find("STAR"), std::string::npos) << term.Screen();
+  EXPECT_NE(term.Row(7).find("PLOWHORSE"), std::string::npos) << term.Screen();
+  term.Send(keys::kEsc);
+  ASSERT_TRUE(term.WaitForGone("Menu engineering analysis")) << term.Screen();
+  EXPECT_EQ(term.Text(22, 42, 37), "    40.00             15.00     25.00");
+  term.Send(keys::kEsc);
+  ASSERT_TRUE(term.WaitForText("Select a file")) << term.Screen();
+  term.Send(keys::kEsc);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU")) << term.Screen();
+  term.Send("5");
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(ReadFile(dir + "/SPRING.MMX"), bytes);
+}
+
+TEST_F(MixE2E, AnalyseOnTheCommandLinePrintsCsvThatPythonReadsBack) {
+  WriteFile(dir + "/SPRING.MMX", MixRecord("Vase of tulips", 3, 1) + MixRecord("Bowl of roses", 2, 2));
+  std::string out, err;
+  ASSERT_EQ(RunIn(dir, "--analyse spring.mmx", out, err), 0) << err;
+  EXPECT_EQ(err, "");
+  WriteFile(dir + "/check.py",
+            "import csv,sys\n"
+            "rows=list(csv.reader(open(sys.argv[1],newline='')))\n"
+            "assert rows[0][:2]==['Record','Description'], rows[0]\n"
+            "assert rows[1][1:]==['Vase of tulips','1','3.0','10.00','4.000','6.000','60.00','STAR','30.00','18.00'], rows[1]\n"
+            "assert rows[2][1]=='Bowl of roses' and rows[2][8]=='PLOWHORSE', rows[2]\n"
+            "print('ok')\n");
+  std::string py, pyErr;
+  const std::string command = "cd '" + dir + "' && python3 check.py analysis.out";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) py += buf;
+  EXPECT_EQ(pclose(p), 0) << py;
+  EXPECT_EQ(py, "ok\n");
+  EXPECT_EQ(ReadFile(dir + "/SPRING.MMX").size(), 66u);  // read only
+}
+
+TEST_F(MixE2E, AnalyseRefusesAMissingOrDamagedFileWithOneLine) {
+  WriteFile(dir + "/BROKEN.MMX", MixRecord("Vase of tulips", 3, 1) + "xyz");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  WriteFile(dir + "/NAN.MMX", MixRecord("Vase of tulips", nan, 1));
+  const struct {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"--analyse NONE.MMX", "kalmira: NONE.MMX: no such mix file in the data folder\n"},
+      {"--analyse BROKEN.MMX", "kalmira: BROKEN.MMX: damaged: 36 bytes is no whole number of 33-byte records\n"},
+      {"--analyse NAN.MMX", "kalmira: NAN.MMX: damaged: record 1 holds a quantity that is no number\n"},
+      {"--analyse ../SPRING.MMX", "kalmira: ../SPRING.MMX: not a file name of the data folder\n"},
+  };
+  for (const auto& c : cases) {
+    std::string out, err;
+    EXPECT_EQ(RunIn(dir, c.args, out, err), 1) << c.args;
+    EXPECT_EQ(err, c.says) << c.args;
+    EXPECT_EQ(out, "") << c.args;
+  }
 }
 
 }  // namespace

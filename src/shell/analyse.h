@@ -1,0 +1,14 @@
+// "kalmira --analyse NAME.MMX": the menu-engineering analysis of a product mix file of
+// the current directory as comma-separated values, without the full-screen interface.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kalmira::shell {
+
+// Fills csv with the analysis and returns 0, or fills error with one line saying why the
+// file cannot be analysed and returns 1. Nothing is written to any file.
+int AnalyseMixCommand(std::string_view name, std::string& csv, std::string& error);
+
+}  // namespace kalmira::shell
