@@ -1,7 +1,8 @@
 // The product mix with a large catalogue: 100,000 stock items, 10,000 arrangements of
 // 30 lines and 10,000 products of 30 lines (every other line an arrangement). Building
 // the product picker with its defined costs, and one pass of the mix screen on a file of
-// 500 entries (read the file, cost the entries, draw the totals and the window), each
+// 500 entries (read the file, cost the entries, draw the totals and the window) and its
+// analysis, each
 // reported as a ratio ("x_read") to one sequential read of the files it uses, timed in
 // the same run.
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include "forms/list_box.h"
 #include "mix/mix_screen.h"
 #include "mix/product_picker.h"
+#include "shell/analyse.h"
 
 namespace {
 
@@ -153,7 +155,28 @@ void BM_DrawMixScreen(benchmark::State& state) {
   state.counters["entries"] = static_cast<double>(session.file.entries.size());
 }
 
+// The menu-engineering analysis of the 500-entry mix as --analyse makes it: the file and
+// the catalogues read, the entries costed, analysed and written as CSV.
+void BM_AnalyseMix(benchmark::State& state) {
+  InDir in(CatalogueDir());
+  const double read = SequentialRead({"BIG.MMX", "PROD.DAT", "STOCK.DAT", "ARRNG.DAT"});
+  double total = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    std::string csv, error;
+    shell::AnalyseMixCommand("BIG.MMX", csv, error);
+    bytes = csv.size();
+    benchmark::DoNotOptimize(csv.data());
+    total += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read;
+  state.counters["read_ms"] = read * 1000;
+  state.counters["csv_bytes"] = static_cast<double>(bytes);
+}
+
 BENCHMARK(BM_BuildProductPicker)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawMixScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseMix)->Unit(benchmark::kMillisecond);
 
 }  // namespace
