@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -486,6 +488,45 @@ int ValidFileName(std::string_view name) {
   }
   const char last = name.back();
   return last == ':' || last == '\\' ? 0 : -1;
+}
+
+FolderLock LockDataFolder() {
+  FolderLock lock;
+  // The descriptor stays open (and the lock held) for the rest of the process.
+  static int fd = -1;
+  if (fd >= 0) {
+    lock.held = true;
+    return lock;
+  }
+  const int f = ::open(kFolderLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (f < 0) {
+    lock.error = errno;
+    return lock;
+  }
+  int rc;
+  do {
+    rc = ::flock(f, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    if (errno == EWOULDBLOCK) {
+      lock.inUse = true;
+      char text[32] = {};
+      const ssize_t got = ::pread(f, text, sizeof text - 1, 0);
+      if (got > 0) lock.holderPid = std::strtol(text, nullptr, 10);
+    } else {
+      lock.error = errno;
+    }
+    ::close(f);
+    return lock;
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(f, 0) == 0) {
+    const ssize_t put = ::pwrite(f, pid.data(), pid.size(), 0);
+    (void)put;  // the id is only a courtesy for the message of a second instance
+  }
+  fd = f;
+  lock.held = true;
+  return lock;
 }
 
 std::int64_t DiskFree(std::string_view drive) {

@@ -91,6 +91,18 @@ void InjectFileFault(const FaultPlan& plan);
 void ClearFileFaults();  // removes the plan and restarts the counts
 int FileCallsSeen(FileCall call);
 
+// One writer per data folder: an exclusive lock (flock) on KALMIRA.LCK in the current
+// directory, held until the process ends. The file holds the holder's process id. A
+// lock left by a process that has ended is free again (the system drops it).
+inline constexpr const char* kFolderLockFile = "KALMIRA.LCK";
+struct FolderLock {
+  bool held = false;      // this process holds the folder
+  bool inUse = false;     // another process holds it
+  long holderPid = 0;     // that process, 0 when its id could not be read
+  int error = 0;          // errno when the lock file could not be opened
+};
+FolderLock LockDataFolder();
+
 // Creates the file, or truncates the existing one, to 0 bytes. True on success.
 bool CreateEmptyFile(std::string_view name);
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "console/files.h"
 #include "console/platform.h"
 #include "console/terminal.h"
 #include "shell/analyse.h"
@@ -61,6 +62,17 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
     tail += argv[i];
+  }
+  // One writer per data folder: a second instance on the same folder would lose the
+  // first one's updates. Refused before the terminal is touched, so it stays as it was.
+  const kalmira::console::FolderLock lock = kalmira::console::LockDataFolder();
+  if (lock.inUse) {
+    if (lock.holderPid > 0)
+      std::fprintf(stderr, "kalmira: this data folder is in use by another kalmira (process %ld).\n",
+                   lock.holderPid);
+    else
+      std::fprintf(stderr, "kalmira: this data folder is in use by another kalmira.\n");
+    return 1;
   }
   try {
     kalmira::console::TerminalPlatform terminal;
