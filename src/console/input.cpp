@@ -132,7 +132,15 @@ int WaitKeyOrClick(int& row, int& col) {
 }
 
 int ReadKeyNoWait() {
-  if (typeAhead.empty()) Pump(TickDeadline(1));
+  // A poll that found nothing lets its caller look at the mouse and come back; when it
+  // comes back with still nothing to do, the wait lasts until the next event, however
+  // long, so that a form or pick list waiting for a key costs nothing. A held button
+  // repeats and drags by the clock, so then every wait ends at the next tick.
+  static int emptyPolls = 0;
+  if (typeAhead.empty()) {
+    const bool took = Pump(mouse.held || emptyPolls == 0 ? TickDeadline(1) : kForever);
+    emptyPolls = took ? 0 : emptyPolls + 1;
+  }
   if (typeAhead.empty()) return 0;
   const int code = typeAhead.front();
   typeAhead.pop_front();

@@ -34,7 +34,10 @@ inline constexpr int kLeftButton = 1000, kRightButton = 1001, kMiddleButton = 10
 int WaitKeyOrClick(int& row, int& col);
 
 // Keyboard without waiting: 0 when no key is pending, else its input code. When nothing
-// is pending it may block until input arrives or the next clock tick (idle, not busy).
+// is pending it waits until input arrives or the next clock tick; called again after
+// such an empty wait (the caller had nothing else to do) it waits for the next input
+// event however long, except while a mouse button is held (repeats run by the clock).
+// It returns 0 after an event that is no key, so the caller then looks at the mouse.
 int ReadKeyNoWait();
 bool KeyPending();          // a key waits in the type-ahead (takes in pending events, no wait)
 void DiscardTypeAhead();    // drops the type-ahead, as WaitKeyOrClick does first

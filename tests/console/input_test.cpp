@@ -195,20 +195,31 @@ TEST_F(InputTest, StuffKeysReplacesTheTypeAhead) {
   EXPECT_EQ(ReadKeyNoWait(), 'b');
 }
 
-TEST_F(InputTest, ReadKeyNoWaitIdlesATickAtATime) {
-  platform.Wait(3).Key('q');
-  int polls = 0, key = 0;
-  std::int64_t before = platform.NowMicros();
-  while ((key = ReadKeyNoWait()) == 0) {
-    const std::int64_t now = platform.NowMicros();
-    EXPECT_GT(now, before);             // each empty poll waited...
-    EXPECT_LE(now - before, 54946);     // ...but never beyond the next tick
-    before = now;
-    ASSERT_LT(++polls, 10);
+// An empty poll waits at most until the next tick; the poll after it waits for input
+// however long (no wake-ups while idle), except while a button is held, when every poll
+// ends at the next tick so that repeats and drags keep going.
+TEST_F(InputTest, ReadKeyNoWaitPollsOnceThenWaitsForInput) {
+  platform.Wait(30).Key('q');
+  const std::int64_t t0 = platform.NowMicros();
+  EXPECT_EQ(ReadKeyNoWait(), 0);
+  EXPECT_GT(platform.NowMicros(), t0);
+  EXPECT_LE(platform.NowMicros() - t0, 54946);
+  EXPECT_EQ(ReadKeyNoWait(), 'q');  // one wait through 30 ticks of nothing
+  EXPECT_GE(platform.NowMicros() - t0, 29LL * 54945);
+
+  if (MouseReset() != 0) {
+    platform.Press(5, 5).Wait(5).Release(5, 5);
+    EXPECT_EQ(ReadKeyNoWait(), 0);  // takes the press
+    int polls = 0;
+    std::int64_t before = platform.NowMicros();
+    while (!platform.Exhausted() && polls < 20) {
+      EXPECT_EQ(ReadKeyNoWait(), 0);
+      EXPECT_LE(platform.NowMicros() - before, 54946) << "a held button polls by the tick";
+      before = platform.NowMicros();
+      ++polls;
+    }
+    EXPECT_GE(polls, 4);
   }
-  EXPECT_EQ(key, 'q');
-  EXPECT_GE(polls, 2);  // three ticks of waiting: two or three empty polls by the phase
-  EXPECT_LE(polls, 3);
 }
 
 TEST_F(InputTest, PauseTicksCountsTicksOnTheVirtualClock) {

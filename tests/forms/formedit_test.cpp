@@ -65,8 +65,12 @@ class FormFixture : public ::testing::Test {
     FormEdit(texts, fields, state, colours, action);
   }
   void Step() { FormEdit(texts, fields, state, colours, action); }
+  // A step without a key: the pointer moving on the spot ends its wait, as any input
+  // event does (a step waiting for input waits for as long as it takes).
   void Idle() {
-    screen.platform.Wait(1);
+    int col = 0, row = 0, buttons = 0;
+    console::MouseCellState(col, row, buttons);
+    screen.platform.Move(row > 0 ? row : 1, col > 0 ? col : 1);
     Step();
   }
   void Key(int code) {
@@ -511,18 +515,18 @@ TEST_F(StockFormEdit, ContinueEntersTheFieldAgainWithoutRedrawing) {
   EXPECT_EQ(Chars(6, 41, 7), "Changed");
 }
 
-TEST_F(StockFormEdit, IdleStepsWaitForTheClockTick) {
-  // Without input each step returns at the next clock tick: 36 ticks of waiting take
-  // about 36 steps, not a busy loop of thousands.
+TEST_F(StockFormEdit, IdleStepsWaitForInputNotTheClock) {
+  // Without input a step returns at the next clock tick once; the step after it waits
+  // for the next key however long: 36 ticks of waiting take two steps, not 36.
   Start();
-  screen.platform.Wait(36);
+  screen.platform.Wait(36).Key('x');
   int steps = 0;
   while (!screen.platform.Exhausted() && steps < 1000) {
     Step();
     ++steps;
   }
-  EXPECT_GE(steps, 34);
-  EXPECT_LE(steps, 38);
+  EXPECT_LE(steps, 3);
+  EXPECT_EQ(Chars(5, 41, 1), "x");
 }
 
 // ---- Small forms built in code ----------------------------------------------------
