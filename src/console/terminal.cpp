@@ -126,6 +126,18 @@ std::string Capability(const char* name) {
   return value;
 }
 
+// A capability as bytes to send: without the "$<n>" padding delays, which only the
+// terminfo output routine understands.
+std::string CapabilityBytes(const char* name) {
+  std::string value = Capability(name);
+  for (std::size_t at = value.find("$<"); at != std::string::npos; at = value.find("$<", at)) {
+    const std::size_t end = value.find('>', at);
+    if (end == std::string::npos) break;
+    value.erase(at, end - at + 1);
+  }
+  return value;
+}
+
 std::int64_t Micros(clockid_t clock) {
   timespec ts{};
   clock_gettime(clock, &ts);
@@ -143,6 +155,37 @@ constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
 }  // namespace
+
+void WrapWords(std::string_view text, int width, std::vector<std::string>& lines) {
+  if (width < 1) width = 1;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(at, end - at);
+    at = end;
+    if (word.empty()) break;
+    if (!line.empty() && line.size() + 1 + word.size() > static_cast<std::size_t>(width)) {
+      lines.push_back(line);
+      line.clear();
+    }
+    // A word longer than the width is cut into pieces of the width.
+    while (word.size() > static_cast<std::size_t>(width)) {
+      if (!line.empty()) {
+        lines.push_back(line);
+        line.clear();
+      }
+      lines.emplace_back(word.substr(0, static_cast<std::size_t>(width)));
+      word.remove_prefix(static_cast<std::size_t>(width));
+    }
+    if (word.empty()) continue;
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(line);
+}
 
 std::int64_t AvailableMemoryBytes() {
   std::ifstream meminfo("/proc/meminfo");
@@ -175,6 +218,7 @@ struct TerminalPlatform::State {
   bool mouse = false;
   std::string cursorShapeFormat;  // Ss: DECSCUSR, when the terminal has it
   std::string cursorShapeReset;   // Se
+  std::string clearOnLeave;       // sgr0 + clear when there is no alternate screen
 
   int termRows = 0, termCols = 0, offRow = 0, offCol = 0;
   bool tooSmall = false;
@@ -348,9 +392,13 @@ void TerminalPlatform::State::SetUp() {
       }
   }
 
+  // Without an alternate screen the program's last screen would stay behind: the way
+  // out then clears the terminal in its default colours (grey on black).
+  clearOnLeave =
+      Capability("rmcup").empty() ? CapabilityBytes("sgr0") + CapabilityBytes("clear") : std::string();
   std::string leave;
   if (mouse) leave += kMouseOff;
-  leave += cursorShapeReset + Capability("sgr0") + Capability("rmcup") + Capability("cnorm");
+  leave += cursorShapeReset + Capability("sgr0") + Capability("rmcup") + clearOnLeave + Capability("cnorm");
   std::string enter = Capability("smcup");
   if (mouse) enter += kMouseOn;
   gLeaveLength = std::min(leave.size(), sizeof gLeave);
@@ -373,6 +421,7 @@ void TerminalPlatform::State::TearDown() {
     if (mouse) WriteAll(options.outFd, kMouseOff, std::strlen(kMouseOff));
     if (!cursorShapeReset.empty()) WriteAll(options.outFd, cursorShapeReset.data(), cursorShapeReset.size());
     endwin();
+    if (!clearOnLeave.empty()) WriteAll(options.outFd, clearOnLeave.data(), clearOnLeave.size());
     delscreen(screen);
     screen = nullptr;
   }
@@ -391,13 +440,16 @@ void TerminalPlatform::State::TearDown() {
 
 void TerminalPlatform::State::ShowTooSmall() {
   werase(stdscr);
-  const std::string lines[] = {
+  const std::string paragraphs[] = {
       "KALMIRA needs a terminal of 80 columns and 25 rows.",
       "This one has " + std::to_string(termCols) + " columns and " + std::to_string(termRows) + " rows.",
       "Please make the window larger.",
   };
-  const int top = std::max(0, (termRows - 3) / 2);
-  for (int i = 0; i < 3 && top + i < termRows; ++i) {
+  std::vector<std::string> lines;
+  for (const std::string& text : paragraphs) WrapWords(text, std::max(termCols, 1), lines);
+  const int count = static_cast<int>(lines.size());
+  const int top = std::max(0, (termRows - count) / 2);
+  for (int i = 0; i < count && top + i < termRows; ++i) {
     const int length = std::min<int>(static_cast<int>(lines[i].size()), termCols);
     mvwaddnstr(stdscr, top + i, std::max(0, (termCols - length) / 2), lines[i].c_str(), length);
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -62,6 +63,9 @@ class TerminalPlatform : public Platform {
  private:
   std::unique_ptr<State> state_;
 };
+
+// Appends the words of text to lines, wrapped at width columns (a longer word is cut).
+void WrapWords(std::string_view text, int width, std::vector<std::string>& lines);
 
 // MemAvailable of /proc/meminfo in bytes, or -1 when it cannot be read.
 std::int64_t AvailableMemoryBytes();

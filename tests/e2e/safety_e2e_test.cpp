@@ -60,5 +60,46 @@ TEST_F(SafetyE2E, OneInstancePerDataFolder) {
   EXPECT_EQ(third.ExitStatus(), 0);
 }
 
+
+// A terminal without an alternate screen keeps what was drawn last: the program clears
+// it, grey on black, on the way out.
+TEST_F(SafetyE2E, WithoutAnAlternateScreenTheWayOutClearsTheTerminal) {
+  for (const char* type : {"TERM=vt100", "TERM=linux"}) {
+    PtyTerminal term;
+    ASSERT_TRUE(term.Start(KALMIRA_BINARY, {}, dir, {type}));
+    ASSERT_TRUE(term.WaitForText("MAIN MENU")) << type;
+    ASSERT_TRUE(term.WaitForText("5) Quit")) << type;
+    term.Send("5");
+    ASSERT_TRUE(term.WaitExit()) << type;
+    EXPECT_EQ(term.ExitStatus(), 0) << type;
+    term.Pump(100);
+    EXPECT_EQ(term.Screen().find_first_not_of(" \n"), std::string::npos) << type << "\n" << term.Screen();
+    const ScreenCell cell = term.Cell(1, 1);
+    EXPECT_TRUE(cell.defaultColours || (Near(cell.bg, PcColour(0)))) << type;
+  }
+}
+
+// The notice of a terminal that is too small is wrapped to its width, not cut.
+TEST_F(SafetyE2E, TooSmallNoticeIsWrappedToTheWidth) {
+  PtyTerminal term(12, 30);
+  ASSERT_TRUE(term.Start(KALMIRA_BINARY, {}, dir));
+  ASSERT_TRUE(term.WaitForText("larger.")) << term.Screen();
+  std::string words;
+  for (int row = 1; row <= term.Rows(); ++row) {
+    std::string line = term.Row(row);
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+    words += (words.empty() ? "" : " ") + line;
+  }
+  EXPECT_EQ(words,
+            "KALMIRA needs a terminal of 80 columns and 25 rows. This one has 30 columns and 12 "
+            "rows. Please make the window larger.");
+  term.Resize(25, 80);
+  ASSERT_TRUE(WaitForMenu(term));
+  term.Send("5");
+  ASSERT_TRUE(term.WaitExit());
+}
+
 }  // namespace
 }  // namespace kalmira::e2e
