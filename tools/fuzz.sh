@@ -23,18 +23,23 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
        -I"$root/src")
 common=("$root/src/console/numtext.cpp" "$root/src/console/masks.cpp" "$root/src/console/textlib.cpp"
         "$root/src/console/files.cpp" "$root/src/console/dates.cpp" "$root/src/console/video.cpp"
-        "$root/src/console/video_state.cpp" "$root/src/forms/qscalc.cpp" "$root/src/forms/recordio.cpp"
-        "$root/src/forms/formdef.cpp" "$root/tests/fuzz/fuzz_platform.cpp")
+        "$root/src/console/video_state.cpp" "$root/src/console/terminal_keys.cpp" "$root/src/forms/qscalc.cpp"
+        "$root/src/forms/recordio.cpp" "$root/src/forms/formdef.cpp" "$root/src/data/stock_file.cpp"
+        "$root/src/data/arrangement_file.cpp" "$root/src/data/product_file.cpp" "$root/src/data/record_file.cpp"
+        "$root/src/data/settings.cpp" "$root/tests/fuzz/fuzz_platform.cpp")
 
 status=0
 for target in $(find "$root/tests/fuzz" -name '*_fuzz.cpp' | sort); do
   name=$(basename "$target" .cpp)
   echo "== $name: building"
   clang++ "${flags[@]}" "$target" "${common[@]}" -o "$out/$name"
+  # New finds go to the build folder; the checked-in corpus (replayed by the tests) seeds
+  # the run. Fold finds into it with: ./name -merge=1 tests/fuzz/corpus/name build-fuzz/name.corpus
   corpus="$out/$name.corpus"
-  mkdir -p "$corpus"
+  seeds="$root/tests/fuzz/corpus/$name"
+  mkdir -p "$corpus" "$seeds"
   echo "== $name: running for ${seconds}s"
-  if ! (cd "$out" && "./$name" -max_total_time="$seconds" -max_len=400 -print_final_stats=1 "$corpus"); then
+  if ! (cd "$out" && "./$name" -max_total_time="$seconds" -max_len=1200 -print_final_stats=1 "$corpus" "$seeds"); then
     echo "== $name: FAILED (the crashing input is in $out)" >&2
     status=1
   fi

@@ -1,5 +1,6 @@
 // Terminal input bytes to events: keys as the input codes of the program (PC scan
 // codes for keys without a character), xterm mouse reports as button and move events.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -84,6 +85,10 @@ void AddMouse(std::vector<InputEvent>& events, InputEvent::Type type, int button
 // Mouse report button field (SGR and X10 alike) to events.
 void AddMouseReport(std::vector<InputEvent>& events, int b, bool release, int row, int col) {
   if (b & (64 | 128)) return;  // wheel and extra buttons: the PC mouse had none
+  // A damaged report names no cell: it stays in the first row or column, so that a
+  // release still counts.
+  row = std::max(row, 1);
+  col = std::max(col, 1);
   const int low = b & 3;
   static constexpr int kButtonOf[3] = {1, 3, 2};  // terminal: 0 left, 1 middle, 2 right
   if (b & 32) {
