@@ -1,6 +1,10 @@
 // The built program in a pseudo-terminal: one writer per data folder.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "e2e/pty_terminal.h"
@@ -99,6 +103,56 @@ TEST_F(SafetyE2E, TooSmallNoticeIsWrappedToTheWidth) {
   ASSERT_TRUE(WaitForMenu(term));
   term.Send("5");
   ASSERT_TRUE(term.WaitExit());
+}
+
+
+// Context switches of the process so far: every wake-up from a wait is one.
+long Switches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  long total = 0;
+  while (std::getline(status, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+      total += std::stol(line.substr(line.find(':') + 1));
+  return total;
+}
+
+// Waiting on a screen with nothing due wakes the program up not once: the main menu,
+// the stock listing, the stock item form and the sort pick list.
+TEST_F(SafetyE2E, NoWakeUpsWhileWaitingOnAnyScreen) {
+  std::string stock;
+  for (int n = 1; n <= 3; ++n) {
+    std::string record(257, ' ');
+    record.replace(0, 6, "Item " + std::to_string(n));
+    for (int i = 0; i < 4; ++i) record[245 + i] = static_cast<char>(i == 0 ? n : 0);
+    for (int i = 249; i < 257; ++i) record[i] = 0;
+    stock += record;
+  }
+  std::ofstream(dir + "/STOCK.DAT", std::ios::binary) << stock;
+  PtyTerminal term;
+  ASSERT_TRUE(term.Start(KALMIRA_BINARY, {}, dir));
+  ASSERT_TRUE(WaitForMenu(term));
+  struct Screen {
+    const char* what;
+    std::string keys;
+    const char* shows;
+  };
+  const Screen screens[] = {
+      {"main menu", "", "MAIN MENU"},
+      {"stock listing", "1", "Stock Item Listing"},
+      {"sort pick list", std::string(keys::kF2), "Dept/Vendor/Description"},
+      {"stock item form", std::string(keys::kEsc) + std::string(keys::kEnter), "Define/Edit Stock Item"},
+  };
+  for (const Screen& screen : screens) {
+    if (!screen.keys.empty()) term.Send(screen.keys);
+    ASSERT_TRUE(term.WaitForText(screen.shows)) << screen.what << "\n" << term.Screen();
+    term.Pump(400);  // the escape delay and the first empty poll pass
+    const long before = Switches(term.Pid());
+    usleep(3000000);
+    const long after = Switches(term.Pid());
+    EXPECT_LE(after - before, 1) << screen.what;
+    std::printf("%s: %ld wake-ups in 3 s\n", screen.what, after - before);
+  }
 }
 
 }  // namespace
