@@ -12,6 +12,7 @@
 #include "console/image.h"
 #include "console/input.h"
 #include "data/product_entries.h"
+#include "data/record_file.h"
 #include "data/stock_file.h"
 #include "forms/msgbox.h"
 #include "mix/mix_files.h"
@@ -28,6 +29,14 @@ using namespace console;
 // Without a live stock item the arrangement and product catalogues cannot start.
 bool RequireStockItem(std::string_view message, int width, const ColourSet& colours) {
   if (data::AnyLiveStockItem()) return true;
+  // A STOCK.DAT that cannot be read is not an empty one: say why instead.
+  std::string problem = data::FileProblem(data::kStockFileName, data::kStockRecordSize);
+  if (problem.find("read-only") != std::string::npos) problem.clear();
+  if (!problem.empty()) {
+    problem += ".";
+    message = problem;
+    width = 40;
+  }
   ErrorTone();
   Locate(10, 1);
   SetCursorVisible(false);

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include <filesystem>
 #include <vector>
@@ -128,6 +133,44 @@ TEST_F(CatalogueOptionTest, ArrangementsAndProductsNeedALiveStockItem) {
     EXPECT_EQ(platform.Bells(), bells + (c.asksToDefine ? 2 : 1));
     EXPECT_EQ(CellChar(CellAt(1, 1)), 'M');
     EXPECT_TRUE(platform.Exhausted());
+  }
+}
+
+
+// A STOCK.DAT that cannot be read, or one too large for the format, is not an empty
+// catalogue: every option says why, nothing offers to define an item, nothing is written.
+TEST_F(CatalogueOptionTest, AnUnusableStockFileIsNamedWithTheReason) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* line;  // a line of the wrapped message
+  };
+  const Case cases[] = {
+      {"unreadable", [] { WriteBytes("STOCK.DAT", data::EncodeStockRecord({})); ::chmod("STOCK.DAT", 0200); },
+       "STOCK.DAT cannot be read: Permission"},
+      {"too large", [] { WriteBytes("STOCK.DAT", ""); ::truncate("STOCK.DAT", 3000000000LL); },
+       "STOCK.DAT is too large to use"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const auto size = std::filesystem::file_size("STOCK.DAT");
+    platform.screens.clear();
+    platform.Key(' ');  // the notice waits for a key
+    StockItemsOption(colours);
+    EXPECT_TRUE(platform.Showed(c.line));
+    EXPECT_FALSE(platform.Showed("Would you like to define"));
+    EXPECT_TRUE(platform.Exhausted());
+    for (void (*option)(const ColourSet&) : {ArrangementsOption, FinalProductsOption}) {
+      platform.screens.clear();
+      option(colours);
+      EXPECT_TRUE(platform.Showed(c.line));
+      EXPECT_FALSE(platform.Showed("The stock item file is empty."));
+    }
+    EXPECT_EQ(CellChar(CellAt(1, 1)), 'M');
+    ::chmod("STOCK.DAT", 0644);
+    EXPECT_EQ(std::filesystem::file_size("STOCK.DAT"), size);
+    std::filesystem::remove("STOCK.DAT");
   }
 }
 
