@@ -141,9 +141,13 @@ TEST_F(SafetyE2E, NoWakeUpsWhileWaitingOnAnyScreen) {
       {"main menu", "", "MAIN MENU"},
       {"stock listing", "1", "Stock Item Listing"},
       {"sort pick list", std::string(keys::kF2), "Dept/Vendor/Description"},
-      {"stock item form", std::string(keys::kEsc) + std::string(keys::kEnter), "Define/Edit Stock Item"},
+      {"stock item form", std::string(keys::kEnter), "Define/Edit Stock Item"},
   };
   for (const Screen& screen : screens) {
+    if (screen.keys == keys::kEnter) {  // back from the sort list first
+      term.Send(keys::kEsc);
+      ASSERT_TRUE(term.WaitForGone("Dept/Vendor/Description")) << term.Screen();
+    }
     if (!screen.keys.empty()) term.Send(screen.keys);
     ASSERT_TRUE(term.WaitForText(screen.shows)) << screen.what << "\n" << term.Screen();
     term.Pump(400);  // the escape delay and the first empty poll pass
