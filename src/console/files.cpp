@@ -540,3 +540,41 @@ std::int64_t DiskFree(std::string_view drive) {
 }
 
 }  // namespace kalmira::console
+
+namespace kalmira::console {
+
+bool ReplaceFile(std::string_view name, std::string_view contents) {
+  if (!UsableName(name)) return false;
+  const auto existing = Resolve(name);
+  struct stat st;
+  const bool hadFile = existing && RegularFile(*existing, &st);
+  if (hadFile && ReadOnly(st)) return false;
+  const std::string target = existing ? *existing : std::string(name);
+
+  char temp[] = ".kalmira-new-XXXXXX";
+  const int fd = ::mkstemp(temp);
+  if (fd < 0) return false;
+  mode_t mode = 0666;
+  if (hadFile) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
+  }
+  bool ok = ::fchmod(fd, mode) == 0;
+  std::size_t done = 0;
+  while (ok && done < contents.size()) {
+    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno == EINTR) continue;
+    else ok = false;
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp, target.c_str()) == 0;
+  if (!ok) ::unlink(temp);
+  return ok;
+}
+
+}  // namespace kalmira::console

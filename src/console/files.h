@@ -128,3 +128,12 @@ int ValidFileName(std::string_view name);
 std::int64_t DiskFree(std::string_view drive);
 
 }  // namespace kalmira::console
+
+namespace kalmira::console {
+
+// Replaces the whole file (created when missing) with contents. The bytes go to a new
+// file of the current directory that takes the old one's place only once complete, so
+// a failure (a full disk, a read-only file) leaves the old file exactly as it was.
+bool ReplaceFile(std::string_view name, std::string_view contents);
+
+}  // namespace kalmira::console

@@ -21,6 +21,8 @@
 #include "forms/list_box.h"
 #include "forms/msgbox.h"
 #include "forms/vertmenu.h"
+#include "stock/stock_export.h"
+#include "stock/stock_report.h"
 
 namespace kalmira::stock {
 
@@ -403,7 +405,13 @@ ListingOutcome RunStockListing(StockListing& listing, const ColourSet& colours) 
       case kF5:
         ShowStockUses(listing, colours);
         break;
-      default:  // F8 and F10 belong to the reports; other keys do nothing
+      case kF8:
+        ExportStockItems(listing, colours);
+        break;
+      case kF10:
+        PrintStockItems(listing, colours);
+        break;
+      default:
         break;
     }
   }

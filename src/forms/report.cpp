@@ -1,0 +1,135 @@
+#include "forms/report.h"
+
+#include "console/dates.h"
+#include "console/input.h"
+#include "console/printer.h"
+#include "forms/msgbox.h"
+
+namespace kalmira::forms {
+
+namespace {
+
+void ShowPleaseWait(const Report& r) {
+  console::Locate(11, 1);
+  console::SetCursorVisible(false);
+  MessageBox(kPleaseWaitPrinting, 32, r.colours);
+}
+
+bool Cancel(Report& r) {
+  r.cancelled = true;
+  console::AbandonPrintJob(r.port);
+  return false;
+}
+
+}  // namespace
+
+bool NotReadyPrompt(Report& r) {
+  using namespace console;
+  PauseTicks(18);
+  MessageBox("", 32, r.colours);
+  ErrorTone();
+  Locate(11, 1);
+  SetCursorVisible(false);
+  MessageBox(kPrinterNotReady, 61, r.colours);
+  int row = 0, col = 0;
+  const int code = WaitKeyOrClick(row, col);
+  MessageBox("", 61, r.colours);
+  const bool onEsc = code == kLeftButton && row == r.escRow && col >= r.escLeft && col <= r.escRight;
+  if (code == kEsc || code == kRightButton || onEsc) {
+    int status = 0, count = 0, x = 0, y = 0;
+    MousePresses(1, status, count, x, y);
+    MousePresses(2, status, count, x, y);
+    r.cancelled = true;
+    return false;
+  }
+  PauseTicks(18);
+  ShowPleaseWait(r);
+  return true;
+}
+
+bool StartReport(Report& r) {
+  r.cancelled = false;
+  ShowPleaseWait(r);
+  auto ready = [&r] {
+    return (r.quickReady ? console::QuickPrinterReady(r.port) : console::PrinterReady(r.port)) != 0;
+  };
+  while (!ready())
+    if (!NotReadyPrompt(r)) return Cancel(r);
+  return true;
+}
+
+bool Send(Report& r, std::string_view text) {
+  if (r.cancelled) return false;
+  for (;;) {
+    int status = -1;
+    console::PrintToPort(r.port, text, status);
+    if (status < 0) return true;
+    text.remove_prefix(static_cast<std::size_t>(status));
+    if (!NotReadyPrompt(r)) return Cancel(r);
+  }
+}
+
+bool EndReport(Report& r) {
+  if (r.cancelled) return false;
+  while (!console::EndPrintJob(r.port))
+    if (!NotReadyPrompt(r)) return Cancel(r);
+  console::Locate(11, 1);
+  console::SetCursorVisible(false);
+  MessageBox("", 32, r.colours);
+  return true;
+}
+
+bool PrintLine(Report& r, std::string_view text) {
+  std::string line;
+  line.reserve(text.size() + kLineEnd.size());
+  line.append(text).append(kLineEnd);
+  if (!Send(r, line)) return false;
+  ++r.line;
+  return true;
+}
+
+bool EmptyLine(Report& r) { return PrintLine(r, ""); }
+
+bool TopMargin(Report& r) {
+  for (int i = 0; i < r.topMargin; ++i)
+    if (!EmptyLine(r)) return false;
+  return true;
+}
+
+bool Heading(Report& r, std::string_view title, std::initializer_list<std::string_view> columns) {
+  if (r.page == 1 && !(PrintLine(r, title) && EmptyLine(r))) return false;
+  for (std::string_view c : columns)
+    if (!PrintLine(r, c)) return false;
+  return true;
+}
+
+bool PageNumberLine(Report& r) {
+  return Send(r, std::string(36, ' ') + "Page  " + std::to_string(r.page) + "\r");
+}
+
+bool FormFeed(Report& r) {
+  if (!Send(r, "\f")) return false;
+  r.line = 1;
+  ++r.page;
+  return true;
+}
+
+bool FinishPage(Report& r) {
+  while (r.line < r.linesPerPage - 1)
+    if (!EmptyLine(r)) return false;
+  return PageNumberLine(r) && FormFeed(r);
+}
+
+bool PageCheck(Report& r, int blockLines, const std::function<bool()>& heading) {
+  if (r.bottomMargin + r.line + blockLines < r.linesPerPage) return !r.cancelled;
+  if (!FinishPage(r) || !TopMargin(r)) return false;
+  if (r.headingsOnAllPages && heading) return heading();
+  return true;
+}
+
+std::string ShortDate(int day) {
+  const std::string date = console::DayToDate(day);
+  return date.substr(0, 6) + date.substr(8, 2);
+}
+
+}  // namespace kalmira::forms

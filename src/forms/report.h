@@ -1,0 +1,73 @@
+// What every printed report is built from: the "Please wait" box and the readiness
+// test, the not-ready prompt with its resume from the first character not accepted,
+// and the page mechanics (top margin, heading, page check, page number line, form
+// feed) over a line counter L and a page number P. Printed lines end with a line feed
+// and a carriage return.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "console/video.h"
+
+namespace kalmira::forms {
+
+inline constexpr std::string_view kPleaseWaitPrinting = "Please wait while printing .....";
+inline constexpr std::string_view kPrinterNotReady =
+    "Printer not ready. Press any key to resume, or Esc to cancel.";
+inline constexpr std::string_view kLineEnd = "\n\r";
+
+struct Report {
+  explicit Report(const console::ColourSet& c) : colours(c) {}
+
+  // Settings of the printout.
+  int port = 1;
+  int topMargin = 0;
+  int bottomMargin = 0;
+  int linesPerPage = 60;
+  bool headingsOnAllPages = true;
+  bool quickReady = false;  // QuickPrinterReady for the readiness test, else PrinterReady
+  // The Esc button of the printing dialog: a click on it cancels at the prompt.
+  int escRow = 21, escLeft = 45, escRight = 49;
+  const console::ColourSet& colours;
+
+  // State.
+  int line = 1;  // L: lines printed on this page, from 1
+  int page = 1;  // P
+  bool cancelled = false;
+};
+
+// Shows "Please wait" and runs the readiness test until the printer is ready; false
+// when the user cancelled.
+bool StartReport(Report& r);
+// The printer-not-ready prompt; true when the user resumes ("Please wait" is shown
+// again), false when he cancels (the report is then marked cancelled).
+bool NotReadyPrompt(Report& r);
+// Sends text as it is, prompting and resuming with the characters not yet accepted
+// until all have gone; false when cancelled (then and after that nothing is sent).
+bool Send(Report& r, std::string_view text);
+// Hands the printout over and removes the "Please wait" box; false when cancelled.
+bool EndReport(Report& r);
+
+// Building blocks; each returns false once the report is cancelled.
+bool PrintLine(Report& r, std::string_view text);  // text + line end; L + 1
+bool EmptyLine(Report& r);                         // L + 1
+bool TopMargin(Report& r);                         // top margin empty lines
+// On page 1 the title line and an empty line, then on every page the column lines.
+bool Heading(Report& r, std::string_view title, std::initializer_list<std::string_view> columns);
+// 36 blanks, "Page", P as number text, a lone carriage return; L unchanged.
+bool PageNumberLine(Report& r);
+bool FormFeed(Report& r);                          // L = 1, P + 1
+// Empty lines up to L = lines per page - 1, the page number line and a form feed.
+bool FinishPage(Report& r);
+// Before a block of blockLines lines: when bottom margin + L + blockLines reaches the
+// page length, finish the page, print the top margin and, with headings on all pages,
+// call heading.
+bool PageCheck(Report& r, int blockLines, const std::function<bool()>& heading);
+
+// A date as MM-DD-YY (the first six and the last two characters of DayToDate).
+std::string ShortDate(int day);
+
+}  // namespace kalmira::forms

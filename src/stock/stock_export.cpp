@@ -1,0 +1,185 @@
+#include "stock/stock_export.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "console/dates.h"
+#include "console/files.h"
+#include "console/input.h"
+#include "console/numtext.h"
+#include "data/record_bytes.h"
+#include "data/record_file.h"
+#include "data/stock_file.h"
+#include "forms/msgbox.h"
+#include "forms/recordio.h"
+
+namespace kalmira::stock {
+
+namespace {
+
+using namespace console;
+namespace so = data::stock_offsets;
+namespace bytes = data::bytes;
+
+void Quoted(std::string& out, std::string_view rec, int offset, int width) {
+  out += '"';
+  for (char c : bytes::GetText(rec, offset, width)) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+bool IsBlankDouble(std::string_view rec, int offset) {
+  return bytes::GetU64(rec, offset) == forms::kBlankDoubleBits;
+}
+
+std::string SingleText(std::string_view rec, int offset) {
+  return TrimmedNumberText(bytes::GetSingle(rec, offset));
+}
+
+// A count of ten-thousandths as the shortest decimal text: 36.5, .0001, -2, 0.
+std::string CurrencyText(std::int64_t units) {
+  const bool negative = units < 0;
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  const std::uint64_t whole = magnitude / 10000, frac = magnitude % 10000;
+  std::string s = negative ? "-" : "";
+  if (whole != 0 || frac == 0) s += std::to_string(whole);
+  if (frac != 0) {
+    std::string digits = std::to_string(frac);
+    digits.insert(0, 4 - digits.size(), '0');
+    while (digits.back() == '0') digits.pop_back();
+    s += "." + digits;
+  }
+  return s;
+}
+
+// PURCCOST to the nearest ten-thousandth, through a 64-bit count of them. A value the
+// count cannot hold (the blank value among them) is written as its number text.
+std::string PurchaseCostText(std::string_view rec) {
+  const double v = bytes::GetDouble(rec, so::PURCCOST);
+  if (std::isnan(v)) return "0";
+  const double units = std::round(v * 10000.0);
+  if (IsBlankDouble(rec, so::PURCCOST) || !(std::fabs(units) < 9.2e18)) return TrimmedNumberText(v);
+  return CurrencyText(static_cast<std::int64_t>(units));
+}
+
+// UNITCOST to the nearest 0.0000001, then as a single.
+std::string UnitCostText(std::string_view rec) {
+  const double v = bytes::GetDouble(rec, so::UNITCOST);
+  if (IsBlankDouble(rec, so::UNITCOST)) return TrimmedNumberText(v);
+  const double rounded = std::fabs(v) < 1e15 ? std::round(v * 1e7) / 1e7 : v;
+  return TrimmedNumberText(ToSingle(rounded));
+}
+
+void ShowFor(std::string_view text, int width, int ticks, const ColourSet& colours) {
+  Locate(11, 1);
+  forms::MessageBox(text, width, colours);
+  PauseTicks(ticks);
+  forms::MessageBox("", width, colours);
+}
+
+void SettleMouse() {
+  WaitButtonsUp();
+  int status = 0, count = 0, x = 0, y = 0;
+  MousePresses(1, status, count, x, y);
+  MousePresses(2, status, count, x, y);
+}
+
+}  // namespace
+
+std::string StockExportLine(std::string_view rec) {
+  std::string out;
+  out.reserve(300);
+  Quoted(out, rec, so::ITMDESCR, 25);
+  out += ',';
+  Quoted(out, rec, so::VENDOR, 10);
+  out += ',';
+  Quoted(out, rec, so::DEPT, 8);
+  out += ',';
+  Quoted(out, rec, so::PURCUNIT, 7);
+  out += ',';
+  Quoted(out, rec, so::PACKUNIT, 7);
+  out += ',';
+  out += SingleText(rec, so::PACKCNT);
+  out += ',';
+  Quoted(out, rec, so::USEDBY, 7);
+  out += ',';
+  out += SingleText(rec, so::CNTPERPK);
+  out += ',';
+  out += SingleText(rec, so::YIELD);
+  out += ',';
+  out += PurchaseCostText(rec);
+  out += ',';
+  out += UnitCostText(rec);
+  out += ",\"";
+  out += DayToDate(bytes::GetI16(rec, so::COSTDATE));
+  out += "\",";
+  Quoted(out, rec, so::INOTE1, 53);
+  out += ',';
+  Quoted(out, rec, so::INOTE2, 53);
+  out += ',';
+  Quoted(out, rec, so::INOTE3, 53);
+  out += "\r\n";
+  return out;
+}
+
+std::string StockExportText(const StockListing& listing) {
+  data::RecordFile file(data::kStockFileName, data::kStockRecordSize);
+  std::string all;
+  const std::int32_t count = file.Count();
+  if (count <= 0 || !file.ReadMany(1, count, all)) all.clear();
+  std::string out;
+  out.reserve(static_cast<std::size_t>(listing.shown) * 320);
+  for (std::int32_t i = 1; i <= listing.shown; ++i) {
+    const std::int32_t n = EntryNumber(listing.Entry(i));
+    std::string_view rec;
+    // A record that is not in the file reads blank, as a record read would give it.
+    if (n >= 1 && static_cast<std::size_t>(n) * data::kStockRecordSize <= all.size())
+      rec = std::string_view(all).substr(static_cast<std::size_t>(n - 1) * data::kStockRecordSize,
+                                         data::kStockRecordSize);
+    out += StockExportLine(rec);
+  }
+  return out;
+}
+
+bool WriteStockExport(const StockListing& listing) {
+  return ReplaceFile(kExportFileName, StockExportText(listing));
+}
+
+void ExportStockItems(const StockListing& listing, const ColourSet& colours) {
+  const std::string question =
+      std::string("Export all stock items to the \"STOCK.TXT\" file (comma delimited) ") +
+      "in the current subdirectory.  If the STOCK.TXT file already exists, it will be overwritten.  No" +
+      " other file will be modified.  Stock items will be exported using the current sort order." +
+      "  Import the file to a spreadsheet or other program for custom report creation or analysis." +
+      "                            Continue? (Y / N)";
+  Locate(10, 1);
+  forms::MessageBox(question, 68, colours);
+  int row = 0, col = 0;
+  const int code = WaitKeyOrClick(row, col);
+  const bool clicked = code == kLeftButton && row == 16 && col == 44;
+  const bool yes = code == 'Y' || code == 'y' || clicked;
+  forms::MessageBox("", 68, colours);
+  if (!yes) {
+    ShowFor("You chose to NOT export the stock items.", 40, 36, colours);
+    SettleMouse();
+    return;
+  }
+  Locate(11, 1);
+  forms::MessageBox("Writing stock items to file.  Please wait ....", 46, colours);
+  PauseTicks(18);
+  const bool written = WriteStockExport(listing);
+  forms::MessageBox("", 46, colours);
+  if (written) {
+    ShowFor("Stock items were written to STOCK.TXT in the current subdirectory.", 67, clicked ? 72 : 54, colours);
+  } else {
+    // A full disk or a read-only STOCK.TXT must not look like a finished export.
+    ErrorTone();
+    ShowFor("The stock items could not be written to STOCK.TXT.  The file is as it was.", 51, 72, colours);
+  }
+  SettleMouse();
+}
+
+}  // namespace kalmira::stock

@@ -1,0 +1,322 @@
+#include "stock/stock_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "console/dates.h"
+#include "console/display.h"
+#include "console/image.h"
+#include "console/input.h"
+#include "console/masks.h"
+#include "console/numtext.h"
+#include "console/printer.h"
+#include "console/textlib.h"
+#include "data/record_bytes.h"
+#include "data/record_file.h"
+#include "data/settings.h"
+#include "data/stock_file.h"
+#include "forms/formedit.h"
+#include "forms/msgbox.h"
+
+namespace kalmira::stock {
+
+namespace {
+
+using namespace console;
+namespace so = data::stock_offsets;
+namespace eo = entry_offsets;
+namespace bytes = data::bytes;
+
+std::string_view EntryField(const std::uint8_t* entry, int offset, int width) {
+  return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
+}
+
+std::string Upper(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
+
+constexpr std::string_view kColumns1 = "|----- Description -----|    |-Vendor-|    |-Dept-|    |-Date-|";
+constexpr std::string_view kColumns2 =
+    " PURCHASE  PURCHASE            PACK QTY/   USAGE   USAGE QTY/  USABLE%    UNIT  ";
+constexpr std::string_view kColumns3 =
+    "   COST      UNIT   PACK UNIT  PURCH UNIT  UNIT    PACK UNIT    YIELD     COST  ";
+const std::string kColumns4(80, '-');
+
+// The records the report reads: all of STOCK.DAT in one read, or a single record.
+struct StockRecords {
+  std::string all;
+  std::int32_t count = 0;
+
+  void ReadAll() {
+    data::RecordFile file(data::kStockFileName, data::kStockRecordSize);
+    count = file.Count();
+    if (count <= 0 || !file.ReadMany(1, count, all)) {
+      all.clear();
+      count = 0;
+    }
+  }
+  // Record n as the record read gives it: a record that is not in the file reads blank.
+  std::string_view Record(std::int32_t n) const {
+    if (n < 1 || n > count) return {};
+    return std::string_view(all).substr(static_cast<std::size_t>(n - 1) * data::kStockRecordSize,
+                                        data::kStockRecordSize);
+  }
+};
+
+std::string Text(std::string_view rec, int offset, int width) { return bytes::GetText(rec, offset, width); }
+
+int NoteCount(std::string_view rec, bool notes) {
+  if (!notes) return 0;
+  int m = 0;
+  for (int off : {so::INOTE1, so::INOTE2, so::INOTE3})
+    if (IsBlank(Text(rec, off, 53)) == 0) ++m;
+  return m;
+}
+
+bool PrintItem(forms::Report& r, std::string_view rec, bool notes) {
+  std::string line1;
+  line1.reserve(80);
+  line1 += Text(rec, so::ITMDESCR, 25);
+  line1 += "    ";
+  line1 += Text(rec, so::VENDOR, 10);
+  line1 += "    ";
+  line1 += Text(rec, so::DEPT, 8);
+  line1 += "    ";
+  line1 += forms::ShortDate(bytes::GetI16(rec, so::COSTDATE));
+
+  std::string line2;
+  line2.reserve(80);
+  line2 += FormatMask(bytes::GetDouble(rec, so::PURCCOST), "$$###.##");
+  line2 += "   ";
+  line2 += Text(rec, so::PURCUNIT, 7);
+  line2 += "   ";
+  line2 += Text(rec, so::PACKUNIT, 7);
+  line2 += "    ";
+  line2 += FormatMask(bytes::GetSingle(rec, so::PACKCNT), "####,.#");
+  line2 += "   ";
+  line2 += Text(rec, so::USEDBY, 7);
+  line2 += "   ";
+  line2 += FormatMask(bytes::GetSingle(rec, so::CNTPERPK), "####,.#");
+  line2 += "    ";
+  line2 += FormatMask(bytes::GetSingle(rec, so::YIELD), "###.#");
+  line2 += "% ";
+  line2 += FormatMask(bytes::GetDouble(rec, so::UNITCOST), "$$###.####");
+
+  if (!forms::PrintLine(r, line1) || !forms::PrintLine(r, line2)) return false;
+  if (notes)
+    for (int off : {so::INOTE1, so::INOTE2, so::INOTE3}) {
+      const std::string note = Text(rec, off, 53);
+      if (IsBlank(note) == 0 && !forms::PrintLine(r, std::string(9, ' ') + note)) return false;
+    }
+  return forms::EmptyLine(r);
+}
+
+bool PrintHeading(forms::Report& r, std::string_view reportText) {
+  const std::string title = "Report date " + forms::ShortDate(TodayDay()) + "     Stock item(s): " +
+                            std::string(reportText);
+  return forms::Heading(r, title, {kColumns1, kColumns2, kColumns3, kColumns4});
+}
+
+// Whether entry e belongs to multi-item choice 2 to 6 made on entry h.
+bool Matches(int choice, const std::uint8_t* e, const std::uint8_t* h, std::string_view rec) {
+  auto same = [&](int offset, int width) {
+    return SameIgnoringCase(EntryField(e, offset, width), EntryField(h, offset, width));
+  };
+  switch (choice) {
+    case 2: return same(eo::DEPT, 8);
+    case 3: return same(eo::VENDOR, 10);
+    case 4: return same(eo::DEPT, 8) && same(eo::VENDOR, 10);
+    case 5: return true;
+    case 6: return bytes::GetDouble(rec, so::UNITCOST) == 0.0;
+    default: return false;
+  }
+}
+
+// SETUP.DAT's stock print settings, loaded with their defaults.
+data::Settings& LoadPrintSettings() {
+  data::CreateSettingsFileIfMissing();
+  data::Settings& s = data::CurrentSettings();
+  data::LoadSettings(s);
+  data::ApplyStockPrintDefaults(s);
+  return s;
+}
+
+std::int16_t WholeNumber(const std::string& text) {
+  const double v = std::round(TextValue(text));
+  return static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
+}
+
+char Letter(const std::string& text, char fallback) {
+  return text.empty() || text[0] == ' ' ? fallback : text[0];
+}
+
+}  // namespace
+
+StockReportChoices ReportChoices(const std::uint8_t* h) {
+  StockReportChoices c;
+  c[0] = "1";
+  c[1] = std::string(EntryField(h, eo::ITMDESCR, 25));
+  c[2] = "Dept=" + std::string(EntryField(h, eo::DEPT, 8));
+  c[3] = "Vendor=" + std::string(EntryField(h, eo::VENDOR, 10));
+  c[4] = "Dept=" + TrimRight(EntryField(h, eo::DEPT, 8)) + " & Vendor=" + std::string(EntryField(h, eo::VENDOR, 10));
+  c[5] = "All Stock items";
+  c[6] = "All with $0 unit cost";
+  return c;
+}
+
+int FindReportChoice(const StockReportChoices& choices, std::string_view fieldText) {
+  const std::string wanted = TrimRight(fieldText);
+  for (int i = 1; i <= 6; ++i)
+    if (TrimRight(choices[static_cast<std::size_t>(i)]) == wanted) return i;
+  return 0;
+}
+
+void BuildStockPrintForm(forms::FieldTable& fields, forms::FormText& texts) {
+  using forms::MakeField;
+  fields.assign(kPrintFieldCount + 1, forms::FieldDef{});
+  fields[0] = forms::MakePageHeader(kPrintFieldCount, 43);
+  fields[0].LeftCol = 8;
+  fields[kIngrRept] = MakeField(1, 8, 24, 56, 33, forms::kListChoice, "INGRREPT");
+  fields[kIngrTm] = MakeField(33, 10, 51, 52, 2, forms::kInteger, "INGRTM", 0, 0, 6);
+  fields[kIngrBm] = MakeField(35, 11, 51, 52, 2, forms::kInteger, "INGRBM", 0, 0, 6);
+  fields[kIngrPl] = MakeField(37, 12, 51, 52, 2, forms::kInteger, "INGRPL", 0, 55, 100);
+  fields[kPNotes] = MakeField(39, 14, 51, 51, 1, forms::kChoice, "PNOTES");
+  fields[kPNotes].Choices = "Y N";
+  fields[kHeading] = MakeField(40, 17, 51, 51, 1, forms::kChoice, "HEADING");
+  fields[kHeading].Choices = "F A";
+  fields[kLptPort] = MakeField(41, 19, 51, 51, 2, forms::kInteger, "LPTPORT", 0, 1, 3);
+  fields[kPrntBut] = MakeField(43, 21, 31, 41, 0, forms::kButton, "PRNTBUT");
+  fields[kPrntBut].Aux = kF10;
+  fields[kPrntEsc] = MakeField(43, 21, 45, 49, 0, forms::kButton, "PRNTESC");
+  fields[kPrntEsc].Aux = kEsc;
+
+  texts.Dim(kPrintFieldCount, 3);
+  const std::array<std::string_view, kPrintFieldCount + 1> help{
+      "",
+      "Press <Enter> or click this field to select from a list of report choices.  Choices are "
+      "determined by the location of the highlighted bar in the STOCK ITEM LISTING (previous screen)."
+      "  The current sort order will be used for printing all reports.",
+      "Enter the number of lines for your top margin (0 to 6). ",
+      "Enter the number of lines for your bottom margin (0 to 6).",
+      "Enter the total number of lines available for print on the page. An eleven inch page is "
+      "normally 66 lines for a dot matrix printer and 60 lines for a laser.",
+      "Select 'Y' (yes) to print your notes with the report.  Toggle this field with a press of the "
+      "space bar or click of the mouse.",
+      "Select 'F' (first page only) to save paper.  Toggle this field with a press of the space bar "
+      "or click of the mouse.",
+      "Enter the parallel printer port number (1 to 3).",
+      "Print the report.",
+      "Return to the stock item listing.",
+  };
+  for (int i = 0; i <= kPrintFieldCount; ++i) {
+    std::string h(help[static_cast<std::size_t>(i)]);
+    ReplaceChar(h, "'", "\"");
+    texts(i, forms::kHelpColumn) = h;
+  }
+}
+
+bool PrintStockReport(StockListing& listing, int choice, std::string_view reportText, bool notes,
+                      forms::Report& r) {
+  if (listing.shown < 1 || choice < 1 || choice > 6) return true;
+  const std::int32_t h = std::clamp(listing.selected, 1, listing.shown);
+  const std::uint8_t* he = listing.Entry(h);
+  if (!forms::StartReport(r)) return false;
+
+  if (choice == 1) {
+    std::string rec;
+    if (!data::ReadRecordOf(data::kStockFileName, data::kStockRecordSize, EntryNumber(he), rec)) rec.clear();
+    return forms::TopMargin(r) && PrintHeading(r, reportText) && PrintItem(r, rec, notes) &&
+           forms::FormFeed(r) && forms::EndReport(r);
+  }
+
+  StockRecords records;
+  records.ReadAll();
+  std::vector<std::int32_t> chosen;
+  for (std::int32_t i = 1; i <= listing.slots; ++i) {
+    const std::uint8_t* e = listing.Entry(i);
+    const std::int32_t n = EntryNumber(e);
+    if (n != 0 && Matches(choice, e, he, records.Record(n))) chosen.push_back(i);
+  }
+  if (choice == 6 && chosen.empty()) {
+    forms::MessageBox("", 32, r.colours);
+    Locate(11, 1);
+    forms::MessageBox("No $0 cost items found.", 23, r.colours);
+    PauseTicks(36);
+    forms::MessageBox("", 23, r.colours);
+    AbandonPrintJob(r.port);
+    return true;
+  }
+
+  const std::int32_t selected = listing.selected;
+  bool ok = forms::TopMargin(r) && PrintHeading(r, reportText);
+  for (std::size_t k = 0; ok && k < chosen.size(); ++k) {
+    listing.selected = chosen[k];
+    const std::string_view rec = records.Record(EntryNumber(listing.Entry(chosen[k])));
+    ok = forms::PageCheck(r, NoteCount(rec, notes) + 3, [&] { return PrintHeading(r, reportText); }) &&
+         PrintItem(r, rec, notes);
+  }
+  listing.selected = selected;
+  return ok && forms::FinishPage(r) && forms::EndReport(r);
+}
+
+void PrintStockItems(StockListing& listing, const ColourSet& colours) {
+  if (listing.shown < 1) return;
+  listing.selected = std::clamp(listing.selected, 1, listing.shown);
+  std::vector<Cell> screen;
+  SaveRect(1, 1, 25, 80, screen);
+  ShowImage(ImageId::StockItemPrinting, console::ImageMode());
+
+  forms::FieldTable fields;
+  forms::FormText texts;
+  BuildStockPrintForm(fields, texts);
+  data::Settings& s = LoadPrintSettings();
+  const StockReportChoices choices = ReportChoices(listing.Entry(listing.selected));
+  auto text = [&texts](int i) -> std::string& { return texts(i, forms::kTextColumn); };
+  text(kIngrRept) = choices[1];
+  text(kIngrTm) = std::to_string(s.StockTopMargin);
+  text(kIngrBm) = std::to_string(s.StockBottomMargin);
+  text(kIngrPl) = std::to_string(s.StockLinesPerPage);
+  text(kPNotes) = std::string(1, s.StockNotes);
+  text(kHeading) = std::string(1, s.StockHeadings);
+  text(kLptPort) = std::to_string(s.PrinterPort);
+
+  forms::TextTable& table = forms::ChoiceTable();
+  table.Dim(6, 1);
+  for (int i = 0; i <= 6; ++i) table(i, 0) = choices[static_cast<std::size_t>(i)];
+
+  forms::FormState state;
+  int action = forms::kFormStart;
+  for (;;) {
+    forms::FormEdit(texts, fields, state, colours, action);
+    if (state.KeyCode == kEsc) break;
+    if (state.KeyCode != kF10) continue;
+
+    s.StockTopMargin = WholeNumber(text(kIngrTm));
+    s.StockBottomMargin = WholeNumber(text(kIngrBm));
+    s.StockLinesPerPage = WholeNumber(text(kIngrPl));
+    s.StockNotes = Letter(text(kPNotes), 'Y');
+    s.StockHeadings = Letter(text(kHeading), 'A');
+    s.PrinterPort = WholeNumber(text(kLptPort));
+    data::SaveSettings(s);
+
+    forms::Report r(colours);
+    r.port = s.PrinterPort;
+    r.topMargin = s.StockTopMargin;
+    r.bottomMargin = s.StockBottomMargin;
+    r.linesPerPage = s.StockLinesPerPage;
+    r.headingsOnAllPages = s.StockHeadings == 'A' || s.StockHeadings == 'a';
+    const bool notes = s.StockNotes == 'Y' || s.StockNotes == 'y';
+    PrintStockReport(listing, FindReportChoice(choices, text(kIngrRept)), text(kIngrRept), notes, r);
+  }
+  Locate(1, 1);
+  RestoreRect(1, 1, 25, 80, screen);
+}
+
+}  // namespace kalmira::stock
