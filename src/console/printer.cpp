@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -63,9 +64,14 @@ class FileDevice : public PrinterDevice {
   std::size_t Accept(std::string_view bytes, bool quick) override {
     if (!Open()) return 0;
     if (!regular_) return WriteSome(fd_, bytes, quick ? kQuickWaitMs : kDeviceWaitMs);
-    if (held_.size() >= kBlock && !Flush()) return 0;
-    held_.append(bytes);
-    return bytes.size();
+    std::size_t taken = 0;
+    while (taken < bytes.size()) {
+      if (held_.size() >= kBlock && !Flush()) break;
+      const std::size_t take = std::min(bytes.size() - taken, kBlock - held_.size());
+      held_.append(bytes.substr(taken, take));
+      taken += take;
+    }
+    return taken;
   }
 
   bool EndJob() override {
@@ -273,6 +279,12 @@ std::array<PortState, kPrinterPorts>& Ports() {
   return ports;
 }
 
+// A regular file with an execute permission: a print command, never a file to append to.
+bool IsProgram(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+}
+
 std::vector<std::string> SplitWords(std::string_view value) {
   std::vector<std::string> words;
   std::string word;
@@ -306,7 +318,7 @@ PortSetting ParsePortSetting(int port, std::string_view value) {
   if (words.empty()) {
     s.kind = PortSetting::Kind::Spool;
     s.path = "LPT" + std::to_string(port) + ".PRN";
-  } else if (words.size() == 1 && words[0].find('/') != std::string::npos) {
+  } else if (words.size() == 1 && words[0].find('/') != std::string::npos && !IsProgram(words[0])) {
     s.kind = PortSetting::Kind::Path;
     s.path = words[0];
   } else {

@@ -2,8 +2,8 @@
 // go, chosen by the environment variable KALMIRA_LPT1 (KALMIRA_LPT2, KALMIRA_LPT3):
 //   - unset or empty: the spool file LPT1.PRN (LPT2.PRN, LPT3.PRN) of the current
 //     directory, created when missing and appended to, exactly the bytes sent;
-//   - one word holding a "/" (for example /dev/usb/lp0): an existing device or file,
-//     written as a stream (a regular file is appended to);
+//   - one word holding a "/" (for example /dev/usb/lp0) that is no program: an existing
+//     device or file, written as a stream (a regular file is appended to);
 //   - anything else: a print command and its arguments (for example "lp -d office"),
 //     split at blanks ('...' and "..." keep blanks inside one argument), run without a
 //     shell when a printout ends, with the printout on its standard input.
