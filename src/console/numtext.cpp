@@ -21,15 +21,18 @@ struct Digits {
 // Splits to_chars scientific output ("d.ddde+XX" or "de+XX") into digits and exponent.
 Digits SplitScientific(const char* first, const char* last) {
   Digits d;
-  const char* p = first;
-  for (; p != last && *p != 'e'; ++p) {
+  const char* e = first;
+  while (e != last && *e != 'e') ++e;
+  const char* end = e;  // the digits without trailing zeros (one digit stays)
+  while (end - first > 1 && (end[-1] == '0' || end[-1] == '.')) --end;
+  d.digits.reserve(static_cast<std::size_t>(end - first));
+  for (const char* p = first; p != end; ++p)
     if (*p >= '0' && *p <= '9') d.digits.push_back(*p);
-  }
-  if (p != last) {
-    ++p;
+  if (d.digits.empty()) d.digits = "0";
+  if (e != last) {
+    const char* p = e + 1;
     std::from_chars(*p == '+' ? p + 1 : p, last, d.exponent);
   }
-  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
   return d;
 }
 
@@ -47,27 +50,47 @@ void RoundUp(Digits& d) {
   ++d.exponent;
 }
 
+// The exact decimal expansion of a value. A value of m x 2^(e - bits) with a bits-bit
+// mantissa m ends at the (bits - e)-th decimal place, so it has at most that many
+// significant digits plus those of its whole part (a single at most 112, a double 767).
+template <class T>
+Digits ExactDigits(T magnitude) {
+  constexpr int kBits = std::numeric_limits<T>::digits;
+  constexpr int kMaxPlaces = sizeof(T) == sizeof(float) ? 150 : 800;
+  int e = 0;
+  std::frexp(magnitude, &e);
+  const int wholeDigits = e > 0 ? e * 30103 / 100000 + 2 : 0;  // log10(2) < 0.30103
+  const int places = std::min(kMaxPlaces, wholeDigits + std::max(0, kBits - e) + 1);
+  char buf[1024];
+  const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, places);
+  return SplitScientific(buf, r.ptr);
+}
+
 // The shortest digits that read back as the value, when there are at most precision of
 // them; otherwise the value rounded to precision digits, a 5 in the first dropped place
 // of the exact decimal expansion rounding up.
 template <class T>
 Digits RoundedDigits(T magnitude, int precision) {
-  char buf[1024];
+  char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
   Digits d = SplitScientific(buf, r.ptr);
   if (static_cast<int>(d.digits.size()) <= precision) return d;
-  // Enough places for the exact expansion: a single has at most 112 significant digits,
-  // a double at most 767.
-  constexpr int kExactPlaces = sizeof(T) == sizeof(float) ? 150 : 800;
-  r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
-                    kExactPlaces);
-  const Digits exact = SplitScientific(buf, r.ptr);
   const auto keep = static_cast<std::size_t>(precision);
-  d = exact;
-  const bool up = d.digits.size() > keep && d.digits[keep] >= '5';
-  if (d.digits.size() > keep) d.digits.resize(keep);
-  if (up) RoundUp(d);
-  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  // Rounding to the nearest (what to_chars does) and rounding a dropped 5 up differ only
+  // when the value lies exactly halfway, and then its rounding to one digit more ends in
+  // that 5 exactly; only such values need the exact expansion.
+  r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, precision);
+  const Digits probe = SplitScientific(buf, r.ptr);
+  if (probe.digits.size() == keep + 1 && probe.digits.back() == '5') {
+    d = ExactDigits(magnitude);
+    const bool up = d.digits.size() > keep && d.digits[keep] >= '5';
+    if (d.digits.size() > keep) d.digits.resize(keep);
+    if (up) RoundUp(d);
+    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  } else {
+    r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, precision - 1);
+    d = SplitScientific(buf, r.ptr);
+  }
   // The rounded value must read back as a finite number of the type; next to the top of
   // the range it may not (the largest double rounds up past it), so cut the digits
   // instead of rounding them, one digit shorter.
@@ -77,7 +100,7 @@ Digits RoundedDigits(T magnitude, int precision) {
     T back{};
     const auto rb = std::from_chars(text.data(), text.data() + text.size(), back);
     if (rb.ec == std::errc::result_out_of_range) {
-      d = exact;
+      d = ExactDigits(magnitude);
       d.digits.resize(std::min(d.digits.size(), keep - 1));
       while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
     }
