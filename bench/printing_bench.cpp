@@ -75,8 +75,8 @@ struct InDir {
   ~InDir() { std::filesystem::current_path(old); }
 };
 
-double SequentialReadSeconds(const Catalogue& c) {
-  std::vector<char> buffer(static_cast<std::size_t>(c.bytes));
+double SequentialReadSeconds(const Catalogue& c, std::vector<char>& buffer) {
+  buffer.resize(static_cast<std::size_t>(c.bytes));
   const auto start = Clock::now();
   std::ifstream f(c.dir / "STOCK.DAT", std::ios::binary);
   f.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
@@ -93,8 +93,9 @@ void RunBesideRead(benchmark::State& state, Work&& work) {
   stock::StockListing listing;
   stock::LoadStockListing(listing);
   double read = 0, worked = 0;
+  std::vector<char> buffer;
   for (auto _ : state) {
-    read += SequentialReadSeconds(c);
+    read += SequentialReadSeconds(c, buffer);
     const auto start = Clock::now();
     work(listing);
     worked += std::chrono::duration<double>(Clock::now() - start).count();

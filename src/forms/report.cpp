@@ -80,9 +80,8 @@ bool EndReport(Report& r) {
 }
 
 bool PrintLine(Report& r, std::string_view text) {
-  std::string line;
-  line.reserve(text.size() + kLineEnd.size());
-  line.append(text).append(kLineEnd);
+  static std::string line;  // kept, so that a long report makes no text per line
+  line.assign(text).append(kLineEnd);
   if (!Send(r, line)) return false;
   ++r.line;
   return true;

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "console/video.h"
 
@@ -69,5 +70,24 @@ bool PageCheck(Report& r, int blockLines, const std::function<bool()>& heading);
 
 // A date as MM-DD-YY (the first six and the last two characters of DayToDate).
 std::string ShortDate(int day);
+
+// Texts made once per key: the numbers and dates that recur across the lines of a
+// large report (prices, pack counts, yields) are formatted a single time. The memory
+// is bounded; it starts afresh when full.
+template <class Key>
+class TextMemo {
+ public:
+  template <class Make>
+  const std::string& Get(Key key, Make&& make) {
+    auto it = texts_.find(key);
+    if (it != texts_.end()) return it->second;
+    if (texts_.size() >= kMaxTexts) texts_.clear();
+    return texts_.emplace(key, make()).first->second;
+  }
+
+ private:
+  static constexpr std::size_t kMaxTexts = 1 << 16;
+  std::unordered_map<Key, std::string> texts_;
+};
 
 }  // namespace kalmira::forms

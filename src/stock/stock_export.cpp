@@ -13,6 +13,7 @@
 #include "data/stock_file.h"
 #include "forms/msgbox.h"
 #include "forms/recordio.h"
+#include "forms/report.h"
 
 namespace kalmira::stock {
 
@@ -22,11 +23,17 @@ using namespace console;
 namespace so = data::stock_offsets;
 namespace bytes = data::bytes;
 
+// A text field in double quotes at its full width, a double quote inside it doubled;
+// a record that is not there reads blank.
 void Quoted(std::string& out, std::string_view rec, int offset, int width) {
   out += '"';
-  for (char c : bytes::GetText(rec, offset, width)) {
-    if (c == '"') out += '"';
-    out += c;
+  if (rec.size() < static_cast<std::size_t>(offset + width)) {
+    out.append(static_cast<std::size_t>(width), ' ');
+  } else {
+    std::string_view text = rec.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(width));
+    for (std::size_t q; (q = text.find('"')) != std::string_view::npos; text.remove_prefix(q + 1))
+      out.append(text.substr(0, q + 1)).append(1, '"');
+    out.append(text);
   }
   out += '"';
 }
@@ -35,8 +42,15 @@ bool IsBlankDouble(std::string_view rec, int offset) {
   return bytes::GetU64(rec, offset) == forms::kBlankDoubleBits;
 }
 
-std::string SingleText(std::string_view rec, int offset) {
-  return TrimmedNumberText(bytes::GetSingle(rec, offset));
+// The number and date texts of the lines written so far.
+struct LineTexts {
+  forms::TextMemo<std::uint32_t> singles;
+  forms::TextMemo<std::uint64_t> unitCosts;
+  forms::TextMemo<std::int16_t> dates;
+};
+
+const std::string& SingleText(std::string_view rec, int offset, LineTexts& t) {
+  return t.singles.Get(bytes::GetU32(rec, offset), [&] { return TrimmedNumberText(bytes::GetSingle(rec, offset)); });
 }
 
 // A count of ten-thousandths as the shortest decimal text: 36.5, .0001, -2, 0.
@@ -89,9 +103,9 @@ void SettleMouse() {
 
 }  // namespace
 
-std::string StockExportLine(std::string_view rec) {
-  std::string out;
-  out.reserve(300);
+namespace {
+
+void AppendLine(std::string& out, std::string_view rec, LineTexts& t) {
   Quoted(out, rec, so::ITMDESCR, 25);
   out += ',';
   Quoted(out, rec, so::VENDOR, 10);
@@ -102,19 +116,20 @@ std::string StockExportLine(std::string_view rec) {
   out += ',';
   Quoted(out, rec, so::PACKUNIT, 7);
   out += ',';
-  out += SingleText(rec, so::PACKCNT);
+  out += SingleText(rec, so::PACKCNT, t);
   out += ',';
   Quoted(out, rec, so::USEDBY, 7);
   out += ',';
-  out += SingleText(rec, so::CNTPERPK);
+  out += SingleText(rec, so::CNTPERPK, t);
   out += ',';
-  out += SingleText(rec, so::YIELD);
+  out += SingleText(rec, so::YIELD, t);
   out += ',';
   out += PurchaseCostText(rec);
   out += ',';
-  out += UnitCostText(rec);
+  out += t.unitCosts.Get(bytes::GetU64(rec, so::UNITCOST), [&] { return UnitCostText(rec); });
   out += ",\"";
-  out += DayToDate(bytes::GetI16(rec, so::COSTDATE));
+  const std::int16_t day = bytes::GetI16(rec, so::COSTDATE);
+  out += t.dates.Get(day, [day] { return DayToDate(day); });
   out += "\",";
   Quoted(out, rec, so::INOTE1, 53);
   out += ',';
@@ -122,6 +137,14 @@ std::string StockExportLine(std::string_view rec) {
   out += ',';
   Quoted(out, rec, so::INOTE3, 53);
   out += "\r\n";
+}
+
+}  // namespace
+
+std::string StockExportLine(std::string_view rec) {
+  std::string out;
+  LineTexts t;
+  AppendLine(out, rec, t);
   return out;
 }
 
@@ -131,7 +154,8 @@ std::string StockExportText(const StockListing& listing) {
   const std::int32_t count = file.Count();
   if (count <= 0 || !file.ReadMany(1, count, all)) all.clear();
   std::string out;
-  out.reserve(static_cast<std::size_t>(listing.shown) * 320);
+  out.reserve(static_cast<std::size_t>(listing.shown) * 300);
+  LineTexts t;
   for (std::int32_t i = 1; i <= listing.shown; ++i) {
     const std::int32_t n = EntryNumber(listing.Entry(i));
     std::string_view rec;
@@ -139,7 +163,7 @@ std::string StockExportText(const StockListing& listing) {
     if (n >= 1 && static_cast<std::size_t>(n) * data::kStockRecordSize <= all.size())
       rec = std::string_view(all).substr(static_cast<std::size_t>(n - 1) * data::kStockRecordSize,
                                          data::kStockRecordSize);
-    out += StockExportLine(rec);
+    AppendLine(out, rec, t);
   }
   return out;
 }

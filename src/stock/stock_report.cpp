@@ -70,50 +70,73 @@ struct StockRecords {
   }
 };
 
-std::string Text(std::string_view rec, int offset, int width) { return bytes::GetText(rec, offset, width); }
+// The width bytes of a text field; a record that is not there reads blank.
+std::string_view Field(std::string_view rec, int offset, int width) {
+  static const std::string blanks(64, ' ');
+  if (rec.size() < static_cast<std::size_t>(offset + width)) return std::string_view(blanks).substr(0, width);
+  return rec.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(width));
+}
+
+constexpr std::array<int, 3> kNotes{so::INOTE1, so::INOTE2, so::INOTE3};
+
+// Most notes are all blanks: those are told by one comparison.
+bool BlankNote(std::string_view note) {
+  static const std::string blanks(53, ' ');
+  return note == blanks || IsBlank(note) != 0;
+}
 
 int NoteCount(std::string_view rec, bool notes) {
   if (!notes) return 0;
   int m = 0;
-  for (int off : {so::INOTE1, so::INOTE2, so::INOTE3})
-    if (IsBlank(Text(rec, off, 53)) == 0) ++m;
+  for (int off : kNotes)
+    if (!BlankNote(Field(rec, off, 53))) ++m;
   return m;
 }
 
-bool PrintItem(forms::Report& r, std::string_view rec, bool notes) {
-  std::string line1;
-  line1.reserve(80);
-  line1 += Text(rec, so::ITMDESCR, 25);
-  line1 += "    ";
-  line1 += Text(rec, so::VENDOR, 10);
-  line1 += "    ";
-  line1 += Text(rec, so::DEPT, 8);
-  line1 += "    ";
-  line1 += forms::ShortDate(bytes::GetI16(rec, so::COSTDATE));
+// The formatted numbers and dates of the items printed so far.
+struct ItemTexts {
+  forms::TextMemo<std::uint64_t> purcCost, unitCost;
+  forms::TextMemo<std::uint32_t> packCnt, cntPerPk, yield;
+  forms::TextMemo<std::int16_t> date;
+};
 
-  std::string line2;
-  line2.reserve(80);
-  line2 += FormatMask(bytes::GetDouble(rec, so::PURCCOST), "$$###.##");
-  line2 += "   ";
-  line2 += Text(rec, so::PURCUNIT, 7);
-  line2 += "   ";
-  line2 += Text(rec, so::PACKUNIT, 7);
-  line2 += "    ";
-  line2 += FormatMask(bytes::GetSingle(rec, so::PACKCNT), "####,.#");
-  line2 += "   ";
-  line2 += Text(rec, so::USEDBY, 7);
-  line2 += "   ";
-  line2 += FormatMask(bytes::GetSingle(rec, so::CNTPERPK), "####,.#");
-  line2 += "    ";
-  line2 += FormatMask(bytes::GetSingle(rec, so::YIELD), "###.#");
-  line2 += "% ";
-  line2 += FormatMask(bytes::GetDouble(rec, so::UNITCOST), "$$###.####");
+const std::string& MaskedDouble(forms::TextMemo<std::uint64_t>& memo, std::string_view rec, int offset,
+                                std::string_view mask) {
+  return memo.Get(bytes::GetU64(rec, offset), [&] { return FormatMask(bytes::GetDouble(rec, offset), mask); });
+}
 
-  if (!forms::PrintLine(r, line1) || !forms::PrintLine(r, line2)) return false;
+const std::string& MaskedSingle(forms::TextMemo<std::uint32_t>& memo, std::string_view rec, int offset,
+                                std::string_view mask) {
+  return memo.Get(bytes::GetU32(rec, offset), [&] { return FormatMask(bytes::GetSingle(rec, offset), mask); });
+}
+
+bool PrintItem(forms::Report& r, std::string_view rec, bool notes, ItemTexts& t) {
+  std::string line;
+  line.reserve(80);
+  line.append(Field(rec, so::ITMDESCR, 25)).append(4, ' ');
+  line.append(Field(rec, so::VENDOR, 10)).append(4, ' ');
+  line.append(Field(rec, so::DEPT, 8)).append(4, ' ');
+  const std::int16_t day = bytes::GetI16(rec, so::COSTDATE);
+  line.append(t.date.Get(day, [day] { return forms::ShortDate(day); }));
+  if (!forms::PrintLine(r, line)) return false;
+
+  line.clear();
+  line.append(MaskedDouble(t.purcCost, rec, so::PURCCOST, "$$###.##")).append(3, ' ');
+  line.append(Field(rec, so::PURCUNIT, 7)).append(3, ' ');
+  line.append(Field(rec, so::PACKUNIT, 7)).append(4, ' ');
+  line.append(MaskedSingle(t.packCnt, rec, so::PACKCNT, "####,.#")).append(3, ' ');
+  line.append(Field(rec, so::USEDBY, 7)).append(3, ' ');
+  line.append(MaskedSingle(t.cntPerPk, rec, so::CNTPERPK, "####,.#")).append(4, ' ');
+  line.append(MaskedSingle(t.yield, rec, so::YIELD, "###.#")).append("% ");
+  line.append(MaskedDouble(t.unitCost, rec, so::UNITCOST, "$$###.####"));
+  if (!forms::PrintLine(r, line)) return false;
+
   if (notes)
-    for (int off : {so::INOTE1, so::INOTE2, so::INOTE3}) {
-      const std::string note = Text(rec, off, 53);
-      if (IsBlank(note) == 0 && !forms::PrintLine(r, std::string(9, ' ') + note)) return false;
+    for (int off : kNotes) {
+      const std::string_view note = Field(rec, off, 53);
+      if (BlankNote(note)) continue;
+      line.assign(9, ' ').append(note);
+      if (!forms::PrintLine(r, line)) return false;
     }
   return forms::EmptyLine(r);
 }
@@ -232,7 +255,8 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
   if (choice == 1) {
     std::string rec;
     if (!data::ReadRecordOf(data::kStockFileName, data::kStockRecordSize, EntryNumber(he), rec)) rec.clear();
-    return forms::TopMargin(r) && PrintHeading(r, reportText) && PrintItem(r, rec, notes) &&
+    ItemTexts texts;
+    return forms::TopMargin(r) && PrintHeading(r, reportText) && PrintItem(r, rec, notes, texts) &&
            forms::FormFeed(r) && forms::EndReport(r);
   }
 
@@ -255,12 +279,13 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
   }
 
   const std::int32_t selected = listing.selected;
+  ItemTexts texts;
   bool ok = forms::TopMargin(r) && PrintHeading(r, reportText);
   for (std::size_t k = 0; ok && k < chosen.size(); ++k) {
     listing.selected = chosen[k];
     const std::string_view rec = records.Record(EntryNumber(listing.Entry(chosen[k])));
     ok = forms::PageCheck(r, NoteCount(rec, notes) + 3, [&] { return PrintHeading(r, reportText); }) &&
-         PrintItem(r, rec, notes);
+         PrintItem(r, rec, notes, texts);
   }
   listing.selected = selected;
   return ok && forms::FinishPage(r) && forms::EndReport(r);
