@@ -1,0 +1,167 @@
+// Printing in the built program: the stock report to the spool file LPT1.PRN, to a
+// print command standing for CUPS' lp, a command that does not exist (the not-ready
+// prompt, cancelled), and the STOCK.TXT export.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "e2e/pty_terminal.h"
+
+namespace kalmira::e2e {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A 257-byte STOCK.DAT record written field by field (little-endian).
+std::string Record(std::int32_t number, const std::string& descr, double cost) {
+  std::string r(257, '\0');
+  auto text = [&](std::size_t off, std::size_t width, const std::string& s) {
+    for (std::size_t i = 0; i < width; ++i) r[off + i] = i < s.size() ? s[i] : ' ';
+  };
+  auto raw = [&](std::size_t off, const void* p, std::size_t n) { std::memcpy(&r[off], p, n); };
+  text(0, 25, descr);
+  text(25, 10, "Dutch");
+  text(35, 8, "ROSES");
+  text(43, 7, "case");
+  text(50, 7, "bunch");
+  const float packs = 10, perPack = 25, yield = 100;
+  raw(57, &packs, 4);
+  text(61, 7, "stem");
+  raw(68, &perPack, 4);
+  raw(72, &yield, 4);
+  raw(76, &cost, 8);
+  const std::int16_t date = 16793;
+  raw(84, &date, 2);
+  text(86, 159, "");
+  raw(245, &number, 4);
+  const double unit = cost / 250;
+  raw(249, &unit, 8);
+  return r;
+}
+
+class PrintingE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = MakeTempDir();
+    ASSERT_FALSE(dir.empty());
+    WriteFile(dir + "/STOCK.DAT", Record(1, "Red roses", 25) + Record(2, "White roses", 30));
+    std::string setup(54, '\0');
+    setup[0] = 1;  // no sorting: record order
+    WriteFile(dir + "/SETUP.DAT", setup);
+  }
+  void TearDown() override { RemoveTree(dir); }
+
+  void OpenPrintForm(PtyTerminal& term, const std::vector<std::string>& env) {
+    std::vector<std::string> all{"TERM=xterm-256color"};
+    all.insert(all.end(), env.begin(), env.end());
+    ASSERT_TRUE(term.Start(KALMIRA_BINARY, {}, dir, all));
+    ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+    term.Send("1");
+    ASSERT_TRUE(term.WaitForText("Red roses")) << term.Screen();
+    term.Send(keys::kF10);
+    ASSERT_TRUE(term.WaitForText("Stock Item Printing")) << term.Screen();
+  }
+  // Picks "All Stock items" (the fifth choice) and prints.
+  void PrintAll(PtyTerminal& term) {
+    term.Send(keys::kEnter);
+    term.Pump(100);
+    for (int i = 0; i < 4; ++i) term.Send(keys::kDown);
+    term.Pump(100);
+    term.Send(keys::kEnter);
+    ASSERT_TRUE(term.WaitForText("All Stock items")) << term.Screen();
+    term.Send(keys::kF10);
+  }
+  void Quit(PtyTerminal& term) {
+    term.Send(keys::kEsc);
+    ASSERT_TRUE(term.WaitForText("Stock Item Listing")) << term.Screen();
+    term.Send(keys::kEsc);
+    ASSERT_TRUE(term.WaitForText("MAIN MENU")) << term.Screen();
+    term.Send("5");
+    ASSERT_TRUE(term.WaitExit());
+    EXPECT_EQ(term.ExitStatus(), 0);
+  }
+
+  std::string dir;
+};
+
+TEST_F(PrintingE2E, AllItemsToTheSpoolFileThenTheExport) {
+  PtyTerminal term;
+  OpenPrintForm(term, {"KALMIRA_LPT1="});
+  PrintAll(term);
+  ASSERT_TRUE(term.WaitUntil([&] { return ReadFile(dir + "/LPT1.PRN").find('\f') != std::string::npos; }))
+      << term.Screen();
+  ASSERT_TRUE(term.WaitForGone("Please wait while printing")) << term.Screen();
+  const std::string printed = ReadFile(dir + "/LPT1.PRN");
+  EXPECT_EQ(printed.substr(0, 2), " \b");
+  EXPECT_NE(printed.find("Stock item(s): All Stock items"), std::string::npos);
+  EXPECT_NE(printed.find("Red roses                    Dutch         ROSES       12-22-25\n\r"), std::string::npos);
+  EXPECT_NE(printed.find("White roses"), std::string::npos);
+  EXPECT_NE(printed.find(std::string(36, ' ') + "Page  1\r\f"), std::string::npos);
+  const std::string setup = ReadFile(dir + "/SETUP.DAT");
+  ASSERT_EQ(setup.size(), 54u);
+  EXPECT_EQ(setup[6], 60);  // the settings written at F10
+  EXPECT_EQ(setup[8], 'Y');
+
+  term.Send(keys::kEsc);
+  ASSERT_TRUE(term.WaitForText("Stock Item Listing")) << term.Screen();
+  term.Send("\x1b[19~");  // F8
+  ASSERT_TRUE(term.WaitForText("Continue? (Y / N)")) << term.Screen();
+  term.Send("y");
+  ASSERT_TRUE(term.WaitForText("Stock items were written to STOCK.TXT")) << term.Screen();
+  ASSERT_TRUE(term.WaitForGone("Stock items were written to STOCK.TXT")) << term.Screen();
+  const std::string exported = ReadFile(dir + "/STOCK.TXT");
+  EXPECT_EQ(exported.substr(0, 28), "\"Red roses                \",");
+  EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), 2);
+  term.Send(keys::kEsc);
+  ASSERT_TRUE(term.WaitForText("MAIN MENU")) << term.Screen();
+  term.Send("5");
+  ASSERT_TRUE(term.WaitExit());
+}
+
+TEST_F(PrintingE2E, APrintCommandGetsTheReportAndAMissingOneIsNotReady) {
+  const std::string bin = dir + "/bin";
+  ::mkdir(bin.c_str(), 0755);
+  WriteFile(bin + "/lp", "#!/bin/sh\n[ \"$1\" = -d ] || exit 2\ncat > \"" + dir + "/job-$2\"\necho request id is $2-1\n");
+  ::chmod((bin + "/lp").c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  {
+    PtyTerminal term;
+    OpenPrintForm(term, {"PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"), "KALMIRA_LPT1=lp -d office"});
+    term.Send(keys::kF10);  // the highlighted item alone
+    ASSERT_TRUE(term.WaitUntil([&] { return ReadFile(dir + "/job-office").find('\f') != std::string::npos; }))
+        << term.Screen();
+    ASSERT_TRUE(term.WaitForGone("Please wait while printing")) << term.Screen();
+    const std::string job = ReadFile(dir + "/job-office");
+    EXPECT_EQ(job.substr(0, 2), " \b");
+    EXPECT_NE(job.find("Stock item(s): Red roses"), std::string::npos);
+    EXPECT_EQ(job.find("Page"), std::string::npos);
+    EXPECT_EQ(term.Screen().find("request id"), std::string::npos);  // its output stays off the screen
+    Quit(term);
+  }
+  {
+    PtyTerminal term;
+    OpenPrintForm(term, {"KALMIRA_LPT1=no-such-lp -d office"});
+    term.Send(keys::kF10);
+    ASSERT_TRUE(term.WaitForText("Printer not ready. Press any key to resume, or Esc to cancel.", 5000))
+        << term.Screen();
+    term.Send(keys::kEsc);
+    ASSERT_TRUE(term.WaitForGone("Printer not ready.")) << term.Screen();
+    ASSERT_TRUE(term.WaitForText("F10=Print")) << term.Screen();
+    Quit(term);
+  }
+}
+
+}  // namespace
+}  // namespace kalmira::e2e
