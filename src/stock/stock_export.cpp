@@ -1,5 +1,6 @@
 #include "stock/stock_export.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -105,37 +106,38 @@ void SettleMouse() {
 
 namespace {
 
+// The 15 fields of a line, in their order.
+enum class As { Text, Single, PurchaseCost, UnitCost, Date };
+struct ExportField {
+  As as;
+  int offset, width;
+};
+constexpr std::array<ExportField, 15> kFields{{
+    {As::Text, so::ITMDESCR, 25},   {As::Text, so::VENDOR, 10},   {As::Text, so::DEPT, 8},
+    {As::Text, so::PURCUNIT, 7},    {As::Text, so::PACKUNIT, 7},  {As::Single, so::PACKCNT, 4},
+    {As::Text, so::USEDBY, 7},      {As::Single, so::CNTPERPK, 4}, {As::Single, so::YIELD, 4},
+    {As::PurchaseCost, so::PURCCOST, 8}, {As::UnitCost, so::UNITCOST, 8}, {As::Date, so::COSTDATE, 2},
+    {As::Text, so::INOTE1, 53},     {As::Text, so::INOTE2, 53},   {As::Text, so::INOTE3, 53},
+}};
+
 void AppendLine(std::string& out, std::string_view rec, LineTexts& t) {
-  Quoted(out, rec, so::ITMDESCR, 25);
-  out += ',';
-  Quoted(out, rec, so::VENDOR, 10);
-  out += ',';
-  Quoted(out, rec, so::DEPT, 8);
-  out += ',';
-  Quoted(out, rec, so::PURCUNIT, 7);
-  out += ',';
-  Quoted(out, rec, so::PACKUNIT, 7);
-  out += ',';
-  out += SingleText(rec, so::PACKCNT, t);
-  out += ',';
-  Quoted(out, rec, so::USEDBY, 7);
-  out += ',';
-  out += SingleText(rec, so::CNTPERPK, t);
-  out += ',';
-  out += SingleText(rec, so::YIELD, t);
-  out += ',';
-  out += PurchaseCostText(rec);
-  out += ',';
-  out += t.unitCosts.Get(bytes::GetU64(rec, so::UNITCOST), [&] { return UnitCostText(rec); });
-  out += ",\"";
-  const std::int16_t day = bytes::GetI16(rec, so::COSTDATE);
-  out += t.dates.Get(day, [day] { return DayToDate(day); });
-  out += "\",";
-  Quoted(out, rec, so::INOTE1, 53);
-  out += ',';
-  Quoted(out, rec, so::INOTE2, 53);
-  out += ',';
-  Quoted(out, rec, so::INOTE3, 53);
+  for (std::size_t i = 0; i < kFields.size(); ++i) {
+    const ExportField& f = kFields[i];
+    if (i > 0) out += ',';
+    switch (f.as) {
+      case As::Text: Quoted(out, rec, f.offset, f.width); break;
+      case As::Single: out += SingleText(rec, f.offset, t); break;
+      case As::PurchaseCost: out += PurchaseCostText(rec); break;
+      case As::UnitCost:
+        out += t.unitCosts.Get(bytes::GetU64(rec, f.offset), [&] { return UnitCostText(rec); });
+        break;
+      case As::Date: {
+        const std::int16_t day = bytes::GetI16(rec, f.offset);
+        out.append(1, '"').append(t.dates.Get(day, [day] { return DayToDate(day); })).append(1, '"');
+        break;
+      }
+    }
+  }
   out += "\r\n";
 }
 

@@ -83,9 +83,13 @@ class PrintingE2E : public ::testing::Test {
     ASSERT_TRUE(term.WaitForText("All Stock items")) << term.Screen();
     term.Send(keys::kF10);
   }
+  // From the print form back to the listing, then out of the program.
   void Quit(PtyTerminal& term) {
     term.Send(keys::kEsc);
     ASSERT_TRUE(term.WaitForText("Stock Item Listing")) << term.Screen();
+    LeaveListing(term);
+  }
+  void LeaveListing(PtyTerminal& term) {
     term.Send(keys::kEsc);
     ASSERT_TRUE(term.WaitForText("MAIN MENU")) << term.Screen();
     term.Send("5");
@@ -124,10 +128,7 @@ TEST_F(PrintingE2E, AllItemsToTheSpoolFileThenTheExport) {
   const std::string exported = ReadFile(dir + "/STOCK.TXT");
   EXPECT_EQ(exported.substr(0, 28), "\"Red roses                \",");
   EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), 2);
-  term.Send(keys::kEsc);
-  ASSERT_TRUE(term.WaitForText("MAIN MENU")) << term.Screen();
-  term.Send("5");
-  ASSERT_TRUE(term.WaitExit());
+  LeaveListing(term);
 }
 
 TEST_F(PrintingE2E, APrintCommandGetsTheReportAndAMissingOneIsNotReady) {
