@@ -562,16 +562,20 @@ bool ReplaceFile(std::string_view name, std::string_view contents) {
     ::umask(mask);
     mode &= ~mask;
   }
-  bool ok = ::fchmod(fd, mode) == 0;
-  std::size_t done = 0;
-  while (ok && done < contents.size()) {
-    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n > 0) done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno == EINTR) continue;
-    else ok = false;
+  const int handle = NewHandle(fd);
+  if (handle == kNoFile) {
+    ::close(fd);
+    ::unlink(temp);
+    return false;
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
+  bool ok = ::fchmod(fd, mode) == 0;
+  constexpr std::size_t kChunk = 1 << 30;
+  for (std::size_t done = 0; ok && done < contents.size(); done += kChunk) {
+    const int n = static_cast<int>(std::min(kChunk, contents.size() - done));
+    ok = WriteAt(handle, static_cast<std::int64_t>(done), contents.data() + done, n);
+  }
+  ok = ok && SyncFile(handle);
+  CloseFile(handle);
   ok = ok && ::rename(temp, target.c_str()) == 0;
   if (!ok) ::unlink(temp);
   return ok;

@@ -29,8 +29,25 @@ void SleepMs(int ms) {
   }
 }
 
+// While it lives, a write beyond the file size limit fails like a full disk instead of
+// ending the program with SIGXFSZ.
+struct FileSizeSignalIgnored {
+  struct sigaction previous {};
+  bool trapped = false;
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    trapped = ::sigaction(SIGXFSZ, &ignore, &previous) == 0;
+  }
+  ~FileSizeSignalIgnored() {
+    if (trapped) ::sigaction(SIGXFSZ, &previous, nullptr);
+  }
+};
+
 // Writes as much as the descriptor takes within waitMs; returns the count written.
 std::size_t WriteSome(int fd, std::string_view bytes, int waitMs) {
+  const FileSizeSignalIgnored trap;
   std::size_t done = 0;
   const std::int64_t deadline = NowMs() + waitMs;
   while (done < bytes.size()) {

@@ -1,7 +1,6 @@
 #include "console/printer.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -155,7 +154,6 @@ TEST_F(PrinterPortTest, AFullDiskRefusesAndTheResumeWritesNothingTwice) {
 
   rlimit old{};
   ::getrlimit(RLIMIT_FSIZE, &old);
-  void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
   rlimit small = old;
   small.rlim_cur = 100000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
@@ -166,7 +164,6 @@ TEST_F(PrinterPortTest, AFullDiskRefusesAndTheResumeWritesNothingTwice) {
   sent = static_cast<std::size_t>(status);
   EXPECT_FALSE(EndPrintJob(1));  // the held bytes do not fit either
   ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, previous);
 
   PrintToPort(1, std::string_view(text).substr(sent), status);
   EXPECT_EQ(status, -1);

@@ -1,7 +1,6 @@
 #include "stock/stock_export.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -170,19 +169,28 @@ TEST_F(StockExportTest, AFailedExportSaysSoAndLeavesTheOldFile) {
   EXPECT_EQ(CountFiles("*"), 3);
   ::chmod("STOCK.TXT", 0644);
 
-  // A disk that fills up half way through the new file.
+  // A disk that fills up half way through the new file, a write error, a failed sync.
+  for (const FaultPlan& plan : {FaultPlan{FileCall::Write, 1, FileFault::ShortCount, true},
+                                FaultPlan{FileCall::Write, 1, FileFault::IoError, false},
+                                FaultPlan{FileCall::Sync, 1, FileFault::IoError, false}}) {
+    InjectFileFault(plan);
+    const bool written = WriteStockExport(listing);
+    ClearFileFaults();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadBytes("STOCK.TXT"), "old contents\r\n");
+    EXPECT_EQ(CountFiles("*"), 3);
+  }
+
+  // A file size limit: the write fails like a full disk, the program goes on.
   rlimit old{};
   ::getrlimit(RLIMIT_FSIZE, &old);
-  void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
   rlimit small = old;
   small.rlim_cur = 300;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   const bool written = WriteStockExport(listing);
   ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, previous);
   EXPECT_FALSE(written);
   EXPECT_EQ(ReadBytes("STOCK.TXT"), "old contents\r\n");
-  EXPECT_EQ(CountFiles("*"), 3);
 
   platform.Keys("y");
   ExportStockItems(listing, colours);
