@@ -31,8 +31,15 @@ struct Catalogue {
   std::int64_t bytes = 0;
 };
 
+// The generated folders, removed when the benchmark ends.
+struct Catalogues : std::map<int, Catalogue> {
+  ~Catalogues() {
+    for (const auto& [items, c] : *this) std::filesystem::remove_all(c.dir);
+  }
+};
+
 const Catalogue& CatalogueFor(int items) {
-  static std::map<int, Catalogue> made;
+  static Catalogues made;
   auto it = made.find(items);
   if (it != made.end()) return it->second;
   std::mt19937 rng(static_cast<unsigned>(items));
