@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "console/dates.h"
 #include "console/input.h"
 #include "console/masks.h"
+#include "data/settings.h"
+#include "forms/report.h"
 
 namespace kalmira::mix {
 
@@ -102,6 +105,38 @@ std::string AnalysisSummaryLine(const data::MixAnalysis& a, MixClass c) {
   return Fit(line, kWidth);
 }
 
+bool PrintMixAnalysis(const std::string& fileName, const data::MixAnalysis& a, const ColourSet& colours) {
+  data::CreateSettingsFileIfMissing();
+  data::Settings settings = data::CurrentSettings();
+  data::LoadSettings(settings);
+  const data::PageLayout layout = data::MixReportPageLayout(settings);
+  forms::Report r(colours);
+  r.port = layout.PrinterPort;
+  r.topMargin = layout.TopMargin;
+  r.bottomMargin = layout.BottomMargin;
+  r.linesPerPage = layout.LinesPerPage;
+  r.escRow = 0;  // no Esc button under the prompt here: Esc or the right button cancels
+  const std::string title = "MENU ENGINEERING ANALYSIS  " + fileName + "  " + forms::ShortDate(TodayDay());
+  const std::string header = AnalysisColumnHeader();
+  const std::string rule(kWidth, '-');
+  const auto heading = [&] { return forms::Heading(r, title, {header, rule}); };
+  if (!forms::StartReport(r)) return false;
+  bool ok = forms::TopMargin(r) && heading();
+  for (const auto& e : a.entries) {
+    if (!ok) break;
+    ok = forms::PageCheck(r, 1, heading) && forms::PrintLine(r, AnalysisEntryLine(e, a.classified));
+  }
+  // The summary block stays together on one page.
+  constexpr int kSummaryLines = 10;
+  ok = ok && forms::PageCheck(r, kSummaryLines, heading) && forms::PrintLine(r, rule) &&
+       forms::PrintLine(r, std::string(data::kMixAnalysisRule)) && forms::PrintLine(r, AnalysisThresholdLine(a)) &&
+       forms::EmptyLine(r) && forms::PrintLine(r, AnalysisSummaryHeader());
+  for (int c = 0; c < data::kMixClassCount && ok; ++c)
+    ok = forms::PrintLine(r, AnalysisSummaryLine(a, static_cast<MixClass>(c)));
+  ok = ok && forms::FinishPage(r);
+  return forms::EndReport(r) && ok;
+}
+
 void ShowMixAnalysis(const std::string& fileName, const data::MixAnalysis& a, const ColourSet& colours) {
   std::vector<Cell> screen;
   SaveRect(kTop, kLeft, kBottom, kRight, screen);
@@ -112,8 +147,8 @@ void ShowMixAnalysis(const std::string& fileName, const data::MixAnalysis& a, co
   PrintAt(AnalysisSummaryHeader(), 19, kTextCol, colours.Attr5);
   for (int c = 0; c < data::kMixClassCount; ++c)
     PrintAt(AnalysisSummaryLine(a, static_cast<MixClass>(c)), 20 + c, kTextCol, colours.Attr3);
-  PrintAt(Fit("Up/Down/PgUp/PgDn/Home/End scroll        Esc returns to the mix", kWidth), 24, kTextCol,
-          colours.Attr3);
+  PrintAt(Fit("Up/Down/PgUp/PgDn/Home/End scroll     F10 prints     Esc returns to the mix", kWidth), 24,
+          kTextCol, colours.Attr3);
 
   const std::size_t n = a.entries.size();
   const std::size_t last = n > kEntryRows ? n - kEntryRows : 0;
@@ -130,6 +165,7 @@ void ShowMixAnalysis(const std::string& fileName, const data::MixAnalysis& a, co
       case kPgDn: first = std::min(first + kEntryRows, last); break;
       case kHome: first = 0; break;
       case kEnd: first = last; break;
+      case kF10: PrintMixAnalysis(fileName, a, colours); break;
       default: break;
     }
   }

@@ -18,6 +18,13 @@ std::string AnalysisThresholdLine(const data::MixAnalysis& analysis);
 std::string AnalysisSummaryHeader();
 std::string AnalysisSummaryLine(const data::MixAnalysis& analysis, data::MixClass c);
 
+// Prints the analysis on the printer port of SETUP.DAT with the product mix report's page
+// layout: a title on page 1, the column header on every page, one line per entry, then
+// the thresholds and the four classes. False when the user cancelled at the not-ready
+// prompt.
+bool PrintMixAnalysis(const std::string& fileName, const data::MixAnalysis& analysis,
+                      const console::ColourSet& colours);
+
 // Shows the window until Esc (or the right button); the screen under it is restored.
 void ShowMixAnalysis(const std::string& fileName, const data::MixAnalysis& analysis,
                      const console::ColourSet& colours);

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include "console/input.h"
+#include "console/printer.h"
 #include "console/scripted_platform.h"
+#include "console/scripted_printer.h"
 #include "console/video.h"
 #include "data/mix_analysis.h"
 #include "data/mix_file.h"
@@ -384,6 +386,46 @@ TEST_F(MixScreenTest, F7ShowsTheAnalysisAndEscReturnsToTheUnchangedMix) {
   ProductMixFiles(colours);
   EXPECT_EQ(ReadBytes("OLD.MMX"), bytes);
   EXPECT_TRUE(platform.Exhausted());
+}
+
+// F10 in the window prints on the port of SETUP.DAT with the mix report's 66-line pages:
+// 70 entries fill page 1, the column header starts page 2 again, and the summary block
+// stays in one piece; every page ends with its page number line and a form feed.
+TEST_F(MixScreenTest, F10InTheAnalysisPrintsPagesWithTheHeaderOnEach) {
+  std::string bytes;
+  for (int i = 0; i < 70; ++i) bytes += MixRecord("Vase of tulips", 1, 1);
+  WriteBytes("BIG.MMX", bytes);
+  ScriptedPrinter printer;
+  SetPrinterDevice(1, &printer);
+  platform.Key(kEnter).Key(kF7).Key(kF10).Key(kEsc).Key(kEsc).Key(kEsc);
+  ProductMixFiles(colours);
+  SetPrinterDevice(1, nullptr);
+  EXPECT_TRUE(platform.Exhausted());
+  EXPECT_EQ(printer.jobsEnded, 1);
+
+  const std::string& out = printer.printed;
+  std::vector<std::string> pages;
+  for (std::size_t start = 0, ff; (ff = out.find('\f', start)) != std::string::npos; start = ff + 1)
+    pages.push_back(out.substr(start, ff - start));
+  ASSERT_EQ(pages.size(), 2u);
+  const std::string header = AnalysisColumnHeader() + "\n\r";
+  const std::string entry = AnalysisEntryLine(AnalyseMix(std::vector<MixFigures>(70, {"Vase of tulips", 1, 10, 4})).entries[0], true);
+  auto count = [](const std::string& page, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = 0; (at = page.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+  };
+  for (const auto& page : pages) {
+    EXPECT_EQ(count(page, header), 1);
+    EXPECT_EQ(count(page, "\n\r"), 64);  // 64 lines, then the page number line as line 65
+    EXPECT_EQ(page.substr(page.rfind("\n\r") + 2).find("Page"), 36u);
+    EXPECT_EQ(page.back(), '\r');
+  }
+  EXPECT_NE(pages[0].find("MENU ENGINEERING ANALYSIS  BIG.MMX  "), std::string::npos);
+  EXPECT_EQ(pages[1].find("MENU ENGINEERING ANALYSIS"), std::string::npos);
+  EXPECT_EQ(count(out, entry + "\n\r"), 70);
+  EXPECT_EQ(count(pages[0], "STAR      "), 0);  // the class summary is on page 2 only
+  EXPECT_EQ(count(pages[1], AnalysisSummaryHeader() + "\n\r"), 1);
 }
 
 }  // namespace
