@@ -55,9 +55,9 @@ struct MixAnalysis {
   std::array<ClassSummary, kMixClassCount> summary{};
 };
 
-// The rule, in one line, as the analysis window states it.
+// The rule, in one line (74 characters), as the analysis window states it.
 inline constexpr std::string_view kMixAnalysisRule =
-    "Popular: share >= 70% of 1/entries.  High margin: margin >= weighted average.";
+    "Popular: share >= 0.7 / entries.  High margin: margin >= weighted average.";
 
 MixAnalysis AnalyseMix(std::span<const MixFigures> entries);
 

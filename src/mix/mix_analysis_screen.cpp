@@ -33,6 +33,12 @@ std::string Right(std::string_view text, std::size_t width) {
   return std::string(width - text.size(), ' ') + std::string(text);
 }
 
+// A printed line without the blanks that pad it to the window's width.
+std::string Printed(std::string line) {
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
 std::string Percent(double share) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f%%", 100.0 * share);
@@ -117,22 +123,22 @@ bool PrintMixAnalysis(const std::string& fileName, const data::MixAnalysis& a, c
   r.linesPerPage = layout.LinesPerPage;
   r.escRow = 0;  // no Esc button under the prompt here: Esc or the right button cancels
   const std::string title = "MENU ENGINEERING ANALYSIS  " + fileName + "  " + forms::ShortDate(TodayDay());
-  const std::string header = AnalysisColumnHeader();
+  const std::string header = Printed(AnalysisColumnHeader());
   const std::string rule(kWidth, '-');
   const auto heading = [&] { return forms::Heading(r, title, {header, rule}); };
   if (!forms::StartReport(r)) return false;
   bool ok = forms::TopMargin(r) && heading();
   for (const auto& e : a.entries) {
     if (!ok) break;
-    ok = forms::PageCheck(r, 1, heading) && forms::PrintLine(r, AnalysisEntryLine(e, a.classified));
+    ok = forms::PageCheck(r, 1, heading) && forms::PrintLine(r, Printed(AnalysisEntryLine(e, a.classified)));
   }
   // The summary block stays together on one page.
   constexpr int kSummaryLines = 10;
   ok = ok && forms::PageCheck(r, kSummaryLines, heading) && forms::PrintLine(r, rule) &&
-       forms::PrintLine(r, std::string(data::kMixAnalysisRule)) && forms::PrintLine(r, AnalysisThresholdLine(a)) &&
-       forms::EmptyLine(r) && forms::PrintLine(r, AnalysisSummaryHeader());
+       forms::PrintLine(r, std::string(data::kMixAnalysisRule)) && forms::PrintLine(r, Printed(AnalysisThresholdLine(a))) &&
+       forms::EmptyLine(r) && forms::PrintLine(r, Printed(AnalysisSummaryHeader()));
   for (int c = 0; c < data::kMixClassCount && ok; ++c)
-    ok = forms::PrintLine(r, AnalysisSummaryLine(a, static_cast<MixClass>(c)));
+    ok = forms::PrintLine(r, Printed(AnalysisSummaryLine(a, static_cast<MixClass>(c))));
   ok = ok && forms::FinishPage(r);
   return forms::EndReport(r) && ok;
 }

@@ -408,7 +408,8 @@ TEST_F(MixScreenTest, F10InTheAnalysisPrintsPagesWithTheHeaderOnEach) {
   for (std::size_t start = 0, ff; (ff = out.find('\f', start)) != std::string::npos; start = ff + 1)
     pages.push_back(out.substr(start, ff - start));
   ASSERT_EQ(pages.size(), 2u);
-  const std::string header = AnalysisColumnHeader() + "\n\r";
+  auto trimmed = [](std::string line) { return line.erase(line.find_last_not_of(' ') + 1); };
+  const std::string header = trimmed(AnalysisColumnHeader()) + "\n\r";
   const std::string entry = AnalysisEntryLine(AnalyseMix(std::vector<MixFigures>(70, {"Vase of tulips", 1, 10, 4})).entries[0], true);
   auto count = [](const std::string& page, const std::string& what) {
     int n = 0;
@@ -423,9 +424,9 @@ TEST_F(MixScreenTest, F10InTheAnalysisPrintsPagesWithTheHeaderOnEach) {
   }
   EXPECT_NE(pages[0].find("MENU ENGINEERING ANALYSIS  BIG.MMX  "), std::string::npos);
   EXPECT_EQ(pages[1].find("MENU ENGINEERING ANALYSIS"), std::string::npos);
-  EXPECT_EQ(count(out, entry + "\n\r"), 70);
+  EXPECT_EQ(count(out, "\r" + trimmed(entry) + "\n\r"), 70);
   EXPECT_EQ(count(pages[0], "STAR      "), 0);  // the class summary is on page 2 only
-  EXPECT_EQ(count(pages[1], AnalysisSummaryHeader() + "\n\r"), 1);
+  EXPECT_EQ(count(pages[1], trimmed(AnalysisSummaryHeader()) + "\n\r"), 1);
 }
 
 }  // namespace
