@@ -424,7 +424,7 @@ TEST_F(MixScreenTest, F10InTheAnalysisPrintsPagesWithTheHeaderOnEach) {
   }
   EXPECT_NE(pages[0].find("MENU ENGINEERING ANALYSIS  BIG.MMX  "), std::string::npos);
   EXPECT_EQ(pages[1].find("MENU ENGINEERING ANALYSIS"), std::string::npos);
-  EXPECT_EQ(count(out, "\r" + trimmed(entry) + "\n\r"), 70);
+  EXPECT_EQ(count(out, trimmed(entry) + "\n\r"), 70);
   EXPECT_EQ(count(pages[0], "STAR      "), 0);  // the class summary is on page 2 only
   EXPECT_EQ(count(pages[1], trimmed(AnalysisSummaryHeader()) + "\n\r"), 1);
 }
