@@ -1,6 +1,12 @@
 #include "forms/report.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "console/dates.h"
+#include "console/numtext.h"
+#include "console/textlib.h"
+#include "forms/formdef.h"
 #include "console/input.h"
 #include "console/printer.h"
 #include "forms/msgbox.h"
@@ -124,6 +130,28 @@ bool PageCheck(Report& r, int blockLines, const std::function<bool()>& heading) 
   if (!FinishPage(r) || !TopMargin(r)) return false;
   if (r.headingsOnAllPages && heading) return heading();
   return true;
+}
+
+int FindReportChoice(std::span<const std::string> choices, std::string_view fieldText) {
+  const std::string wanted = console::TrimRight(fieldText);
+  for (std::size_t i = 1; i < choices.size(); ++i)
+    if (console::TrimRight(choices[i]) == wanted) return static_cast<int>(i);
+  return 0;
+}
+
+void SetReportChoices(std::span<const std::string> choices) {
+  TextTable& table = ChoiceTable();
+  table.Dim(static_cast<int>(choices.size()) - 1, 1);
+  for (std::size_t i = 0; i < choices.size(); ++i) table(static_cast<int>(i), 0) = choices[i];
+}
+
+std::int16_t WholeNumber(std::string_view text) {
+  const double v = std::round(console::TextValue(text));
+  return static_cast<std::int16_t>(std::isnan(v) ? 0.0 : std::clamp(v, -32768.0, 32767.0));
+}
+
+char SettingLetter(std::string_view text, char fallback) {
+  return text.empty() || text[0] == ' ' ? fallback : text[0];
 }
 
 std::string ShortDate(int day) {

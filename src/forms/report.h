@@ -5,8 +5,10 @@
 // and a carriage return.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,6 +70,15 @@ bool FinishPage(Report& r);
 // call heading.
 bool PageCheck(Report& r, int blockLines, const std::function<bool()>& heading);
 
+// The report choice (1 to choices.size() - 1; element 0 holds "1") whose text, without
+// trailing blanks, is the choice field's text without trailing blanks; 0 when none is.
+int FindReportChoice(std::span<const std::string> choices, std::string_view fieldText);
+// Puts the choices into the form engine's choice list.
+void SetReportChoices(std::span<const std::string> choices);
+// A settings field's text as a whole number (nearest), and its letter (fallback when
+// the text is empty).
+std::int16_t WholeNumber(std::string_view text);
+char SettingLetter(std::string_view text, char fallback);
 // A date as MM-DD-YY (the first six and the last two characters of DayToDate).
 std::string ShortDate(int day);
 
