@@ -5,6 +5,7 @@
 #include <string>
 
 #include "arrangements/screen_waits.h"
+#include "arrangements/arrangement_report.h"
 #include "console/display.h"
 #include "console/files.h"
 #include "console/image.h"
@@ -278,7 +279,10 @@ ArrangementOutcome RunArrangementListing(ArrangementListing& listing, Arrangemen
       case kF5:
         ShowArrangementUses(listing, colours);
         break;
-      default:  // F10 belongs to the reports; other keys do nothing
+      case kF10:
+        PrintArrangements(listing, colours);
+        break;
+      default:
         break;
     }
     if (visit == Visit::Sort) {
