@@ -1,0 +1,288 @@
+#include "products/product_report.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "console/dates.h"
+#include "console/display.h"
+#include "console/image.h"
+#include "console/input.h"
+#include "console/masks.h"
+#include "console/textlib.h"
+#include "data/record_scan.h"
+#include "data/settings.h"
+#include "forms/formedit.h"
+
+namespace kalmira::products {
+
+namespace {
+
+using namespace console;
+namespace eo = data::product_entry_offsets;
+
+constexpr std::string_view kColumns1 = "  |------Description------| |-Dept-| |-Price date-|   |-Des GP%-| |-Des GP$-|";
+constexpr std::string_view kColumns2 = "    CURRENT      DEFINED             GROSS     GROSS                         ";
+constexpr std::string_view kColumns3 = "     PRICE        COST $   COST %   PROFIT $   PRFT %  REQ PRICE   REQ PRICE ";
+constexpr std::string_view kColumns4 = "  ---------- ------------  ------ -----------  ------ ----------- -----------";
+constexpr std::string_view kDetailColumns = "SRC       DESCRIPTION           DEPT       QTY     UNIT   @ UNIT COST =   TOTAL ";
+const std::string kRule(80, '-');
+
+std::string Upper(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+std::array<const std::string*, 3> Notes(const data::ProductRecord& p) { return {&p.Note1, &p.Note2, &p.Note3}; }
+
+int NoteCount(const data::ProductRecord& p, bool notes) {
+  if (!notes) return 0;
+  int m = 0;
+  for (const std::string* n : Notes(p))
+    if (IsBlank(*n) == 0) ++m;
+  return m;
+}
+
+bool PrintNotes(forms::Report& r, const data::ProductRecord& p, bool notes) {
+  if (!notes) return true;
+  for (const std::string* n : Notes(p))
+    if (IsBlank(*n) == 0 && !forms::PrintLine(r, "   " + *n)) return false;
+  return true;
+}
+
+bool PrintHeading(forms::Report& r, std::string_view reportText) {
+  const std::string title =
+      "  Report date " + forms::ShortDate(TodayDay()) + "     Product(s): " + std::string(reportText);
+  return forms::Heading(r, title, {kColumns1, kColumns2, kColumns3, kColumns4});
+}
+
+bool PrintBlock(forms::Report& r, const data::ProductRecord& p, float cost, bool notes) {
+  const data::ProductPricing x = data::PriceProduct(cost, p);
+  std::string line1 = "  " + p.MDescrip + " " + p.MDept + "    " + forms::ShortDate(p.PriceDate) +
+                      std::string(10, ' ') + FormatMask(p.DGPPrcnt, "###.#") + "% " +
+                      FormatMask(p.DGPDllar, "$$####,.####");
+  std::string line2 = "  " + FormatMask(p.CurrPrc, "$$####,.##") + " " + FormatMask(cost, "$$####,.####") + "  " +
+                      FormatMask(x.costPercent, "###.#") + "%" + FormatMask(x.grossProfit, "$$####,.####") + "  " +
+                      FormatMask(x.grossProfitPercent, "###.#") + "% " +
+                      FormatMask(x.requiredAtPercent, "$$####,.###") + FormatMask(x.requiredAtDollar, "$$####,.###");
+  return forms::PrintLine(r, line1) && forms::PrintLine(r, line2) && PrintNotes(r, p, notes) && forms::EmptyLine(r);
+}
+
+// SETUP.DAT's product print settings, loaded with their defaults.
+data::Settings& LoadPrintSettings() {
+  data::CreateSettingsFileIfMissing();
+  data::Settings& s = data::CurrentSettings();
+  data::LoadSettings(s);
+  data::ApplyProductPrintDefaults(s);
+  return s;
+}
+
+}  // namespace
+
+bool ProductCatalogueImage::Product(std::int32_t n, data::ProductRecord& record) const {
+  const std::string_view rec = data::RecordAt(products, data::kProductRecordLength, n);
+  record = rec.empty() ? data::ProductRecord{} : data::DecodeProductRecord(rec);
+  return !rec.empty();
+}
+
+ProductCatalogueImage LoadProductCatalogueImage() {
+  ProductCatalogueImage image;
+  if (!data::ReadAllRecords(data::kProductFileName, data::kProductRecordLength, image.products))
+    image.products.clear();
+  image.catalogue = data::LoadCatalogueImage();
+  return image;
+}
+
+bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, const data::ProductCosting& c, bool notes) {
+  if (!(forms::TopMargin(r) && forms::PrintLine(r, "     Report date: " + forms::ShortDate(TodayDay())) &&
+        forms::EmptyLine(r) && forms::EmptyLine(r) && forms::PrintLine(r, "     Description: " + p.MDescrip) &&
+        forms::PrintLine(r, "     Department : " + p.MDept) && forms::EmptyLine(r) &&
+        forms::PrintLine(r, kDetailColumns) && forms::PrintLine(r, kRule)))
+    return false;
+  std::string line;
+  for (int i = 0; i < data::kProductLines; ++i) {
+    if (p.MItem[static_cast<std::size_t>(i)] == 0) continue;
+    const data::LineItem& item = c.items[static_cast<std::size_t>(i)];
+    const float q = p.MQty[static_cast<std::size_t>(i)];
+    line = p.MSrc[static_cast<std::size_t>(i)] == 1 ? "S " : "A ";
+    line += item.description + "  " + item.department + "  " + FormatMask(q, "####,.##") + "  " + item.usedBy +
+            "  " + FormatMask(item.unitCost, "$$###.####") +
+            FormatMask(static_cast<double>(q) * item.unitCost, "$$####,.####");
+    if (!forms::PrintLine(r, line)) return false;
+  }
+  const data::ProductPricing x = data::PriceProduct(c.definedCost, p);
+  const std::string bar(40, ' ');
+  return forms::PrintLine(r, kRule) &&
+         forms::PrintLine(r, "                                        |        Total defined cost:" + FormatMask(c.definedCost, "$$####,.####")) &&
+         forms::PrintLine(r, "                                        |                    Cost %:  " + FormatMask(x.costPercent, "####,.#") + "%") &&
+         forms::PrintLine(r, bar + "|") &&
+         forms::PrintLine(r, " DESIRED GROSS PROFIT    REQUIRED PRICE |     Current selling price:" + FormatMask(p.CurrPrc, "$$####,.##")) &&
+         forms::PrintLine(r, " --------------------    -------------- |                Price date:    " + forms::ShortDate(p.PriceDate)) &&
+         forms::PrintLine(r, " Gross $:" + FormatMask(p.DGPDllar, "$$####,.####") + "  =  " +
+                                 FormatMask(x.requiredAtDollar, "$$####,.###") + "   |") &&
+         forms::PrintLine(r, " Gross %:    " + FormatMask(p.DGPPrcnt, "###.#") + "%    =  " +
+                                 FormatMask(x.requiredAtPercent, "$$####,.###") + "   |" +
+                                 "              Gross profit:" + FormatMask(x.grossProfit, "$$####,.####")) &&
+         forms::PrintLine(r, "                                        |            Gross profit %:  " + FormatMask(x.grossProfitPercent, "####,.#") + "%") &&
+         forms::EmptyLine(r) && forms::EmptyLine(r) && PrintNotes(r, p, notes) && forms::EmptyLine(r) &&
+         forms::FormFeed(r);
+}
+
+ProductReportChoices ProductReportChoicesOf(const std::uint8_t* h) {
+  return {"1", std::string(data::ProductEntryDescription(h)), "Dept=" + std::string(data::ProductEntryDepartment(h)),
+          "All Products"};
+}
+
+void BuildProductPrintForm(forms::FieldTable& fields, forms::FormText& texts) {
+  using forms::MakeField;
+  fields.assign(kProductPrintFieldCount + 1, forms::FieldDef{});
+  fields[0] = forms::MakePageHeader(kProductPrintFieldCount, 48);
+  fields[kMRept] = MakeField(1, 6, 24, 56, 33, forms::kListChoice, "MREPT");
+  fields[kMTm] = MakeField(33, 8, 51, 52, 2, forms::kInteger, "MTM", 0, 0, 6);
+  fields[kMBm] = MakeField(35, 9, 51, 52, 2, forms::kInteger, "MBM", 0, 0, 6);
+  fields[kMPl] = MakeField(37, 10, 51, 52, 2, forms::kInteger, "MPL", 0, 55, 100);
+  fields[kSummDtl] = MakeField(39, 12, 51, 51, 1, forms::kChoice, "SUMMDTL");
+  fields[kSummDtl].Choices = "S D";
+  fields[kMPNotes] = MakeField(44, 14, 51, 51, 1, forms::kChoice, "PNOTES");
+  fields[kMPNotes].Choices = "Y N";
+  fields[kMHeading] = MakeField(45, 17, 51, 51, 1, forms::kChoice, "HEADING");
+  fields[kMHeading].Choices = "F A";
+  fields[kMLptPort] = MakeField(46, 19, 51, 51, 2, forms::kInteger, "LPTPORT", 0, 1, 3);
+  fields[kMPrntBut] = MakeField(48, 21, 31, 41, 0, forms::kButton, "PRNTBUT");
+  fields[kMPrntBut].Aux = kF10;
+  fields[kMPrntEsc] = MakeField(48, 21, 45, 49, 0, forms::kButton, "PRNTESC");
+  fields[kMPrntEsc].Aux = kEsc;
+
+  texts.Dim(kProductPrintFieldCount, 3);
+  const std::array<std::string_view, kProductPrintFieldCount + 1> help{
+      "",
+      "Press <Enter> or click this field to select from a list of report choices.  Choices are "
+      "determined by the location of the highlighted bar in the PRODUCT LISTING (previous screen).  "
+      "The current sort order will be used for printing all reports.",
+      "Enter the number of lines for your top margin (0 to 6). ",
+      "Enter the number of lines for your bottom margin (0 to 6).",
+      "Enter the total number of lines available for print on the page. An eleven inch page is "
+      "normally 66 lines for a dot matrix printer and 60 lines for a laser.",
+      "The summary ('S') report does not print the detail, while the detail ('D') report does.  "
+      "Toggle this field with a press of the space bar or click of the mouse.",
+      "Select 'Y' (yes) to print your notes with the report.  Toggle this field with a press of the "
+      "space bar or click of the mouse.",
+      "Select 'F' (first page only) to save paper.  Toggle this field with a press of the space bar "
+      "or click of the mouse.",
+      "Enter the parallel printer port number (1 to 3). ",
+      "Print the report. ",
+      "Return to the product listing. ",
+  };
+  for (int i = 0; i <= kProductPrintFieldCount; ++i) {
+    std::string h(help[static_cast<std::size_t>(i)]);
+    ReplaceChar(h, "'", "\"");
+    texts(i, forms::kHelpColumn) = h;
+  }
+}
+
+bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highlighted,
+                        const ProductReportOptions& o, forms::Report& r) {
+  if (entries.shown < 1 || o.choice < 1 || o.choice > 3) return true;
+  const std::int32_t h = std::clamp(highlighted, 1, entries.shown);
+  const std::uint8_t* he = entries.Entry(h);
+  if (!forms::StartReport(r)) return false;
+
+  if (o.choice == 1) {
+    data::ProductRecord p;
+    data::ReadProductRecord(data::ProductEntryNumber(he), p);
+    const data::ProductCosting c = data::CostProduct(p);
+    if (o.detail) return PrintProductDetail(r, p, c, o.notes) && forms::EndReport(r);
+    return forms::TopMargin(r) && PrintHeading(r, o.reportText) && PrintBlock(r, p, c.definedCost, o.notes) &&
+           forms::FormFeed(r) && forms::EndReport(r);
+  }
+
+  // Every product, stock item and arrangement comes from one read of each file.
+  const ProductCatalogueImage image = LoadProductCatalogueImage();
+  const std::string dept = Upper(data::ProductEntryDepartment(he));
+  const std::int32_t selected = highlighted;
+  bool ok = o.detail || (forms::TopMargin(r) && PrintHeading(r, o.reportText));
+  data::ProductRecord p;
+  for (std::int32_t i = 1; ok && i <= entries.slots; ++i) {
+    const std::uint8_t* e = entries.Entry(i);
+    const std::int32_t n = data::ProductEntryNumber(e);
+    if (n == 0 || (o.choice == 2 && Upper(data::ProductEntryDepartment(e)) != dept)) continue;
+    highlighted = i;
+    image.Product(n, p);
+    if (o.detail) {
+      ok = PrintProductDetail(r, p, data::CostProduct(p, image.catalogue), o.notes);
+    } else {
+      ok = forms::PageCheck(r, NoteCount(p, o.notes) + 3, [&] { return PrintHeading(r, o.reportText); }) &&
+           PrintBlock(r, p, data::ProductDefinedCost(p, image.catalogue.tables), o.notes);
+    }
+  }
+  highlighted = selected;
+  if (!ok) return false;
+  return (o.detail || forms::FinishPage(r)) && forms::EndReport(r);
+}
+
+void PrintProducts(const data::ProductEntries& entries, std::int32_t& highlighted, const ColourSet& colours) {
+  if (entries.shown < 1) return;
+  highlighted = std::clamp(highlighted, 1, entries.shown);
+  std::vector<Cell> screen;
+  SaveRect(1, 1, 25, 80, screen);
+  ShowImage(ImageId::ProductPrinting, console::ImageMode());
+
+  forms::FieldTable fields;
+  forms::FormText texts;
+  BuildProductPrintForm(fields, texts);
+  data::Settings& s = LoadPrintSettings();
+  const ProductReportChoices choices = ProductReportChoicesOf(entries.Entry(highlighted));
+  auto text = [&texts](int i) -> std::string& { return texts(i, forms::kTextColumn); };
+  text(kMRept) = choices[1];
+  text(kMTm) = std::to_string(s.ProductTopMargin);
+  text(kMBm) = std::to_string(s.ProductBottomMargin);
+  text(kMPl) = std::to_string(s.ProductLinesPerPage);
+  text(kSummDtl) = std::string(1, s.ProductSummary);
+  text(kMPNotes) = std::string(1, s.ProductNotes);
+  text(kMHeading) = std::string(1, s.ProductHeadings);
+  text(kMLptPort) = std::to_string(s.PrinterPort);
+  forms::SetReportChoices(choices);
+
+  // The settings go back to SETUP.DAT on F10 and on Esc alike.
+  auto store = [&] {
+    s.ProductTopMargin = forms::WholeNumber(text(kMTm));
+    s.ProductBottomMargin = forms::WholeNumber(text(kMBm));
+    s.ProductLinesPerPage = forms::WholeNumber(text(kMPl));
+    s.ProductSummary = forms::SettingLetter(text(kSummDtl), 'S');
+    s.ProductNotes = forms::SettingLetter(text(kMPNotes), 'Y');
+    s.ProductHeadings = forms::SettingLetter(text(kMHeading), 'A');
+    s.PrinterPort = forms::WholeNumber(text(kMLptPort));
+    data::SaveSettings(s);
+  };
+
+  forms::FormState state;
+  int action = forms::kFormStart;
+  for (;;) {
+    forms::FormEdit(texts, fields, state, colours, action);
+    if (state.KeyCode == kEsc) {
+      store();
+      break;
+    }
+    if (state.KeyCode != kF10) continue;
+    store();
+
+    forms::Report r(colours);
+    r.port = s.PrinterPort;
+    r.topMargin = s.ProductTopMargin;
+    r.bottomMargin = s.ProductBottomMargin;
+    r.linesPerPage = s.ProductLinesPerPage;
+    r.headingsOnAllPages = s.ProductHeadings == 'A' || s.ProductHeadings == 'a';
+    r.quickReady = true;
+    ProductReportOptions o;
+    o.choice = forms::FindReportChoice(choices, text(kMRept));
+    o.reportText = text(kMRept);
+    o.detail = s.ProductSummary == 'D' || s.ProductSummary == 'd';
+    o.notes = s.ProductNotes == 'Y' || s.ProductNotes == 'y';
+    PrintProductReport(entries, highlighted, o, r);
+  }
+  Locate(1, 1);
+  RestoreRect(1, 1, 25, 80, screen);
+}
+
+}  // namespace kalmira::products
