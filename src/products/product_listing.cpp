@@ -11,7 +11,9 @@
 #include "forms/list_box.h"
 #include "forms/msgbox.h"
 #include "forms/vertmenu.h"
+#include "products/price_change.h"
 #include "products/product_messages.h"
+#include "products/product_report.h"
 #include "products/product_view.h"
 
 namespace kalmira::products {
@@ -164,7 +166,13 @@ void ShowProductListing(ProductListingState& state, const ColourSet& colours) {
         SetCursorVisible(true);
         state.command = kEscText;
         return;
-      default:  // F9 price changes and F10 printing belong to the reports
+      case kF9:
+        PriceChanges(state.entries, colours);
+        break;
+      case kF10:
+        PrintProducts(state.entries, state.selected, colours);
+        break;
+      default:
         break;
     }
   }
