@@ -16,6 +16,7 @@
 #include "forms/msgbox.h"
 #include "forms/recordio.h"
 #include "mix/mix_analysis_screen.h"
+#include "mix/mix_report.h"
 
 namespace kalmira::mix {
 
@@ -311,7 +312,10 @@ void RunMixScreen(const std::string& fileName, const ColourSet& colours) {
         case kEsc:
           CloseListBox(box);
           return;
-        default:  // F10 belongs to the mix report
+        case kF10:
+          PrintProductMix(s, colours);
+          break;
+        default:
           break;
       }
     }
