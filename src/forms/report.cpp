@@ -55,6 +55,8 @@ bool NotReadyPrompt(Report& r) {
 
 bool StartReport(Report& r) {
   r.cancelled = false;
+  r.line = 1;
+  r.page = 1;
   ShowPleaseWait(r);
   auto ready = [&r] {
     return (r.quickReady ? console::QuickPrinterReady(r.port) : console::PrinterReady(r.port)) != 0;

@@ -42,8 +42,8 @@ struct Report {
   bool cancelled = false;
 };
 
-// Shows "Please wait" and runs the readiness test until the printer is ready; false
-// when the user cancelled.
+// Starts a printout at line 1 of page 1: shows "Please wait" and runs the readiness
+// test until the printer is ready; false when the user cancelled.
 bool StartReport(Report& r);
 // The printer-not-ready prompt; true when the user resumes ("Please wait" is shown
 // again), false when he cancels (the report is then marked cancelled).
