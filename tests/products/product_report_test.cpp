@@ -1,0 +1,166 @@
+#include "products/product_report.h"
+
+#include <gtest/gtest.h>
+
+#include "console/input.h"
+#include "products/product_report_fixture.h"
+#include "support/printout.h"
+
+namespace kalmira::products {
+namespace {
+
+using namespace console;
+using fixture::Product;
+using testing::PageNumberLine;
+using testing::Pages;
+
+class ProductReportTest : public fixture::ProductReportFixture {
+ protected:
+  std::string Print(int choice, bool detail, bool notes = true) {
+    ProductReportOptions o;
+    o.choice = choice;
+    o.reportText = ProductReportChoicesOf(entries.Entry(highlighted))[static_cast<std::size_t>(choice)];
+    o.detail = detail;
+    o.notes = notes;
+    printer.printed.clear();
+    EXPECT_TRUE(PrintProductReport(entries, highlighted, o, report));
+    return printer.printed;
+  }
+  static std::string Block(int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Product %02d", n);
+    return "  " + testing::Pad(name, 25) + " WEDDING     10-21-23";
+  }
+  void WriteTwenty(std::vector<Product> extra = {}) {
+    std::vector<Product> products;
+    for (int i = 1; i <= 20; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Product %02d", i);
+      products.push_back({name});
+    }
+    for (Product& p : extra) products.push_back(p);
+    WriteProducts(products);
+  }
+};
+
+TEST_F(ProductReportTest, SummaryOfTwentyOnSixtyLinePages) {
+  WriteTwenty();
+  const std::string printed = Print(3, false);
+  testing::ExpectGolden(KALMIRA_TEST_DATA, "product_summary_20.prn", printed);
+
+  ASSERT_EQ(printed.substr(0, 2), " \b");
+  const auto pages = Pages(printed.substr(2));
+  ASSERT_EQ(pages.size(), 2u);
+  for (int p = 0; p < 2; ++p) {
+    ASSERT_EQ(pages[p].size(), 59u);
+    EXPECT_EQ(pages[p][58], PageNumberLine(p + 1));
+  }
+  EXPECT_EQ(pages[0][0], "  Report date 03-15-24     Product(s): All Products");
+  EXPECT_EQ(pages[0][6].substr(0, 48), Block(1));
+  EXPECT_EQ(pages[0][54].substr(0, 48), Block(17));
+  EXPECT_EQ(pages[0][57], "");
+  EXPECT_EQ(pages[1][0].substr(0, 10), "  |------D");
+  EXPECT_EQ(pages[1][4].substr(0, 48), Block(18));
+  // Cost 4.00 at price 10.00: cost 40 %, gross profit 6.00 and 60 %, required prices
+  // 10.000 at 60 % and 9.000 at 5.00.
+  EXPECT_EQ(pages[0][6], Block(1) + "           60.0%      $5.0000");
+  EXPECT_EQ(pages[0][7], "      $10.00      $4.0000   40.0%     $6.0000   60.0%     $10.000     $9.000");
+}
+
+TEST_F(ProductReportTest, HeadingsOnTheFirstPageOnlyAndMargins) {
+  WriteTwenty();
+  report.topMargin = 2;
+  report.bottomMargin = 3;
+  report.headingsOnAllPages = false;
+  const auto pages = Pages(Print(3, false).substr(2));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0][2].substr(0, 13), "  Report date");
+  EXPECT_EQ(pages[1][0], "");
+  EXPECT_EQ(pages[1][1], "");
+  EXPECT_EQ(pages[1][2].substr(0, 48), Block(16));
+}
+
+TEST_F(ProductReportTest, AProductWithThreeNotesNeedsSixLinesAndMovesToTheNextPage) {
+  // 16 blocks end at line 54; the 17th with three notes needs 6: 55 + 6 >= 60.
+  std::vector<Product> products;
+  for (int i = 1; i <= 17; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Product %02d", i);
+    products.push_back({name});
+  }
+  products[16].note1 = "a";
+  products[16].note2 = "b";
+  products[16].note3 = "c";
+  WriteProducts(products);
+  auto pages = Pages(Print(3, false).substr(2));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[1][4].substr(0, 48), Block(17));
+  EXPECT_EQ(pages[1][8], "   " + testing::Pad("c", 74));
+  pages = Pages(Print(3, false, false).substr(2));
+  EXPECT_EQ(pages[0][54].substr(0, 48), Block(17));
+}
+
+TEST_F(ProductReportTest, DetailPrintsAPageForEachProductOfTheDepartmentInEitherCase) {
+  WriteProducts({{"Bridal bouquet", "Wedding", 0, 2.5, 40, {{1, 1, 2}, {2, 1, 3}, {1, 2, 1}}, "Order 2 days ahead"},
+                 {"Corsage", "WEDDING"},
+                 {"Table piece", "EVENTS"}});
+  // The department choice on "Bridal bouquet" (Wedding) takes "WEDDING" too.
+  while (data::ProductEntryDescription(entries.Entry(highlighted)).substr(0, 6) != "Bridal") ++highlighted;
+  const std::string printed = Print(2, true);
+  testing::ExpectGolden(KALMIRA_TEST_DATA, "product_detail.prn", printed);
+  const auto pages = Pages(printed.substr(2));
+  ASSERT_EQ(pages.size(), 2u);
+  // Dept/Description order: the WEDDING run, then the Wedding run.
+  EXPECT_EQ(pages[0][3], "     Description: Corsage                  ");
+  const std::vector<std::string>& bridal = pages[1];
+  EXPECT_EQ(bridal[3], "     Description: Bridal bouquet           ");
+  EXPECT_EQ(bridal[8], "S Rose red                   FLOWERS       2.00  each        $1.0000     $2.0000");
+  EXPECT_EQ(bridal[9], "A Rose posy                  POSIES        3.00  posy        $2.0000     $6.0000");
+  EXPECT_EQ(bridal[12], "                                        |        Total defined cost:     $8.2500");
+  // Price 0: cost % and gross profit % print as 0.0.
+  EXPECT_EQ(bridal[13], "                                        |                    Cost %:      0.0%");
+  EXPECT_EQ(bridal[18], " Gross %:     40.0%    =      $13.750   |              Gross profit:    -$8.2500");
+  EXPECT_EQ(bridal[19], "                                        |            Gross profit %:      0.0%");
+  EXPECT_EQ(bridal[22], "   " + testing::Pad("Order 2 days ahead", 74));
+  EXPECT_EQ(bridal.back(), "");
+}
+
+TEST_F(ProductReportTest, OneProductEndsWithAFormFeedAndNoPageNumber) {
+  WriteTwenty();
+  highlighted = 4;
+  const std::string printed = Print(1, false);
+  const auto pages = Pages(printed.substr(2));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].size(), 10u);
+  EXPECT_EQ(pages[0][0], "  Report date 03-15-24     Product(s): Product 04               ");
+  EXPECT_EQ(pages[0][6].substr(0, 48), Block(4));
+  EXPECT_EQ(printed.back(), '\f');
+  EXPECT_EQ(highlighted, 4);
+}
+
+TEST_F(ProductReportTest, TheFormSavesItsSettingsOnEscAsWellAsOnF10) {
+  WriteTwenty();
+  // Top margin 3, then Esc: nothing printed, the margin kept for the next visit.
+  screen.platform.Key(kTab).Keys("3").Key(kTab).Key(kEsc);
+  PrintProducts(entries, highlighted, colours);
+  EXPECT_EQ(printer.printed, "");
+  std::string setup = testing::ReadBytes("SETUP.DAT");
+  ASSERT_EQ(setup.size(), 54u);
+  EXPECT_EQ(setup[27], 3);
+  EXPECT_EQ(setup[31], 60);
+  EXPECT_EQ(setup[33], 'S');
+  EXPECT_EQ(setup[52], 1);
+
+  // The next visit shows 3 and prints with it.
+  data::CurrentSettings() = data::Settings{};
+  screen.platform.Check([] { EXPECT_NE(testing::Chars(8, 51, 2).find('3'), std::string::npos); })
+      .Key(kF10)
+      .Key(kEsc);
+  PrintProducts(entries, highlighted, colours);
+  EXPECT_GT(printer.quickOffers, 0);  // the printer is asked with QuickPrinterReady
+  const auto pages = Pages(printer.printed.substr(2));
+  EXPECT_EQ(pages[0][3].substr(0, 13), "  Report date");
+}
+
+}  // namespace
+}  // namespace kalmira::products
