@@ -10,6 +10,7 @@
 #include "console/masks.h"
 #include "console/numtext.h"
 #include "console/textlib.h"
+#include "data/record_bytes.h"
 #include "data/record_scan.h"
 #include "data/settings.h"
 #include "forms/formedit.h"
@@ -73,35 +74,65 @@ std::string ThresholdText(std::int64_t currency) { return NumberText(static_cast
 
 }  // namespace
 
-PriceChange ComparePrices(const data::ProductRecord& p, float definedCost, const PriceChangeThresholds& t) {
+namespace {
+
+// Whether the three-decimal values of a and b lie at least threshold (currency) apart.
+// Rounding each to three places moves their difference by at most 0.001, so a
+// difference clearly above or below the threshold is decided without the texts.
+bool FarEnough(double a, double b, std::int64_t threshold) {
+  const double d = std::fabs(a - b), t = static_cast<double>(threshold) / 10000.0;
+  if (std::isfinite(d) && d < 1e12) {
+    if (d >= t + 0.0011) return true;
+    if (d < t - 0.0011) return false;
+  }
+  const std::int64_t exact = Difference(a, b);
+  return exact >= 0 && exact >= threshold;
+}
+
+// The required prices of a product and where it qualifies; no texts.
+void Compare(PriceChange& c, const data::ProductRecord& p, float definedCost, const PriceChangeThresholds& t) {
   const data::ProductPricing x = data::PriceProduct(definedCost, p);
-  PriceChange c;
-  c.description = p.MDescrip;
-  c.department = p.MDept;
   c.price = p.CurrPrc;
   c.atPercent = x.requiredAtPercent;
   c.atDollar = x.requiredAtDollar;
-  const std::int64_t dp = Difference(c.price, c.atPercent), dd = Difference(c.price, c.atDollar);
-  c.byPercent = dp >= 0 && dp >= t.percent;
-  c.byDollar = dd >= 0 && dd >= t.dollar;
+  c.byPercent = FarEnough(c.price, c.atPercent, t.percent);
+  c.byDollar = FarEnough(c.price, c.atDollar, t.dollar);
+}
+
+}  // namespace
+
+PriceChange ComparePrices(const data::ProductRecord& p, float definedCost, const PriceChangeThresholds& t) {
+  PriceChange c;
+  Compare(c, p, definedCost, t);
+  c.description = p.MDescrip;
+  c.department = p.MDept;
   return c;
 }
 
 std::vector<PriceChange> SelectPriceChanges(const data::ProductEntries& entries, const PriceChangeThresholds& t) {
+  namespace po = data::product_offsets;
   std::vector<PriceChange> out;
   std::string products;
   if (entries.shown < 1 || !data::ReadAllRecords(data::kProductFileName, data::kProductRecordLength, products))
     return out;
   const data::CostTables tables = data::LoadCostTables();
+  // Only the price fields take part in the comparison; the texts are taken for the
+  // products that are listed.
   data::ProductRecord p;
   for (std::int32_t i = 1; i <= entries.shown; ++i) {
     const std::int32_t n = data::ProductEntryNumber(entries.Entry(i));
     if (n == 0) continue;
     const std::string_view rec = data::RecordAt(products, data::kProductRecordLength, n);
-    p = rec.empty() ? data::ProductRecord{} : data::DecodeProductRecord(rec);
-    PriceChange c = ComparePrices(p, data::ProductDefinedCost(p, tables), t);
+    if (rec.empty()) continue;
+    p.CurrPrc = data::bytes::GetDouble(rec, po::CurrPrc);
+    p.DGPDllar = data::bytes::GetDouble(rec, po::DGPDllar);
+    p.DGPPrcnt = data::bytes::GetSingle(rec, po::DGPPrcnt);
+    PriceChange c;
+    Compare(c, p, data::ProductDefinedCost(rec, tables), t);
     if (!c.byPercent && !c.byDollar) continue;
     c.entry = i;
+    c.description = data::bytes::GetText(rec, po::MDescrip, 25);
+    c.department = data::bytes::GetText(rec, po::MDept, 8);
     out.push_back(std::move(c));
   }
   return out;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "console/input.h"
+#include "console/masks.h"
+#include "console/numtext.h"
 #include "products/product_report_fixture.h"
 #include "support/printout.h"
 #include "support/recording_platform.h"
@@ -52,6 +56,27 @@ TEST(PriceChangeCompareTest, QualifiesAtEachRequiredPriceThatIsFarEnoughFromTheP
     EXPECT_EQ(p.byPercent, c.byPercent) << c.name;
     EXPECT_EQ(p.byDollar, c.byDollar) << c.name;
   }
+}
+
+TEST(PriceChangeCompareTest, TheResultIsThatOfTheThreeDecimalTextsAroundEveryThreshold) {
+  // Reference: both prices through a three-decimal mask and read back, the difference
+  // in ten-thousandths.
+  auto reference = [](double a, double b, std::int64_t t) {
+    const double ra = console::TextValue(console::FormatMask(a, "##########.###"));
+    const double rb = console::TextValue(console::FormatMask(b, "##########.###"));
+    return std::llround(std::fabs(ra - rb) * 10000.0) >= t;
+  };
+  int checked = 0;
+  for (std::int64_t t : {10, 100, 500, 12345}) {
+    for (int step = -40; step <= 40; ++step) {
+      // Prices around cost + DGPDllar +/- the threshold, in steps of 0.00013.
+      const double dollars = 5.0 + static_cast<double>(t) / 10000.0 + step * 0.00013;
+      const PriceChange c = ComparePrices(Record(10, dollars, 50), 5, {t, t});
+      EXPECT_EQ(c.byDollar, reference(10, 5.0f + dollars, t)) << t << " " << step;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 4 * 81);
 }
 
 TEST(PriceChangeCompareTest, LinesShowTheQualifyingRequiredPrices) {
