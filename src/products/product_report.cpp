@@ -1,6 +1,8 @@
 #include "products/product_report.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "console/dates.h"
@@ -94,31 +96,71 @@ ProductCatalogueImage LoadProductCatalogueImage() {
   return image;
 }
 
-bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, const data::ProductCosting& c, bool notes) {
+namespace {
+
+// The texts of detail lines and pricing blocks: each item, quantity and amount that
+// recurs across a long report is formatted once.
+struct DetailTexts {
+  forms::TextMemo<std::uint32_t> quantities;
+  forms::TextMemo<std::uint16_t> dates;
+  std::string line;
+
+
+  static std::uint32_t Bits(float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b;
+  }
+  const std::string& Date(std::int16_t day) {
+    return dates.Get(static_cast<std::uint16_t>(day), [day] { return forms::ShortDate(day); });
+  }
+};
+
+// The texts of a line's item: "ITMDESCR  DEPT  " (37 characters) and then, after the
+// quantity, "  USEDBY  " with the unit cost.
+constexpr std::size_t kItemHead = 25 + 2 + 8 + 2;
+std::string ItemText(const data::LineItem& it) {
+  return it.description + "  " + it.department + "  " + "  " + it.usedBy + "  " + FormatMask(it.unitCost, "$$###.####");
+}
+
+// Where the lines of a detail page get their items: the unit cost of line i and the
+// text of its item.
+struct LineSource {
+  std::function<double(int)> unitCost;
+  std::function<const std::string&(int)> itemText;
+};
+
+bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, float definedCost, const LineSource& source,
+                        DetailTexts& t, bool notes) {
   if (!(forms::TopMargin(r) && forms::PrintLine(r, "     Report date: " + forms::ShortDate(TodayDay())) &&
         forms::EmptyLine(r) && forms::EmptyLine(r) && forms::PrintLine(r, "     Description: " + p.MDescrip) &&
         forms::PrintLine(r, "     Department : " + p.MDept) && forms::EmptyLine(r) &&
         forms::PrintLine(r, kDetailColumns) && forms::PrintLine(r, kRule)))
     return false;
-  std::string line;
+  std::string& line = t.line;
   for (int i = 0; i < data::kProductLines; ++i) {
-    if (p.MItem[static_cast<std::size_t>(i)] == 0) continue;
-    const data::LineItem& item = c.items[static_cast<std::size_t>(i)];
-    const float q = p.MQty[static_cast<std::size_t>(i)];
-    line = p.MSrc[static_cast<std::size_t>(i)] == 1 ? "S " : "A ";
-    line += item.description + "  " + item.department + "  " + FormatMask(q, "####,.##") + "  " + item.usedBy +
-            "  " + FormatMask(item.unitCost, "$$###.####") +
-            FormatMask(static_cast<double>(q) * item.unitCost, "$$####,.####");
+    const std::size_t k = static_cast<std::size_t>(i);
+    if (p.MItem[k] == 0) continue;
+    const bool stock = p.MSrc[k] == 1;
+    const double unitCost = source.unitCost(i);
+    const std::string& item = source.itemText(i);
+    const float q = p.MQty[k];
+    const double cost = static_cast<double>(q) * unitCost;
+    line.assign(stock ? "S " : "A ");
+    line.append(item, 0, kItemHead);
+    line.append(t.quantities.Get(DetailTexts::Bits(q), [q] { return FormatMask(q, "####,.##"); }));
+    line.append(item, kItemHead);
+    line.append(FormatMask(cost, "$$####,.####"));
     if (!forms::PrintLine(r, line)) return false;
   }
-  const data::ProductPricing x = data::PriceProduct(c.definedCost, p);
+  const data::ProductPricing x = data::PriceProduct(definedCost, p);
   const std::string bar(40, ' ');
   return forms::PrintLine(r, kRule) &&
-         forms::PrintLine(r, "                                        |        Total defined cost:" + FormatMask(c.definedCost, "$$####,.####")) &&
+         forms::PrintLine(r, "                                        |        Total defined cost:" + FormatMask(definedCost, "$$####,.####")) &&
          forms::PrintLine(r, "                                        |                    Cost %:  " + FormatMask(x.costPercent, "####,.#") + "%") &&
          forms::PrintLine(r, bar + "|") &&
          forms::PrintLine(r, " DESIRED GROSS PROFIT    REQUIRED PRICE |     Current selling price:" + FormatMask(p.CurrPrc, "$$####,.##")) &&
-         forms::PrintLine(r, " --------------------    -------------- |                Price date:    " + forms::ShortDate(p.PriceDate)) &&
+         forms::PrintLine(r, " --------------------    -------------- |                Price date:    " + t.Date(p.PriceDate)) &&
          forms::PrintLine(r, " Gross $:" + FormatMask(p.DGPDllar, "$$####,.####") + "  =  " +
                                  FormatMask(x.requiredAtDollar, "$$####,.###") + "   |") &&
          forms::PrintLine(r, " Gross %:    " + FormatMask(p.DGPPrcnt, "###.#") + "%    =  " +
@@ -128,6 +170,8 @@ bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, const da
          forms::EmptyLine(r) && forms::EmptyLine(r) && PrintNotes(r, p, notes) && forms::EmptyLine(r) &&
          forms::FormFeed(r);
 }
+
+}  // namespace
 
 ProductReportChoices ProductReportChoicesOf(const std::uint8_t* h) {
   return {"1", std::string(data::ProductEntryDescription(h)), "Dept=" + std::string(data::ProductEntryDepartment(h)),
@@ -192,7 +236,15 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
     data::ProductRecord p;
     data::ReadProductRecord(data::ProductEntryNumber(he), p);
     const data::ProductCosting c = data::CostProduct(p);
-    if (o.detail) return PrintProductDetail(r, p, c, o.notes) && forms::EndReport(r);
+    if (o.detail) {
+      DetailTexts texts;
+      std::string item;
+      const LineSource source{[&c](int i) { return c.items[static_cast<std::size_t>(i)].unitCost; },
+                              [&c, &item](int i) -> const std::string& {
+                                return item = ItemText(c.items[static_cast<std::size_t>(i)]);
+                              }};
+      return PrintProductDetail(r, p, c.definedCost, source, texts, o.notes) && forms::EndReport(r);
+    }
     return forms::TopMargin(r) && PrintHeading(r, o.reportText) && PrintBlock(r, p, c.definedCost, o.notes) &&
            forms::FormFeed(r) && forms::EndReport(r);
   }
@@ -203,6 +255,30 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
   const std::int32_t selected = highlighted;
   bool ok = o.detail || (forms::TopMargin(r) && PrintHeading(r, o.reportText));
   data::ProductRecord p;
+  DetailTexts texts;
+  const data::CatalogueImage& catalogue = image.catalogue;
+  const std::vector<double>& unitCost = catalogue.tables.unitCost;
+  const std::vector<data::ArrangementTerms>& terms = catalogue.tables.arrangements;
+  std::vector<std::string> stockTexts(unitCost.size()), arrangementTexts(terms.size());
+  const LineSource source{
+      [&](int i) {
+        const std::int32_t n = p.MItem[static_cast<std::size_t>(i)];
+        if (p.MSrc[static_cast<std::size_t>(i)] == 1)
+          return n > 0 && static_cast<std::size_t>(n) < unitCost.size() ? unitCost[static_cast<std::size_t>(n)] : 0.0;
+        return n > 0 && static_cast<std::size_t>(n) < terms.size()
+                   ? static_cast<double>(data::ArrangementUnitCost(terms[static_cast<std::size_t>(n)]))
+                   : 0.0;
+      },
+      [&](int i) -> const std::string& {
+        // Each item's text is made the first time a line names it.
+        const std::int32_t n = p.MItem[static_cast<std::size_t>(i)];
+        const bool stock = p.MSrc[static_cast<std::size_t>(i)] == 1;
+        std::vector<std::string>& texts = stock ? stockTexts : arrangementTexts;
+        const std::size_t at = n > 0 && static_cast<std::size_t>(n) < texts.size() ? static_cast<std::size_t>(n) : 0;
+        if (at == 0 || texts[at].empty())
+          texts[at] = ItemText(stock ? catalogue.StockItem(n) : catalogue.ArrangementItem(n));
+        return texts[at];
+      }};
   for (std::int32_t i = 1; ok && i <= entries.slots; ++i) {
     const std::uint8_t* e = entries.Entry(i);
     const std::int32_t n = data::ProductEntryNumber(e);
@@ -210,7 +286,7 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
     highlighted = i;
     image.Product(n, p);
     if (o.detail) {
-      ok = PrintProductDetail(r, p, data::CostProduct(p, image.catalogue), o.notes);
+      ok = PrintProductDetail(r, p, data::ProductDefinedCost(p, catalogue.tables), source, texts, o.notes);
     } else {
       ok = forms::PageCheck(r, NoteCount(p, o.notes) + 3, [&] { return PrintHeading(r, o.reportText); }) &&
            PrintBlock(r, p, data::ProductDefinedCost(p, image.catalogue.tables), o.notes);

@@ -43,11 +43,6 @@ struct ProductReportOptions {
 bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highlighted,
                         const ProductReportOptions& options, forms::Report& report);
 
-// The detail page of one product: its record, its costing (defined cost and line items)
-// and whether notes print.
-bool PrintProductDetail(forms::Report& report, const data::ProductRecord& record,
-                        const data::ProductCosting& costing, bool notes);
-
 // F10 of the listing: the print form, until Esc. The settings are saved on F10 and on Esc.
 void PrintProducts(const data::ProductEntries& entries, std::int32_t& highlighted,
                    const console::ColourSet& colours);
