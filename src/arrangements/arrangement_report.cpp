@@ -34,13 +34,6 @@ std::string_view EntryField(const std::uint8_t* entry, int offset, int width) {
   return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
 }
 
-std::string Upper(std::string_view text) {
-  std::string s(text);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
-
 // One arrangement as the report prints it: its record, its costs and the stock items
 // its lines name.
 struct Printed {
@@ -49,21 +42,12 @@ struct Printed {
   data::LineStockItems stock;
 };
 
-std::array<const std::string*, 3> Notes(const data::ArrangementRecord& a) { return {&a.Note1, &a.Note2, &a.Note3}; }
-
 int NoteCount(const data::ArrangementRecord& a, bool notes) {
-  if (!notes) return 0;
-  int m = 0;
-  for (const std::string* n : Notes(a))
-    if (IsBlank(*n) == 0) ++m;
-  return m;
+  return notes ? forms::CountNotes({a.Note1, a.Note2, a.Note3}) : 0;
 }
 
 bool PrintNotes(forms::Report& r, const data::ArrangementRecord& a, bool notes) {
-  if (!notes) return true;
-  for (const std::string* n : Notes(a))
-    if (IsBlank(*n) == 0 && !forms::PrintLine(r, "   " + *n)) return false;
-  return true;
+  return !notes || forms::PrintNotes(r, "   ", {a.Note1, a.Note2, a.Note3});
 }
 
 bool PrintHeading(forms::Report& r, std::string_view reportText) {
@@ -201,13 +185,13 @@ bool PrintArrangementReport(ArrangementListing& listing, const ArrangementReport
 
   // Every arrangement and stock item the report needs comes from one read of each file.
   const data::CatalogueImage image = data::LoadCatalogueImage();
-  const std::string dept = Upper(EntryField(he, lo::RDept, 8));
+  const std::string_view dept = EntryField(he, lo::RDept, 8);
   const std::int32_t selected = listing.selected;
   bool ok = o.detail || (forms::TopMargin(r) && PrintHeading(r, o.reportText));
   for (std::int32_t i = 1; ok && i <= listing.slots; ++i) {
     const std::uint8_t* e = listing.Entry(i);
     const std::int32_t n = ArrangementEntryNumber(e);
-    if (n == 0 || (o.choice == 2 && Upper(EntryField(e, lo::RDept, 8)) != dept)) continue;
+    if (n == 0 || (o.choice == 2 && !forms::SameLetters(EntryField(e, lo::RDept, 8), dept))) continue;
     listing.selected = i;
     Printed p;
     image.Arrangement(n, p.record);
@@ -225,10 +209,6 @@ bool PrintArrangementReport(ArrangementListing& listing, const ArrangementReport
 void PrintArrangements(ArrangementListing& listing, const ColourSet& colours) {
   if (listing.shown < 1) return;
   listing.selected = std::clamp(listing.selected, 1, listing.shown);
-  std::vector<Cell> screen;
-  SaveRect(1, 1, 25, 80, screen);
-  ShowImage(ImageId::ArrangementPrinting, console::ImageMode());
-
   forms::FieldTable fields;
   forms::FormText texts;
   BuildArrangementPrintForm(fields, texts);
@@ -245,13 +225,8 @@ void PrintArrangements(ArrangementListing& listing, const ColourSet& colours) {
   text(kRLptPort) = std::to_string(s.PrinterPort);
   forms::SetReportChoices(choices);
 
-  forms::FormState state;
-  int action = forms::kFormStart;
-  for (;;) {
-    forms::FormEdit(texts, fields, state, colours, action);
-    if (state.KeyCode == kEsc) break;
-    if (state.KeyCode != kF10) continue;
-
+  forms::PrintDialogSteps steps;
+  steps.print = [&] {
     s.ArrangementTopMargin = forms::WholeNumber(text(kRTm));
     s.ArrangementBottomMargin = forms::WholeNumber(text(kRBm));
     s.ArrangementLinesPerPage = forms::WholeNumber(text(kRPl));
@@ -274,9 +249,8 @@ void PrintArrangements(ArrangementListing& listing, const ColourSet& colours) {
     o.detail = s.ArrangementSummary == 'D' || s.ArrangementSummary == 'd';
     o.notes = s.ArrangementNotes == 'Y' || s.ArrangementNotes == 'y';
     PrintArrangementReport(listing, o, r);
-  }
-  Locate(1, 1);
-  RestoreRect(1, 1, 25, 80, screen);
+  };
+  forms::RunPrintDialog(ImageId::ArrangementPrinting, fields, texts, colours, steps);
 }
 
 }  // namespace kalmira::arrangements

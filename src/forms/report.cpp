@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "console/dates.h"
 #include "console/numtext.h"
 #include "console/textlib.h"
+#include "console/display.h"
 #include "forms/formdef.h"
+#include "forms/formedit.h"
 #include "console/input.h"
 #include "console/printer.h"
 #include "forms/msgbox.h"
@@ -154,6 +157,49 @@ std::int16_t WholeNumber(std::string_view text) {
 
 char SettingLetter(std::string_view text, char fallback) {
   return text.empty() || text[0] == ' ' ? fallback : text[0];
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+int CountNotes(std::initializer_list<std::string_view> notes) {
+  int m = 0;
+  for (std::string_view n : notes)
+    if (console::IsBlank(n) == 0) ++m;
+  return m;
+}
+
+bool PrintNotes(Report& r, std::string_view indent, std::initializer_list<std::string_view> notes) {
+  std::string line;
+  for (std::string_view n : notes) {
+    if (console::IsBlank(n) != 0) continue;
+    line.assign(indent).append(n);
+    if (!PrintLine(r, line)) return false;
+  }
+  return true;
+}
+
+void RunPrintDialog(console::ImageId image, FieldTable& fields, FormText& texts, const console::ColourSet& colours,
+                    const PrintDialogSteps& steps) {
+  std::vector<console::Cell> screen;
+  console::SaveRect(1, 1, console::kRows, console::kCols, screen);
+  console::ShowImage(image, console::ImageMode());
+  if (steps.shown) steps.shown();
+  FormState state;
+  int action = kFormStart;
+  for (;;) {
+    FormEdit(texts, fields, state, colours, action);
+    if (state.KeyCode == console::kEsc) break;
+    if (state.KeyCode == console::kF10 && steps.print) steps.print();
+  }
+  if (steps.leave) steps.leave();
+  console::Locate(1, 1);
+  console::RestoreRect(1, 1, console::kRows, console::kCols, screen);
 }
 
 std::string ShortDate(int day) {

@@ -13,7 +13,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "console/image.h"
 #include "console/video.h"
+#include "forms/formdef.h"
 
 namespace kalmira::forms {
 
@@ -79,6 +81,22 @@ void SetReportChoices(std::span<const std::string> choices);
 // the text is empty).
 std::int16_t WholeNumber(std::string_view text);
 char SettingLetter(std::string_view text, char fallback);
+// Texts equal when the letters a-z count as A-Z (the department and vendor choices).
+bool SameLetters(std::string_view a, std::string_view b);
+// The notes of a block: how many are not blank, and those printed after the indent.
+int CountNotes(std::initializer_list<std::string_view> notes);
+bool PrintNotes(Report& r, std::string_view indent, std::initializer_list<std::string_view> notes);
+
+// A printing dialog: saves the whole screen, shows the image (then calls shown, which
+// may add to it) and runs the form until Esc (the key or its button); print runs at
+// every F10, leave once at Esc, and the screen is then restored with the cursor at
+// row 1, column 1.
+struct PrintDialogSteps {
+  std::function<void()> shown, print, leave;
+};
+void RunPrintDialog(console::ImageId image, FieldTable& fields, FormText& texts, const console::ColourSet& colours,
+                    const PrintDialogSteps& steps);
+
 // A date as MM-DD-YY (the first six and the last two characters of DayToDate).
 std::string ShortDate(int day);
 

@@ -67,12 +67,6 @@ bool PrintMixReport(const MixSession& s, forms::Report& r) {
 }
 
 void PrintProductMix(const MixSession& session, const ColourSet& colours) {
-  std::vector<Cell> screen;
-  SaveRect(1, 1, kRows, kCols, screen);
-  ShowImage(ImageId::PrintProductMix, ImageMode());
-  PaintAttributes(9, 56, 17, 57, 8);
-  PaintAttributes(17, 27, 17, 56, 8);
-
   forms::FieldTable fields;
   forms::FormText texts;
   BuildMixPrintForm(fields, texts);
@@ -84,13 +78,13 @@ void PrintProductMix(const MixSession& session, const ColourSet& colours) {
   text(kMixPl) = std::to_string(layout.LinesPerPage);
   text(kMixLptPort) = std::to_string(layout.PrinterPort);
 
-  forms::FormState state;
-  int action = forms::kFormStart;
-  for (;;) {
-    forms::FormEdit(texts, fields, state, colours, action);
-    if (state.KeyCode == kEsc) break;
-    if (state.KeyCode != kF10) continue;
-    // The dialog's values serve this printout only; nothing is saved.
+  forms::PrintDialogSteps steps;
+  steps.shown = [] {
+    PaintAttributes(9, 56, 17, 57, 8);
+    PaintAttributes(17, 27, 17, 56, 8);
+  };
+  // The dialog's values serve its printouts only; nothing is saved.
+  steps.print = [&] {
     forms::Report r(colours);
     r.linesPerPage = forms::WholeNumber(text(kMixPl));
     r.port = forms::WholeNumber(text(kMixLptPort));
@@ -98,9 +92,8 @@ void PrintProductMix(const MixSession& session, const ColourSet& colours) {
     r.quickReady = true;
     r.escRow = 15;
     PrintMixReport(session, r);
-  }
-  Locate(1, 1);
-  RestoreRect(1, 1, kRows, kCols, screen);
+  };
+  forms::RunPrintDialog(ImageId::PrintProductMix, fields, texts, colours, steps);
 }
 
 }  // namespace kalmira::mix

@@ -29,28 +29,12 @@ constexpr std::string_view kColumns4 = "  ---------- ------------  ------ ------
 constexpr std::string_view kDetailColumns = "SRC       DESCRIPTION           DEPT       QTY     UNIT   @ UNIT COST =   TOTAL ";
 const std::string kRule(80, '-');
 
-std::string Upper(std::string_view text) {
-  std::string s(text);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
-
-std::array<const std::string*, 3> Notes(const data::ProductRecord& p) { return {&p.Note1, &p.Note2, &p.Note3}; }
-
 int NoteCount(const data::ProductRecord& p, bool notes) {
-  if (!notes) return 0;
-  int m = 0;
-  for (const std::string* n : Notes(p))
-    if (IsBlank(*n) == 0) ++m;
-  return m;
+  return notes ? forms::CountNotes({p.Note1, p.Note2, p.Note3}) : 0;
 }
 
 bool PrintNotes(forms::Report& r, const data::ProductRecord& p, bool notes) {
-  if (!notes) return true;
-  for (const std::string* n : Notes(p))
-    if (IsBlank(*n) == 0 && !forms::PrintLine(r, "   " + *n)) return false;
-  return true;
+  return !notes || forms::PrintNotes(r, "   ", {p.Note1, p.Note2, p.Note3});
 }
 
 bool PrintHeading(forms::Report& r, std::string_view reportText) {
@@ -251,7 +235,7 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
 
   // Every product, stock item and arrangement comes from one read of each file.
   const ProductCatalogueImage image = LoadProductCatalogueImage();
-  const std::string dept = Upper(data::ProductEntryDepartment(he));
+  const std::string_view dept = data::ProductEntryDepartment(he);
   const std::int32_t selected = highlighted;
   bool ok = o.detail || (forms::TopMargin(r) && PrintHeading(r, o.reportText));
   data::ProductRecord p;
@@ -282,7 +266,7 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
   for (std::int32_t i = 1; ok && i <= entries.slots; ++i) {
     const std::uint8_t* e = entries.Entry(i);
     const std::int32_t n = data::ProductEntryNumber(e);
-    if (n == 0 || (o.choice == 2 && Upper(data::ProductEntryDepartment(e)) != dept)) continue;
+    if (n == 0 || (o.choice == 2 && !forms::SameLetters(data::ProductEntryDepartment(e), dept))) continue;
     highlighted = i;
     image.Product(n, p);
     if (o.detail) {
@@ -300,10 +284,6 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
 void PrintProducts(const data::ProductEntries& entries, std::int32_t& highlighted, const ColourSet& colours) {
   if (entries.shown < 1) return;
   highlighted = std::clamp(highlighted, 1, entries.shown);
-  std::vector<Cell> screen;
-  SaveRect(1, 1, 25, 80, screen);
-  ShowImage(ImageId::ProductPrinting, console::ImageMode());
-
   forms::FieldTable fields;
   forms::FormText texts;
   BuildProductPrintForm(fields, texts);
@@ -321,7 +301,8 @@ void PrintProducts(const data::ProductEntries& entries, std::int32_t& highlighte
   forms::SetReportChoices(choices);
 
   // The settings go back to SETUP.DAT on F10 and on Esc alike.
-  auto store = [&] {
+  forms::PrintDialogSteps steps;
+  steps.leave = [&] {
     s.ProductTopMargin = forms::WholeNumber(text(kMTm));
     s.ProductBottomMargin = forms::WholeNumber(text(kMBm));
     s.ProductLinesPerPage = forms::WholeNumber(text(kMPl));
@@ -331,18 +312,8 @@ void PrintProducts(const data::ProductEntries& entries, std::int32_t& highlighte
     s.PrinterPort = forms::WholeNumber(text(kMLptPort));
     data::SaveSettings(s);
   };
-
-  forms::FormState state;
-  int action = forms::kFormStart;
-  for (;;) {
-    forms::FormEdit(texts, fields, state, colours, action);
-    if (state.KeyCode == kEsc) {
-      store();
-      break;
-    }
-    if (state.KeyCode != kF10) continue;
-    store();
-
+  steps.print = [&] {
+    steps.leave();
     forms::Report r(colours);
     r.port = s.PrinterPort;
     r.topMargin = s.ProductTopMargin;
@@ -356,9 +327,8 @@ void PrintProducts(const data::ProductEntries& entries, std::int32_t& highlighte
     o.detail = s.ProductSummary == 'D' || s.ProductSummary == 'd';
     o.notes = s.ProductNotes == 'Y' || s.ProductNotes == 'y';
     PrintProductReport(entries, highlighted, o, r);
-  }
-  Locate(1, 1);
-  RestoreRect(1, 1, 25, 80, screen);
+  };
+  forms::RunPrintDialog(ImageId::ProductPrinting, fields, texts, colours, steps);
 }
 
 }  // namespace kalmira::products

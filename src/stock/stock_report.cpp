@@ -33,15 +33,6 @@ std::string_view EntryField(const std::uint8_t* entry, int offset, int width) {
   return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
 }
 
-std::string Upper(std::string_view text) {
-  std::string s(text);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
-
 constexpr std::string_view kColumns1 = "|----- Description -----|    |-Vendor-|    |-Dept-|    |-Date-|";
 constexpr std::string_view kColumns2 =
     " PURCHASE  PURCHASE            PACK QTY/   USAGE   USAGE QTY/  USABLE%    UNIT  ";
@@ -150,7 +141,7 @@ bool PrintHeading(forms::Report& r, std::string_view reportText) {
 // Whether entry e belongs to multi-item choice 2 to 6 made on entry h.
 bool Matches(int choice, const std::uint8_t* e, const std::uint8_t* h, std::string_view rec) {
   auto same = [&](int offset, int width) {
-    return SameIgnoringCase(EntryField(e, offset, width), EntryField(h, offset, width));
+    return forms::SameLetters(EntryField(e, offset, width), EntryField(h, offset, width));
   };
   switch (choice) {
     case 2: return same(eo::DEPT, 8);
@@ -171,15 +162,6 @@ data::Settings& LoadPrintSettings() {
   return s;
 }
 
-std::int16_t WholeNumber(const std::string& text) {
-  const double v = std::round(TextValue(text));
-  return static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
-}
-
-char Letter(const std::string& text, char fallback) {
-  return text.empty() || text[0] == ' ' ? fallback : text[0];
-}
-
 }  // namespace
 
 StockReportChoices ReportChoices(const std::uint8_t* h) {
@@ -192,13 +174,6 @@ StockReportChoices ReportChoices(const std::uint8_t* h) {
   c[5] = "All Stock items";
   c[6] = "All with $0 unit cost";
   return c;
-}
-
-int FindReportChoice(const StockReportChoices& choices, std::string_view fieldText) {
-  const std::string wanted = TrimRight(fieldText);
-  for (int i = 1; i <= 6; ++i)
-    if (TrimRight(choices[static_cast<std::size_t>(i)]) == wanted) return i;
-  return 0;
 }
 
 void BuildStockPrintForm(forms::FieldTable& fields, forms::FormText& texts) {
@@ -294,10 +269,6 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
 void PrintStockItems(StockListing& listing, const ColourSet& colours) {
   if (listing.shown < 1) return;
   listing.selected = std::clamp(listing.selected, 1, listing.shown);
-  std::vector<Cell> screen;
-  SaveRect(1, 1, 25, 80, screen);
-  ShowImage(ImageId::StockItemPrinting, console::ImageMode());
-
   forms::FieldTable fields;
   forms::FormText texts;
   BuildStockPrintForm(fields, texts);
@@ -312,23 +283,16 @@ void PrintStockItems(StockListing& listing, const ColourSet& colours) {
   text(kHeading) = std::string(1, s.StockHeadings);
   text(kLptPort) = std::to_string(s.PrinterPort);
 
-  forms::TextTable& table = forms::ChoiceTable();
-  table.Dim(6, 1);
-  for (int i = 0; i <= 6; ++i) table(i, 0) = choices[static_cast<std::size_t>(i)];
+  forms::SetReportChoices(choices);
 
-  forms::FormState state;
-  int action = forms::kFormStart;
-  for (;;) {
-    forms::FormEdit(texts, fields, state, colours, action);
-    if (state.KeyCode == kEsc) break;
-    if (state.KeyCode != kF10) continue;
-
-    s.StockTopMargin = WholeNumber(text(kIngrTm));
-    s.StockBottomMargin = WholeNumber(text(kIngrBm));
-    s.StockLinesPerPage = WholeNumber(text(kIngrPl));
-    s.StockNotes = Letter(text(kPNotes), 'Y');
-    s.StockHeadings = Letter(text(kHeading), 'A');
-    s.PrinterPort = WholeNumber(text(kLptPort));
+  forms::PrintDialogSteps steps;
+  steps.print = [&] {
+    s.StockTopMargin = forms::WholeNumber(text(kIngrTm));
+    s.StockBottomMargin = forms::WholeNumber(text(kIngrBm));
+    s.StockLinesPerPage = forms::WholeNumber(text(kIngrPl));
+    s.StockNotes = forms::SettingLetter(text(kPNotes), 'Y');
+    s.StockHeadings = forms::SettingLetter(text(kHeading), 'A');
+    s.PrinterPort = forms::WholeNumber(text(kLptPort));
     data::SaveSettings(s);
 
     forms::Report r(colours);
@@ -339,9 +303,8 @@ void PrintStockItems(StockListing& listing, const ColourSet& colours) {
     r.headingsOnAllPages = s.StockHeadings == 'A' || s.StockHeadings == 'a';
     const bool notes = s.StockNotes == 'Y' || s.StockNotes == 'y';
     PrintStockReport(listing, FindReportChoice(choices, text(kIngrRept)), text(kIngrRept), notes, r);
-  }
-  Locate(1, 1);
-  RestoreRect(1, 1, 25, 80, screen);
+  };
+  forms::RunPrintDialog(ImageId::StockItemPrinting, fields, texts, colours, steps);
 }
 
 }  // namespace kalmira::stock

@@ -24,7 +24,9 @@ using StockReportChoices = std::array<std::string, 7>;
 StockReportChoices ReportChoices(const std::uint8_t* entry);
 // The choice (1 to 6) whose text, without trailing blanks, is the field text without
 // trailing blanks; 0 when none is.
-int FindReportChoice(const StockReportChoices& choices, std::string_view fieldText);
+inline int FindReportChoice(const StockReportChoices& choices, std::string_view fieldText) {
+  return forms::FindReportChoice(choices, fieldText);
+}
 
 // The print form's tables.
 void BuildStockPrintForm(forms::FieldTable& fields, forms::FormText& texts);
