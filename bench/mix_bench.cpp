@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "large_catalogue.h"
 #include "console/scripted_platform.h"
-#include "data/arrangement_file.h"
 #include "data/mix_file.h"
 #include "data/product_file.h"
 #include "data/stock_file.h"
@@ -30,90 +30,28 @@ namespace {
 using namespace kalmira;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStockItems = 100000, kArrangements = 10000, kProducts = 10000, kMixEntries = 500;
+using bench::kProducts;
+using bench::InDir;
+using bench::SequentialRead;
 
-void Append(std::ofstream& f, const std::string& bytes) {
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+constexpr int kMixEntries = 500;
 
 const std::filesystem::path& CatalogueDir() {
+  static bench::CatalogueFolder folder;
   static const std::filesystem::path dir = [] {
-    std::filesystem::path d =
-        std::filesystem::temp_directory_path() / ("kalmira-mix-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
     std::mt19937 rng(7);
-    std::ofstream stock(d / "STOCK.DAT", std::ios::binary);
-    for (int i = 1; i <= kStockItems; ++i) {
-      data::StockRecord r;
-      r.INGRNUM = i;
-      r.ITMDESCR = "Stock item " + std::to_string(i);
-      r.UNITCOST = 0.01 * static_cast<double>(rng() % 10000);
-      Append(stock, data::EncodeStockRecord(r));
-    }
-    std::ofstream arr(d / "ARRNG.DAT", std::ios::binary);
-    for (int i = 1; i <= kArrangements; ++i) {
-      data::ArrangementRecord r;
-      r.Number = i;
-      r.RDescrip = "Arrangement " + std::to_string(i);
-      r.RQty = 1 + static_cast<float>(rng() % 5);
-      r.RYield = 90;
-      for (int k = 0; k < data::kArrangementLines; ++k) {
-        r.LineItem[k] = static_cast<std::int32_t>(rng() % kStockItems) + 1;
-        r.LineQty[k] = 0.5f * static_cast<float>(1 + rng() % 8);
-      }
-      Append(arr, data::EncodeArrangementRecord(r));
-    }
-    std::ofstream prod(d / "PROD.DAT", std::ios::binary);
-    for (int i = 1; i <= kProducts; ++i) {
-      data::ProductRecord r;
-      r.MNum = i;
-      r.MDescrip = "Product " + std::to_string(rng() % 100000);
-      r.MDept = "DEPT" + std::to_string(rng() % 24);
-      r.CurrPrc = 0.01 * static_cast<double>(rng() % 100000);
-      for (int k = 0; k < data::kProductLines; ++k) {
-        const bool arrangement = k % 2 == 1;
-        r.MSrc[k] = arrangement ? 2 : 1;
-        r.MItem[k] = static_cast<std::int32_t>(rng() % (arrangement ? kArrangements : kStockItems)) + 1;
-        r.MQty[k] = static_cast<float>(1 + rng() % 4);
-      }
-      Append(prod, data::EncodeProductRecord(r));
-    }
-    std::ofstream mix(d / "BIG.MMX", std::ios::binary);
+    bench::WriteLargeCatalogue(folder, "kalmira-mix-bench-", rng);
+    std::ofstream mix(folder.path / "BIG.MMX", std::ios::binary);
     for (int i = 1; i <= kMixEntries; ++i) {
       data::MixEntry e;
       e.number = static_cast<std::int32_t>(rng() % kProducts) + 1;
       e.quantity = static_cast<float>(1 + rng() % 50);
       e.description = "Stale description";  // every entry shows the confirm text
-      Append(mix, data::EncodeMixRecord(e));
+      bench::Append(mix, data::EncodeMixRecord(e));
     }
-    return d;
+    return folder.path;
   }();
   return dir;
-}
-
-struct InDir {
-  std::filesystem::path old;
-  explicit InDir(const std::filesystem::path& d) : old(std::filesystem::current_path()) {
-    std::filesystem::current_path(d);
-  }
-  ~InDir() { std::filesystem::current_path(old); }
-};
-
-// The best of a few sequential reads of the files from start to end, in seconds.
-double SequentialRead(const std::vector<const char*>& files) {
-  double best = 1e9;
-  std::vector<char> buffer;
-  for (int run = 0; run < 5; ++run) {
-    const auto start = Clock::now();
-    for (const char* name : files) {
-      std::ifstream f(name, std::ios::binary);
-      buffer.resize(static_cast<std::size_t>(std::filesystem::file_size(name)));
-      f.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      benchmark::DoNotOptimize(buffer.data());
-    }
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
 }
 
 void BM_BuildProductPicker(benchmark::State& state) {
