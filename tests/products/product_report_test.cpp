@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "console/input.h"
 #include "products/product_report_fixture.h"
 #include "support/printout.h"
@@ -160,6 +162,30 @@ TEST_F(ProductReportTest, TheFormSavesItsSettingsOnEscAsWellAsOnF10) {
   EXPECT_GT(printer.quickOffers, 0);  // the printer is asked with QuickPrinterReady
   const auto pages = Pages(printer.printed.substr(2));
   EXPECT_EQ(pages[0][3].substr(0, 13), "  Report date");
+}
+
+}  // namespace
+}  // namespace kalmira::products
+
+namespace kalmira::products {
+namespace {
+
+TEST_F(ProductReportTest, DamagedRecordsPrintBlankItemsAtNoCostAndNeverStopTheReport) {
+  // Lines naming a stock item and an arrangement beyond the files and a negative number,
+  // a price that is no number, and a partial record at the end of PROD.DAT.
+  WriteProducts({{"Broken", "WEDDING", std::nan(""), 5, 60, {{1, 999999, 2}, {2, 77, 1}, {1, -3, 1}}}, {"Fine"}});
+  testing::WriteBytes("PROD.DAT", testing::ReadBytes("PROD.DAT") + std::string(100, 'x'));
+  data::BuildProductEntries(entries);
+  const auto pages = Pages(Print(3, true).substr(2));
+  ASSERT_EQ(pages.size(), 2u);
+  const std::vector<std::string>& broken = pages[0];
+  EXPECT_EQ(broken[3], "     Description: Broken                   ");
+  EXPECT_EQ(broken[8], "S " + std::string(25 + 2 + 8 + 2, ' ') + "    2.00  " + std::string(7, ' ') + "  " +
+                           "   $0.0000     $0.0000");
+  EXPECT_EQ(broken[9].substr(0, 2), "A ");
+  EXPECT_EQ(broken[12], "                                        |        Total defined cost:     $0.0000");
+  EXPECT_EQ(broken[15], " DESIRED GROSS PROFIT    REQUIRED PRICE |     Current selling price:     $0.00");
+  EXPECT_EQ(pages[1][3], "     Description: Fine                     ");
 }
 
 }  // namespace
