@@ -114,7 +114,9 @@ struct LineSource {
   std::function<const std::string&(int)> itemText;
 };
 
-bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, float definedCost, const LineSource& source,
+// The page's defined cost is the sum of the line costs it shows, kept in single
+// precision.
+bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, const LineSource& source,
                         DetailTexts& t, bool notes) {
   if (!(forms::TopMargin(r) && forms::PrintLine(r, "     Report date: " + forms::ShortDate(TodayDay())) &&
         forms::EmptyLine(r) && forms::EmptyLine(r) && forms::PrintLine(r, "     Description: " + p.MDescrip) &&
@@ -122,6 +124,7 @@ bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, float de
         forms::PrintLine(r, kDetailColumns) && forms::PrintLine(r, kRule)))
     return false;
   std::string& line = t.line;
+  float definedCost = 0;
   for (int i = 0; i < data::kProductLines; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
     if (p.MItem[k] == 0) continue;
@@ -130,6 +133,7 @@ bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, float de
     const std::string& item = source.itemText(i);
     const float q = p.MQty[k];
     const double cost = static_cast<double>(q) * unitCost;
+    definedCost = static_cast<float>(definedCost + cost);
     line.assign(stock ? "S " : "A ");
     line.append(item, 0, kItemHead);
     line.append(t.quantities.Get(DetailTexts::Bits(q), [q] { return FormatMask(q, "####,.##"); }));
@@ -227,7 +231,7 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
                               [&c, &item](int i) -> const std::string& {
                                 return item = ItemText(c.items[static_cast<std::size_t>(i)]);
                               }};
-      return PrintProductDetail(r, p, c.definedCost, source, texts, o.notes) && forms::EndReport(r);
+      return PrintProductDetail(r, p, source, texts, o.notes) && forms::EndReport(r);
     }
     return forms::TopMargin(r) && PrintHeading(r, o.reportText) && PrintBlock(r, p, c.definedCost, o.notes) &&
            forms::FormFeed(r) && forms::EndReport(r);
@@ -270,7 +274,7 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
     highlighted = i;
     image.Product(n, p);
     if (o.detail) {
-      ok = PrintProductDetail(r, p, data::ProductDefinedCost(p, catalogue.tables), source, texts, o.notes);
+      ok = PrintProductDetail(r, p, source, texts, o.notes);
     } else {
       ok = forms::PageCheck(r, NoteCount(p, o.notes) + 3, [&] { return PrintHeading(r, o.reportText); }) &&
            PrintBlock(r, p, data::ProductDefinedCost(p, image.catalogue.tables), o.notes);
