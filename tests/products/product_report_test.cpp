@@ -190,3 +190,27 @@ TEST_F(ProductReportTest, DamagedRecordsPrintBlankItemsAtNoCostAndNeverStopTheRe
 
 }  // namespace
 }  // namespace kalmira::products
+
+namespace kalmira::products {
+namespace {
+
+TEST_F(ProductReportTest, ACancelAtTheNotReadyPromptStopsThePrintoutAndPutsTheSelectionBack) {
+  WriteTwenty();
+  highlighted = 7;
+  // The printer stops taking characters in the middle of the fifth block; Esc cancels.
+  printer.RefuseAt(2 + 6 * 80);
+  screen.platform.Check([] { EXPECT_NE(testing::Chars(12, 1, 80).find("Printer not ready."), std::string::npos); })
+      .Key(kEsc);
+  ProductReportOptions o;
+  o.choice = 3;
+  EXPECT_FALSE(PrintProductReport(entries, highlighted, o, report));
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_EQ(printer.printed.size(), 2u + 6 * 80);  // nothing after the refused character
+  EXPECT_EQ(printer.printed.find('\f'), std::string::npos);
+  EXPECT_EQ(printer.jobsAbandoned, 1);
+  EXPECT_EQ(highlighted, 7);
+  EXPECT_TRUE(screen.platform.Exhausted());
+}
+
+}  // namespace
+}  // namespace kalmira::products
