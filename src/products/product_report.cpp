@@ -11,6 +11,9 @@
 #include "console/input.h"
 #include "console/masks.h"
 #include "console/textlib.h"
+#include "data/catalogue_image.h"
+#include "data/product_cost.h"
+#include "data/product_file.h"
 #include "data/record_scan.h"
 #include "data/settings.h"
 #include "forms/formedit.h"
@@ -20,7 +23,6 @@ namespace kalmira::products {
 namespace {
 
 using namespace console;
-namespace eo = data::product_entry_offsets;
 
 constexpr std::string_view kColumns1 = "  |------Description------| |-Dept-| |-Price date-|   |-Des GP%-| |-Des GP$-|";
 constexpr std::string_view kColumns2 = "    CURRENT      DEFINED             GROSS     GROSS                         ";
@@ -64,7 +66,15 @@ data::Settings& LoadPrintSettings() {
   return s;
 }
 
-}  // namespace
+// PROD.DAT read whole once, with the catalogues behind the costs, for printouts that go
+// through many products.
+struct ProductCatalogueImage {
+  std::string products;  // the whole records of PROD.DAT
+  data::CatalogueImage catalogue;
+
+  // Product n; false (and a blank record) when it is not in the file.
+  bool Product(std::int32_t n, data::ProductRecord& record) const;
+};
 
 bool ProductCatalogueImage::Product(std::int32_t n, data::ProductRecord& record) const {
   const std::string_view rec = data::RecordAt(products, data::kProductRecordLength, n);
@@ -80,15 +90,12 @@ ProductCatalogueImage LoadProductCatalogueImage() {
   return image;
 }
 
-namespace {
-
-// The texts of detail lines and pricing blocks: each item, quantity and amount that
-// recurs across a long report is formatted once.
+// What recurs across the detail pages of a long report, formatted once: the line
+// quantities and the price dates; and the line being built.
 struct DetailTexts {
   forms::TextMemo<std::uint32_t> quantities;
   forms::TextMemo<std::uint16_t> dates;
   std::string line;
-
 
   static std::uint32_t Bits(float v) {
     std::uint32_t b;

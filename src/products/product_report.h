@@ -10,10 +10,7 @@
 #include <string_view>
 
 #include "console/video.h"
-#include "data/catalogue_image.h"
-#include "data/product_cost.h"
 #include "data/product_entries.h"
-#include "data/product_file.h"
 #include "forms/formdef.h"
 #include "forms/report.h"
 
@@ -46,16 +43,5 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
 // F10 of the listing: the print form, until Esc. The settings are saved on F10 and on Esc.
 void PrintProducts(const data::ProductEntries& entries, std::int32_t& highlighted,
                    const console::ColourSet& colours);
-
-// PROD.DAT read whole once, with the catalogues behind the costs, for reports that go
-// through many products.
-struct ProductCatalogueImage {
-  std::string products;  // the whole records of PROD.DAT
-  data::CatalogueImage catalogue;
-
-  // Product n; false (and a blank record) when it is not in the file.
-  bool Product(std::int32_t n, data::ProductRecord& record) const;
-};
-ProductCatalogueImage LoadProductCatalogueImage();
 
 }  // namespace kalmira::products
