@@ -82,7 +82,7 @@ void BM_PriceChangeSelection(benchmark::State& state) {
   std::size_t listed = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    const std::vector<products::PriceChange> changes = products::SelectPriceChanges(entries, {100, 100});
+    const std::vector<products::PriceChange> changes = products::SelectPriceChanges(entries, {100, 100}, entries.shown);
     listed = changes.size();
     benchmark::DoNotOptimize(changes.data());
     total += std::chrono::duration<double>(Clock::now() - start).count();

@@ -1,5 +1,6 @@
 #include "products/price_change.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "console/dates.h"
@@ -109,17 +110,19 @@ PriceChange ComparePrices(const data::ProductRecord& p, float definedCost, const
   return c;
 }
 
-std::vector<PriceChange> SelectPriceChanges(const data::ProductEntries& entries, const PriceChangeThresholds& t) {
+std::vector<PriceChange> SelectPriceChanges(const data::ProductEntries& entries, const PriceChangeThresholds& t,
+                                            std::int32_t last) {
   namespace po = data::product_offsets;
   std::vector<PriceChange> out;
   std::string products;
-  if (entries.shown < 1 || !data::ReadAllRecords(data::kProductFileName, data::kProductRecordLength, products))
+  last = std::min(last, entries.slots);
+  if (last < 1 || !data::ReadAllRecords(data::kProductFileName, data::kProductRecordLength, products))
     return out;
   const data::CostTables tables = data::LoadCostTables();
   // Only the price fields take part in the comparison; the texts are taken for the
   // products that are listed.
   data::ProductRecord p;
-  for (std::int32_t i = 1; i <= entries.shown; ++i) {
+  for (std::int32_t i = 1; i <= last; ++i) {
     const std::int32_t n = data::ProductEntryNumber(entries.Entry(i));
     if (n == 0) continue;
     const std::string_view rec = data::RecordAt(products, data::kProductRecordLength, n);
@@ -201,7 +204,7 @@ void ShowPriceChanges(const data::ProductEntries& entries, const PriceChangeThre
   Locate(4, 53);
   PrintAt(std::string(compare1) + "  " + std::string(compare2), 4, 53, 255);
   SetTextWindow(9, 5, 21, 75);
-  const std::vector<PriceChange> changes = SelectPriceChanges(entries, t);
+  const std::vector<PriceChange> changes = SelectPriceChanges(entries, t, entries.shown);
   std::size_t next = 0;
   int k = 0;
   const std::int32_t n = entries.shown;
@@ -224,7 +227,7 @@ void ShowPriceChanges(const data::ProductEntries& entries, const PriceChangeThre
 bool PrintPriceChanges(const data::ProductEntries& entries, const PriceChangeThresholds& t, std::string_view compare1,
                        std::string_view compare2, forms::Report& r) {
   if (!forms::StartReport(r)) return false;
-  const std::vector<PriceChange> changes = SelectPriceChanges(entries, t);
+  const std::vector<PriceChange> changes = SelectPriceChanges(entries, t, entries.slots);
   auto header = [&] { return PrintHeader(r, compare1, compare2); };
   bool ok = forms::TopMargin(r) && header();
   std::size_t next = 0;

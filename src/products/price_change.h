@@ -41,10 +41,11 @@ struct PriceChange {
 // Compares one product; byPercent and byDollar tell whether it is listed.
 PriceChange ComparePrices(const data::ProductRecord& record, float definedCost,
                           const PriceChangeThresholds& thresholds);
-// The listed products of entries 1 .. n in listing order, PROD.DAT, STOCK.DAT and
-// ARRNG.DAT each read once.
+// The listed products of entries 1 .. last in listing order, PROD.DAT, STOCK.DAT and
+// ARRNG.DAT each read once. The display goes to the last entry with a description, the
+// printout to the end of the entries.
 std::vector<PriceChange> SelectPriceChanges(const data::ProductEntries& entries,
-                                            const PriceChangeThresholds& thresholds);
+                                            const PriceChangeThresholds& thresholds, std::int32_t last);
 
 // A threshold text read as currency; false when it is no number.
 bool ThresholdValue(std::string_view text, std::int64_t& currency);

@@ -217,3 +217,21 @@ TEST_F(PriceChangeTest, TheCriteriaAreSavedWhenThePrintoutStartsAndNotOnEsc) {
 
 }  // namespace
 }  // namespace kalmira::products
+
+namespace kalmira::products {
+namespace {
+
+TEST_F(PriceChangeTest, AProductWithoutDescriptionIsPrintedButNotDisplayed) {
+  // Its entry lies after the last entry with a description: the display stops before it.
+  WriteProducts({{"Product 01", "WEDDING", 10, 5}, {"", "ZZZ", 10, 5}});
+  ASSERT_EQ(entries.shown, 1);
+  ASSERT_EQ(entries.slots, 2);
+  EXPECT_EQ(SelectPriceChanges(entries, {500, 500}, entries.shown).size(), 1u);
+  ASSERT_TRUE(PrintPriceChanges(entries, {500, 500}, " .05", " .05", report));
+  const auto pages = Pages(printer.printed.substr(2));
+  EXPECT_EQ(pages[0][7].substr(4, 10), "Product 01");
+  EXPECT_EQ(pages[0][8], "    " + std::string(25, ' ') + "  ZZZ      " + "    $10.00" + std::string(15, ' ') + "     $9.000");
+}
+
+}  // namespace
+}  // namespace kalmira::products
