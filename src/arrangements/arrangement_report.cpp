@@ -139,31 +139,13 @@ void BuildArrangementPrintForm(forms::FieldTable& fields, forms::FormText& texts
   fields[kRPrntEsc].Aux = kEsc;
 
   texts.Dim(kArrangementPrintFieldCount, 3);
-  const std::array<std::string_view, kArrangementPrintFieldCount + 1> help{
-      "",
-      "Press <Enter> or click this field to select from a list of report choices.  Choices are "
-      "determined by the location of the highlighted bar in the ARRANGEMENT LISTING (previous screen).  "
-      "The current sort order will be used for printing all reports.",
-      "Enter the number of lines for your top margin (0 to 6). ",
-      "Enter the number of lines for your bottom margin (0 to 6).",
-      "Enter the total number of lines available for print on the page. An eleven inch page is "
-      "normally 66 lines for a dot matrix printer and 60 lines for a laser.",
-      "The summary ('S') report does not print the stock item detail, while the detail ('D') report "
-      "does.  Toggle this field with a press of the space bar or click of the mouse.",
-      "",
-      "Select 'Y' (yes) to print your notes with the report.  Toggle this field with a press of the "
-      "space bar or click of the mouse.",
-      "Select 'F' (first page only) to save paper.  Toggle this field with a press of the space bar "
-      "or click of the mouse.",
-      "Enter the parallel printer port number (1 to 3). ",
-      "Print the report. ",
-      "Return to the arrangement listing. ",
-  };
-  for (int i = 0; i <= kArrangementPrintFieldCount; ++i) {
-    std::string h(help[static_cast<std::size_t>(i)]);
-    ReplaceChar(h, "'", "\"");
-    texts(i, forms::kHelpColumn) = h;
-  }
+  const std::string choice = forms::ReportChoiceHelp("ARRANGEMENT LISTING");
+  forms::SetPrintFormHelp(
+      texts, {"", choice, forms::kTopMarginHelp, forms::kBottomMarginHelp, forms::kLinesPerPageHelp,
+              "The summary ('S') report does not print the stock item detail, while the detail ('D') report "
+              "does.  Toggle this field with a press of the space bar or click of the mouse.",
+              "", forms::kNotesHelp, forms::kHeadingsHelp, "Enter the parallel printer port number (1 to 3). ",
+              "Print the report. ", "Return to the arrangement listing. "});
 }
 
 bool PrintArrangementReport(ArrangementListing& listing, const ArrangementReportOptions& o, forms::Report& r) {
@@ -215,39 +197,27 @@ void PrintArrangements(ArrangementListing& listing, const ColourSet& colours) {
   data::Settings& s = LoadPrintSettings();
   const ArrangementReportChoices choices = ArrangementReportChoicesOf(listing.Entry(listing.selected));
   auto text = [&texts](int i) -> std::string& { return texts(i, forms::kTextColumn); };
+  const forms::PrintSettingsBinding settings{
+      &s.ArrangementTopMargin, &s.ArrangementBottomMargin, &s.ArrangementLinesPerPage, &s.ArrangementSummary,
+      &s.ArrangementNotes,     &s.ArrangementHeadings,     &s.PrinterPort,             kRTm,
+      kRBm,                    kRPl,                       kSummDetail,                kRPNotes,
+      kRHeading,               kRLptPort};
   text(kRRept) = choices[1];
-  text(kRTm) = std::to_string(s.ArrangementTopMargin);
-  text(kRBm) = std::to_string(s.ArrangementBottomMargin);
-  text(kRPl) = std::to_string(s.ArrangementLinesPerPage);
-  text(kSummDetail) = std::string(1, s.ArrangementSummary);
-  text(kRPNotes) = std::string(1, s.ArrangementNotes);
-  text(kRHeading) = std::string(1, s.ArrangementHeadings);
-  text(kRLptPort) = std::to_string(s.PrinterPort);
+  forms::ShowPrintSettings(settings, texts);
   forms::SetReportChoices(choices);
 
   forms::PrintDialogSteps steps;
   steps.print = [&] {
-    s.ArrangementTopMargin = forms::WholeNumber(text(kRTm));
-    s.ArrangementBottomMargin = forms::WholeNumber(text(kRBm));
-    s.ArrangementLinesPerPage = forms::WholeNumber(text(kRPl));
-    s.ArrangementSummary = forms::SettingLetter(text(kSummDetail), 'S');
-    s.ArrangementNotes = forms::SettingLetter(text(kRPNotes), 'Y');
-    s.ArrangementHeadings = forms::SettingLetter(text(kRHeading), 'A');
-    s.PrinterPort = forms::WholeNumber(text(kRLptPort));
+    forms::TakePrintSettings(settings, texts);
     data::SaveSettings(s);
-
     forms::Report r(colours);
-    r.port = s.PrinterPort;
-    r.topMargin = s.ArrangementTopMargin;
-    r.bottomMargin = s.ArrangementBottomMargin;
-    r.linesPerPage = s.ArrangementLinesPerPage;
-    r.headingsOnAllPages = s.ArrangementHeadings == 'A' || s.ArrangementHeadings == 'a';
+    forms::SetReportPage(r, settings);
     r.escRow = 22;
     ArrangementReportOptions o;
     o.choice = forms::FindReportChoice(choices, text(kRRept));
     o.reportText = text(kRRept);
-    o.detail = s.ArrangementSummary == 'D' || s.ArrangementSummary == 'd';
-    o.notes = s.ArrangementNotes == 'Y' || s.ArrangementNotes == 'y';
+    o.detail = forms::LetterIs(s.ArrangementSummary, 'D');
+    o.notes = forms::LetterIs(s.ArrangementNotes, 'Y');
     PrintArrangementReport(listing, o, r);
   };
   forms::RunPrintDialog(ImageId::ArrangementPrinting, fields, texts, colours, steps);

@@ -184,6 +184,50 @@ bool PrintNotes(Report& r, std::string_view indent, std::initializer_list<std::s
   return true;
 }
 
+std::string ReportChoiceHelp(std::string_view listing) {
+  return "Press <Enter> or click this field to select from a list of report choices.  Choices are "
+         "determined by the location of the highlighted bar in the " +
+         std::string(listing) +
+         " (previous screen).  The current sort order will be used for printing all reports.";
+}
+
+void SetPrintFormHelp(FormText& texts, std::initializer_list<std::string_view> help) {
+  int i = 0;
+  for (std::string_view h : help) {
+    std::string text(h);
+    console::ReplaceChar(text, "'", "\"");
+    texts(i++, kHelpColumn) = text;
+  }
+}
+
+void ShowPrintSettings(const PrintSettingsBinding& b, FormText& texts) {
+  texts(b.topField, kTextColumn) = std::to_string(*b.topMargin);
+  texts(b.bottomField, kTextColumn) = std::to_string(*b.bottomMargin);
+  texts(b.linesField, kTextColumn) = std::to_string(*b.linesPerPage);
+  if (b.summary != nullptr) texts(b.summaryField, kTextColumn) = std::string(1, *b.summary);
+  texts(b.notesField, kTextColumn) = std::string(1, *b.notes);
+  texts(b.headingsField, kTextColumn) = std::string(1, *b.headings);
+  texts(b.portField, kTextColumn) = std::to_string(*b.port);
+}
+
+void TakePrintSettings(const PrintSettingsBinding& b, const FormText& texts) {
+  *b.topMargin = WholeNumber(texts(b.topField, kTextColumn));
+  *b.bottomMargin = WholeNumber(texts(b.bottomField, kTextColumn));
+  *b.linesPerPage = WholeNumber(texts(b.linesField, kTextColumn));
+  if (b.summary != nullptr) *b.summary = SettingLetter(texts(b.summaryField, kTextColumn), 'S');
+  *b.notes = SettingLetter(texts(b.notesField, kTextColumn), 'Y');
+  *b.headings = SettingLetter(texts(b.headingsField, kTextColumn), 'A');
+  *b.port = WholeNumber(texts(b.portField, kTextColumn));
+}
+
+void SetReportPage(Report& r, const PrintSettingsBinding& b) {
+  r.port = *b.port;
+  r.topMargin = *b.topMargin;
+  r.bottomMargin = *b.bottomMargin;
+  r.linesPerPage = *b.linesPerPage;
+  r.headingsOnAllPages = LetterIs(*b.headings, 'A');
+}
+
 void RunPrintDialog(console::ImageId image, FieldTable& fields, FormText& texts, const console::ColourSet& colours,
                     const PrintDialogSteps& steps) {
   std::vector<console::Cell> screen;

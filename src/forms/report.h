@@ -87,6 +87,45 @@ bool SameLetters(std::string_view a, std::string_view b);
 int CountNotes(std::initializer_list<std::string_view> notes);
 bool PrintNotes(Report& r, std::string_view indent, std::initializer_list<std::string_view> notes);
 
+// Help texts that the printing dialogs share.
+inline constexpr std::string_view kTopMarginHelp = "Enter the number of lines for your top margin (0 to 6). ";
+inline constexpr std::string_view kBottomMarginHelp = "Enter the number of lines for your bottom margin (0 to 6).";
+inline constexpr std::string_view kLinesPerPageHelp =
+    "Enter the total number of lines available for print on the page. An eleven inch page is "
+    "normally 66 lines for a dot matrix printer and 60 lines for a laser.";
+inline constexpr std::string_view kNotesHelp =
+    "Select 'Y' (yes) to print your notes with the report.  Toggle this field with a press of the "
+    "space bar or click of the mouse.";
+inline constexpr std::string_view kHeadingsHelp =
+    "Select 'F' (first page only) to save paper.  Toggle this field with a press of the space bar "
+    "or click of the mouse.";
+// The help of a report choice field, for the listing named (upper case).
+std::string ReportChoiceHelp(std::string_view listing);
+// Sets the help texts of fields 0 .. help.size() - 1, every apostrophe in them shown as
+// a double quote.
+void SetPrintFormHelp(FormText& texts, std::initializer_list<std::string_view> help);
+
+// A printing dialog's settings: where each lives in the settings record and the form
+// field that shows it. A dialog without a summary/detail choice leaves summary null.
+struct PrintSettingsBinding {
+  std::int16_t* topMargin;
+  std::int16_t* bottomMargin;
+  std::int16_t* linesPerPage;
+  char* summary;
+  char* notes;
+  char* headings;
+  std::int16_t* port;
+  int topField, bottomField, linesField, summaryField, notesField, headingsField, portField;
+};
+// The settings into their fields (numbers as text without blanks, the letters), and
+// back from the fields (numbers to the nearest whole number).
+void ShowPrintSettings(const PrintSettingsBinding& b, FormText& texts);
+void TakePrintSettings(const PrintSettingsBinding& b, const FormText& texts);
+// A printout's page and port from the settings.
+void SetReportPage(Report& r, const PrintSettingsBinding& b);
+// Whether a setting letter says yes to detail ("D"), notes ("Y"), all pages ("A").
+inline bool LetterIs(char setting, char letter) { return setting == letter || setting == letter + 32; }
+
 // A printing dialog: saves the whole screen, shows the image (then calls shown, which
 // may add to it) and runs the form until Esc (the key or its button); print runs at
 // every F10, leave once at Esc, and the screen is then restored with the cursor at

@@ -37,12 +37,8 @@ void BuildMixPrintForm(forms::FieldTable& fields, forms::FormText& texts) {
   fields[kMixPrntEsc].Aux = kEsc;
 
   texts.Dim(kMixPrintFieldCount, 3);
-  texts(kMixPl, forms::kHelpColumn) =
-      "Enter the total number of lines available for print on the page. An eleven inch page is normally 66 "
-      "lines for a dot matrix printer and 60 lines for a laser.";
-  texts(kMixLptPort, forms::kHelpColumn) = "Enter the parallel printer port number (1 to 3). ";
-  texts(kMixPrntBut, forms::kHelpColumn) = "Print the report. ";
-  texts(kMixPrntEsc, forms::kHelpColumn) = "Return to the previous screen.";
+  forms::SetPrintFormHelp(texts, {"", forms::kLinesPerPageHelp, "Enter the parallel printer port number (1 to 3). ",
+                                  "Print the report. ", "Return to the previous screen."});
 }
 
 bool PrintMixReport(const MixSession& s, forms::Report& r) {

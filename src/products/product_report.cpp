@@ -194,30 +194,13 @@ void BuildProductPrintForm(forms::FieldTable& fields, forms::FormText& texts) {
   fields[kMPrntEsc].Aux = kEsc;
 
   texts.Dim(kProductPrintFieldCount, 3);
-  const std::array<std::string_view, kProductPrintFieldCount + 1> help{
-      "",
-      "Press <Enter> or click this field to select from a list of report choices.  Choices are "
-      "determined by the location of the highlighted bar in the PRODUCT LISTING (previous screen).  "
-      "The current sort order will be used for printing all reports.",
-      "Enter the number of lines for your top margin (0 to 6). ",
-      "Enter the number of lines for your bottom margin (0 to 6).",
-      "Enter the total number of lines available for print on the page. An eleven inch page is "
-      "normally 66 lines for a dot matrix printer and 60 lines for a laser.",
-      "The summary ('S') report does not print the detail, while the detail ('D') report does.  "
-      "Toggle this field with a press of the space bar or click of the mouse.",
-      "Select 'Y' (yes) to print your notes with the report.  Toggle this field with a press of the "
-      "space bar or click of the mouse.",
-      "Select 'F' (first page only) to save paper.  Toggle this field with a press of the space bar "
-      "or click of the mouse.",
-      "Enter the parallel printer port number (1 to 3). ",
-      "Print the report. ",
-      "Return to the product listing. ",
-  };
-  for (int i = 0; i <= kProductPrintFieldCount; ++i) {
-    std::string h(help[static_cast<std::size_t>(i)]);
-    ReplaceChar(h, "'", "\"");
-    texts(i, forms::kHelpColumn) = h;
-  }
+  const std::string choice = forms::ReportChoiceHelp("PRODUCT LISTING");
+  forms::SetPrintFormHelp(
+      texts, {"", choice, forms::kTopMarginHelp, forms::kBottomMarginHelp, forms::kLinesPerPageHelp,
+              "The summary ('S') report does not print the detail, while the detail ('D') report does.  "
+              "Toggle this field with a press of the space bar or click of the mouse.",
+              forms::kNotesHelp, forms::kHeadingsHelp, "Enter the parallel printer port number (1 to 3). ",
+              "Print the report. ", "Return to the product listing. "});
 }
 
 bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highlighted,
@@ -301,42 +284,31 @@ void PrintProducts(const data::ProductEntries& entries, std::int32_t& highlighte
   data::Settings& s = LoadPrintSettings();
   const ProductReportChoices choices = ProductReportChoicesOf(entries.Entry(highlighted));
   auto text = [&texts](int i) -> std::string& { return texts(i, forms::kTextColumn); };
+  const forms::PrintSettingsBinding settings{
+      &s.ProductTopMargin, &s.ProductBottomMargin, &s.ProductLinesPerPage, &s.ProductSummary,
+      &s.ProductNotes,     &s.ProductHeadings,     &s.PrinterPort,         kMTm,
+      kMBm,                kMPl,                   kSummDtl,               kMPNotes,
+      kMHeading,           kMLptPort};
   text(kMRept) = choices[1];
-  text(kMTm) = std::to_string(s.ProductTopMargin);
-  text(kMBm) = std::to_string(s.ProductBottomMargin);
-  text(kMPl) = std::to_string(s.ProductLinesPerPage);
-  text(kSummDtl) = std::string(1, s.ProductSummary);
-  text(kMPNotes) = std::string(1, s.ProductNotes);
-  text(kMHeading) = std::string(1, s.ProductHeadings);
-  text(kMLptPort) = std::to_string(s.PrinterPort);
+  forms::ShowPrintSettings(settings, texts);
   forms::SetReportChoices(choices);
 
   // The settings go back to SETUP.DAT on F10 and on Esc alike.
   forms::PrintDialogSteps steps;
   steps.leave = [&] {
-    s.ProductTopMargin = forms::WholeNumber(text(kMTm));
-    s.ProductBottomMargin = forms::WholeNumber(text(kMBm));
-    s.ProductLinesPerPage = forms::WholeNumber(text(kMPl));
-    s.ProductSummary = forms::SettingLetter(text(kSummDtl), 'S');
-    s.ProductNotes = forms::SettingLetter(text(kMPNotes), 'Y');
-    s.ProductHeadings = forms::SettingLetter(text(kMHeading), 'A');
-    s.PrinterPort = forms::WholeNumber(text(kMLptPort));
+    forms::TakePrintSettings(settings, texts);
     data::SaveSettings(s);
   };
   steps.print = [&] {
     steps.leave();
     forms::Report r(colours);
-    r.port = s.PrinterPort;
-    r.topMargin = s.ProductTopMargin;
-    r.bottomMargin = s.ProductBottomMargin;
-    r.linesPerPage = s.ProductLinesPerPage;
-    r.headingsOnAllPages = s.ProductHeadings == 'A' || s.ProductHeadings == 'a';
+    forms::SetReportPage(r, settings);
     r.quickReady = true;
     ProductReportOptions o;
     o.choice = forms::FindReportChoice(choices, text(kMRept));
     o.reportText = text(kMRept);
-    o.detail = s.ProductSummary == 'D' || s.ProductSummary == 'd';
-    o.notes = s.ProductNotes == 'Y' || s.ProductNotes == 'y';
+    o.detail = forms::LetterIs(s.ProductSummary, 'D');
+    o.notes = forms::LetterIs(s.ProductNotes, 'Y');
     PrintProductReport(entries, highlighted, o, r);
   };
   forms::RunPrintDialog(ImageId::ProductPrinting, fields, texts, colours, steps);

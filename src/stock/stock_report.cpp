@@ -196,28 +196,11 @@ void BuildStockPrintForm(forms::FieldTable& fields, forms::FormText& texts) {
   fields[kPrntEsc].Aux = kEsc;
 
   texts.Dim(kPrintFieldCount, 3);
-  const std::array<std::string_view, kPrintFieldCount + 1> help{
-      "",
-      "Press <Enter> or click this field to select from a list of report choices.  Choices are "
-      "determined by the location of the highlighted bar in the STOCK ITEM LISTING (previous screen)."
-      "  The current sort order will be used for printing all reports.",
-      "Enter the number of lines for your top margin (0 to 6). ",
-      "Enter the number of lines for your bottom margin (0 to 6).",
-      "Enter the total number of lines available for print on the page. An eleven inch page is "
-      "normally 66 lines for a dot matrix printer and 60 lines for a laser.",
-      "Select 'Y' (yes) to print your notes with the report.  Toggle this field with a press of the "
-      "space bar or click of the mouse.",
-      "Select 'F' (first page only) to save paper.  Toggle this field with a press of the space bar "
-      "or click of the mouse.",
-      "Enter the parallel printer port number (1 to 3).",
-      "Print the report.",
-      "Return to the stock item listing.",
-  };
-  for (int i = 0; i <= kPrintFieldCount; ++i) {
-    std::string h(help[static_cast<std::size_t>(i)]);
-    ReplaceChar(h, "'", "\"");
-    texts(i, forms::kHelpColumn) = h;
-  }
+  const std::string choice = forms::ReportChoiceHelp("STOCK ITEM LISTING");
+  forms::SetPrintFormHelp(texts, {"", choice, forms::kTopMarginHelp, forms::kBottomMarginHelp,
+                                  forms::kLinesPerPageHelp, forms::kNotesHelp, forms::kHeadingsHelp,
+                                  "Enter the parallel printer port number (1 to 3).", "Print the report.",
+                                  "Return to the stock item listing."});
 }
 
 bool PrintStockReport(StockListing& listing, int choice, std::string_view reportText, bool notes,
@@ -275,34 +258,22 @@ void PrintStockItems(StockListing& listing, const ColourSet& colours) {
   data::Settings& s = LoadPrintSettings();
   const StockReportChoices choices = ReportChoices(listing.Entry(listing.selected));
   auto text = [&texts](int i) -> std::string& { return texts(i, forms::kTextColumn); };
+  const forms::PrintSettingsBinding settings{
+      &s.StockTopMargin, &s.StockBottomMargin, &s.StockLinesPerPage, nullptr, &s.StockNotes, &s.StockHeadings,
+      &s.PrinterPort,    kIngrTm,              kIngrBm,              kIngrPl, 0,           kPNotes,
+      kHeading,          kLptPort};
   text(kIngrRept) = choices[1];
-  text(kIngrTm) = std::to_string(s.StockTopMargin);
-  text(kIngrBm) = std::to_string(s.StockBottomMargin);
-  text(kIngrPl) = std::to_string(s.StockLinesPerPage);
-  text(kPNotes) = std::string(1, s.StockNotes);
-  text(kHeading) = std::string(1, s.StockHeadings);
-  text(kLptPort) = std::to_string(s.PrinterPort);
-
+  forms::ShowPrintSettings(settings, texts);
   forms::SetReportChoices(choices);
 
   forms::PrintDialogSteps steps;
   steps.print = [&] {
-    s.StockTopMargin = forms::WholeNumber(text(kIngrTm));
-    s.StockBottomMargin = forms::WholeNumber(text(kIngrBm));
-    s.StockLinesPerPage = forms::WholeNumber(text(kIngrPl));
-    s.StockNotes = forms::SettingLetter(text(kPNotes), 'Y');
-    s.StockHeadings = forms::SettingLetter(text(kHeading), 'A');
-    s.PrinterPort = forms::WholeNumber(text(kLptPort));
+    forms::TakePrintSettings(settings, texts);
     data::SaveSettings(s);
-
     forms::Report r(colours);
-    r.port = s.PrinterPort;
-    r.topMargin = s.StockTopMargin;
-    r.bottomMargin = s.StockBottomMargin;
-    r.linesPerPage = s.StockLinesPerPage;
-    r.headingsOnAllPages = s.StockHeadings == 'A' || s.StockHeadings == 'a';
-    const bool notes = s.StockNotes == 'Y' || s.StockNotes == 'y';
-    PrintStockReport(listing, FindReportChoice(choices, text(kIngrRept)), text(kIngrRept), notes, r);
+    forms::SetReportPage(r, settings);
+    PrintStockReport(listing, FindReportChoice(choices, text(kIngrRept)), text(kIngrRept),
+                     forms::LetterIs(s.StockNotes, 'Y'), r);
   };
   forms::RunPrintDialog(ImageId::StockItemPrinting, fields, texts, colours, steps);
 }
