@@ -1,5 +1,6 @@
-// Reading the data files the program wrote, straight from their bytes (not through the
-// program's own code): little-endian fields and blank-padded texts.
+// Reading the data files the program wrote, and writing the ones it is to read, straight
+// as bytes (not through the program's own code): little-endian fields and blank-padded
+// texts.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace kalmira::e2e {
 
@@ -14,6 +16,13 @@ inline std::string ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A field written into a record (the test host is little-endian).
+inline void Put(std::string& b, std::size_t off, const void* v, std::size_t n) { std::memcpy(b.data() + off, v, n); }
 
 inline std::int32_t Int32At(const std::string& b, std::size_t off) {
   std::uint32_t v = 0;
@@ -39,6 +48,14 @@ inline double DoubleAt(const std::string& b, std::size_t off) {
 inline std::string Padded(std::string s, std::size_t width) {
   s.resize(width, ' ');
   return s;
+}
+
+// A mix record (33 bytes): description, quantity, product number.
+inline std::string MixRecord(std::string_view descr, float qty, std::int32_t number) {
+  std::string b = Padded(std::string(descr), 25) + std::string(8, '\0');
+  Put(b, 25, &qty, 4);
+  Put(b, 29, &number, 4);
+  return b;
 }
 
 }  // namespace kalmira::e2e

@@ -18,15 +18,6 @@
 namespace kalmira::e2e {
 namespace {
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Little-endian fields written straight as bytes (not through the program's code).
-void Put(std::string& b, std::size_t off, const void* v, std::size_t n) {
-  const auto* p = static_cast<const unsigned char*>(v);
-  for (std::size_t i = 0; i < n; ++i) b[off + i] = static_cast<char>(p[i]);  // the test host is little-endian
-}
 void PutText(std::string& b, std::size_t off, std::string_view s) { b.replace(off, s.size(), s); }
 
 // A stock item record (257 bytes) with its number and unit cost.
@@ -132,15 +123,6 @@ TEST_F(MixE2E, CreateInsertTwoProductsChangeAQuantityAndCheckTheBytes) {
   EXPECT_EQ(file.substr(33, 25), Padded("Vase of tulips", 25));
   EXPECT_EQ(SingleAt(file, 58), 5.0f);
   EXPECT_EQ(Int32At(file, 62), 1);
-}
-
-// A mix record (33 bytes): description, quantity, product number.
-std::string MixRecord(std::string_view descr, float qty, std::int32_t number) {
-  std::string b(33, ' ');
-  PutText(b, 0, Padded(std::string(descr), 25));
-  Put(b, 25, &qty, 4);
-  Put(b, 29, &number, 4);
-  return b;
 }
 
 // Runs a command in the folder; its exit status, with standard output and error kept.

@@ -15,12 +15,6 @@
 namespace kalmira::e2e {
 namespace {
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Little-endian fields written straight as bytes (not through the program's code).
-void Put(std::string& b, std::size_t off, const void* v, std::size_t n) { std::memcpy(b.data() + off, v, n); }
 void PutText(std::string& b, std::size_t off, std::size_t width, std::string_view s) {
   b.replace(off, width, Padded(std::string(s), width));
 }
@@ -58,14 +52,6 @@ std::string Product(std::int32_t number, std::string_view descr, double price, s
   return b;
 }
 
-std::string MixEntry(std::string_view descr, float qty, std::int32_t number) {
-  std::string b(33, '\0');
-  PutText(b, 0, 25, descr);
-  Put(b, 25, &qty, 4);
-  Put(b, 29, &number, 4);
-  return b;
-}
-
 class ReportsE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,7 +59,7 @@ class ReportsE2E : public ::testing::Test {
     ASSERT_FALSE(dir.empty());
     WriteFile(dir + "/STOCK.DAT", StockItem(1, "Red rose", 1.0) + StockItem(2, "Tulip", 0.5));
     WriteFile(dir + "/PROD.DAT", Product(1, "Rose bouquet", 10.0, 1, 4) + Product(2, "Tulip vase", 6.0, 2, 6));
-    WriteFile(dir + "/SALES.MMX", MixEntry("Rose bouquet", 3, 1) + MixEntry("Tulip vase", 2, 2));
+    WriteFile(dir + "/SALES.MMX", MixRecord("Rose bouquet", 3, 1) + MixRecord("Tulip vase", 2, 2));
     std::string setup(54, '\0');
     setup[25] = 1;    // products in record order
     setup[33] = 'D';  // the product report in detail
