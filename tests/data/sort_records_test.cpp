@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,39 +94,183 @@ TEST(SortRecords, NumericKeysAndDescendingDirection) {
   }
 }
 
-// The quicksort exactly as written: recursion into both ranges, left first.
-void ReferenceQuicksort(std::vector<std::uint8_t>& e, int lo, int hi, const SortKey& key) {
-  if (lo == hi) return;
-  int i = lo, j = hi, p = (lo + hi) / 2;
-  auto cmp = [&](int a, int b) { return CompareByKey(&e[a * kSize], &e[b * kSize], key); };
-  do {
-    while (cmp(i, p) < 0 && i < hi) ++i;
-    while (cmp(j, p) > 0 && j > lo) --j;
-    if (i < j) {
-      std::swap_ranges(e.begin() + i * kSize, e.begin() + (i + 1) * kSize, e.begin() + j * kSize);
-      if (p == i) p = j;
-      else if (p == j) p = i;
-    }
-    if (i <= j) { ++i; --j; }
-  } while (i <= j);
-  if (lo < j) ReferenceQuicksort(e, lo, j, key);
-  if (i < hi) ReferenceQuicksort(e, i, hi, key);
+// The oracle: the multi-key sort exactly as first written, entries moved whole through a
+// swap buffer, every comparison decoding its values again, plain recursion into both
+// ranges (left first) and the runs of byte-identical key bytes sorted by the next key.
+namespace reference {
+
+int Fold(std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+
+template <typename T>
+T Load(const std::uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);  // the test hosts are little-endian, like the files
+  return v;
 }
 
-TEST(SortRecords, BoundedRecursionGivesTheSameOrderAsTheRecursiveQuicksort) {
-  std::mt19937 rng(7);
-  const char* depts[] = {"ROSES", "roses", "Tulip", "TULIP", "fern", "ASTER"};
-  for (int round = 0; round < 20; ++round) {
-    const int n = 2 + static_cast<int>(rng() % 3000);
-    std::vector<std::pair<std::string, std::string>> rows;
-    for (int i = 0; i < n; ++i)
-      rows.push_back({depts[rng() % 6], std::string(1, static_cast<char>('a' + rng() % 26))});
-    auto mine = Entries(rows);
-    for (int i = 0; i < n; ++i) mine[i * kSize + 13] = static_cast<std::uint8_t>(i >> 8);
-    auto ref = mine;
-    SortRecords(mine.data(), kSize, n, std::span(&kDeptKey, 1));
-    ReferenceQuicksort(ref, 0, n - 1, kDeptKey);
-    ASSERT_EQ(mine, ref) << "round " << round;
+template <typename T>
+int Order(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int Compare(const std::uint8_t* a, const std::uint8_t* b, const SortKey& key) {
+  const std::uint8_t* pa = a + key.offset;
+  const std::uint8_t* pb = b + key.offset;
+  int c = 0;
+  if (key.length >= 0) {
+    for (int i = 0; i < key.length && c == 0; ++i)
+      if (Fold(pa[i]) != Fold(pb[i])) c = Fold(pa[i]) < Fold(pb[i]) ? -1 : 1;
+  } else if (key.length == -1) {
+    c = Order(Load<std::int16_t>(pa), Load<std::int16_t>(pb));
+  } else if (key.length == -2) {
+    c = Order(Load<std::int32_t>(pa), Load<std::int32_t>(pb));
+  } else if (key.length == -3) {
+    c = Order(Load<float>(pa), Load<float>(pb));
+  } else if (key.length == -4) {
+    c = Order(Load<double>(pa), Load<double>(pb));
+  } else if (key.length == -5) {
+    c = Order(Load<std::int64_t>(pa), Load<std::int64_t>(pb));
+  }
+  return key.direction == 0 ? c : -c;
+}
+
+int Bytes(const SortKey& key) {
+  if (key.length >= 0) return key.length;
+  const int widths[] = {2, 4, 4, 8, 8};
+  return key.length >= -5 ? widths[-key.length - 1] : 0;
+}
+
+struct Sort {
+  std::uint8_t* base;
+  int size;
+  std::vector<std::uint8_t> tmp;
+
+  std::uint8_t* At(int i) { return base + static_cast<std::ptrdiff_t>(i) * size; }
+  void Swap(int i, int j) {
+    std::memcpy(tmp.data(), At(i), size);
+    std::memcpy(At(i), At(j), size);
+    std::memcpy(At(j), tmp.data(), size);
+  }
+  void Quicksort(int lo, int hi, const SortKey& key) {
+    if (lo == hi) return;
+    int i = lo, j = hi, p = (lo + hi) / 2;
+    do {
+      while (Compare(At(i), At(p), key) < 0 && i < hi) ++i;
+      while (Compare(At(j), At(p), key) > 0 && j > lo) --j;
+      if (i < j) {
+        Swap(i, j);
+        if (p == i) p = j;
+        else if (p == j) p = i;
+      }
+      if (i <= j) { ++i; --j; }
+    } while (i <= j);
+    if (lo < j) Quicksort(lo, j, key);
+    if (i < hi) Quicksort(i, hi, key);
+  }
+  void Range(int first, int last, const std::vector<SortKey>& keys, std::size_t level) {
+    Quicksort(first, last, keys[level]);
+    if (level + 1 == keys.size()) return;
+    const int off = keys[level].offset, len = Bytes(keys[level]);
+    int run = first;
+    for (int i = first + 1; i <= last + 1; ++i) {
+      if (i <= last && std::memcmp(At(i) + off, At(run) + off, len) == 0) continue;
+      if (i - 1 > run) Range(run, i - 1, keys, level + 1);
+      run = i;
+    }
+  }
+};
+
+void SortRecords(std::uint8_t* entries, int size, int count, std::span<const SortKey> keys) {
+  if (count < 2 || keys.empty()) return;
+  Sort s{entries, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size))};
+  s.Range(0, count - 1, std::vector<SortKey>(keys.begin(), keys.begin() + std::min<std::size_t>(keys.size(), 3)), 0);
+}
+
+}  // namespace reference
+
+// Random entries of 56 bytes: two texts (0, 6) and (6, 17), int16 at 23, int32 at 25, single
+// at 29, double at 33, currency at 41, the entry's number at 49 (never a key, so every
+// entry is distinguishable and any difference in the order of equal keys shows).
+struct Field { int offset, length; };
+constexpr Field kFields[] = {{0, 6}, {6, 17}, {23, -1}, {25, -2}, {29, -3}, {33, -4}, {41, -5}};
+constexpr int kRandomSize = 56;
+
+template <typename T>
+std::string Raw(T v) {
+  return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// Value pools per field: few distinct values make long runs of equal keys; case pairs
+// are equal for the quicksort but split the runs; blank sentinels, extremes, -0, NaN and
+// infinities for the numbers, bytes above 127 and the neighbours of a-z for the texts.
+std::vector<std::string> Pool(int field, std::mt19937& rng) {
+  std::vector<std::string> all;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  switch (field) {
+    case 0: all = {"roses", "ROSES", "Roses", "fern", "FERN", "", "\xE9x", "[a", "`z", "{A", "a", "A"}; break;
+    case 1: all = {"Red roses 12", "RED ROSES 12", "red roses 12 stem", "Red roses 12 Stem",
+                   "Red roses", "red", "", "Zinnia", "zinnia \xFF", "Red roses 12 stem!"}; break;
+    case 2: for (int v : {-32767, -32768, 32767, -1, 0, 1, 7, 256}) all.push_back(Raw(static_cast<std::int16_t>(v))); break;
+    case 3: for (std::int64_t v : {-2147483647LL, -2147483648LL, 2147483647LL, -1LL, 0LL, 1LL, 65536LL})
+              all.push_back(Raw(static_cast<std::int32_t>(v)));
+            break;
+    case 4: for (double v : {-3.4028234663852886e38, 0.0, -0.0, 1.5, -1.5, 1e-40, nan, inf, -inf, 0.1})
+              all.push_back(Raw(static_cast<float>(v)));
+            break;
+    case 5: for (double v : {-1.7976931348623157e308, 0.0, -0.0, 1.5, -1.5, 5e-324, nan, -nan, inf, -inf, 0.1})
+              all.push_back(Raw(v));
+            break;
+    case 6: for (std::int64_t v : {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                                   std::int64_t{-1}, std::int64_t{0}, std::int64_t{10000}, std::int64_t{1} << 40})
+              all.push_back(Raw(v));
+            break;
+  }
+  std::shuffle(all.begin(), all.end(), rng);
+  all.resize(1 + rng() % all.size());  // 1 .. all values in use
+  return all;
+}
+
+TEST(SortRecords, SameBytesAsTheReferenceSortForRandomInputs) {
+  std::mt19937 rng(20240611);
+  for (int round = 0; round < 3000; ++round) {
+    const int count = round < 8 ? round : static_cast<int>(rng() % (rng() % 4 == 0 ? 2001 : 200));
+    const bool randomBytes = rng() % 8 == 0;  // every byte value, hardly any equal keys
+    std::vector<std::vector<std::string>> pools;
+    for (int f = 0; f < 7; ++f) pools.push_back(Pool(f, rng));
+    std::vector<std::uint8_t> e(static_cast<std::size_t>(count + 2) * kRandomSize);
+    for (std::size_t i = 0; i < e.size(); ++i) e[i] = static_cast<std::uint8_t>(rng());
+    for (int n = 0; n < count && !randomBytes; ++n) {
+      std::uint8_t* entry = &e[static_cast<std::size_t>(n) * kRandomSize];
+      for (int f = 0; f < 7; ++f) {
+        const std::string& v = pools[f][rng() % pools[f].size()];
+        const int width = kFields[f].length >= 0 ? kFields[f].length : static_cast<int>(v.size());
+        std::memset(entry + kFields[f].offset, ' ', width);
+        std::memcpy(entry + kFields[f].offset, v.data(), std::min<std::size_t>(v.size(), width));
+      }
+    }
+    for (int n = 0; n < count + 2; ++n) std::memcpy(&e[static_cast<std::size_t>(n) * kRandomSize + 49], &n, 4);
+
+    // 1..4 keys (the fourth is ignored) of the fields, now and then a text key over any
+    // bytes of the entry, descending by any non-zero direction.
+    std::vector<SortKey> keys(1 + rng() % 4);
+    for (SortKey& k : keys) {
+      if (rng() % 6 == 0) {
+        k.offset = static_cast<int>(rng() % 49);
+        k.length = static_cast<int>(rng() % (50 - k.offset));
+      } else {
+        const Field& f = kFields[rng() % 7];
+        k.offset = f.offset;
+        k.length = f.length;
+      }
+      const int directions[] = {0, 0, 1, -1, 7};
+      k.direction = directions[rng() % 5];
+    }
+
+    auto expected = e;
+    reference::SortRecords(expected.data(), kRandomSize, count, keys);
+    SortRecords(e.data(), kRandomSize, count, keys);
+    ASSERT_EQ(e, expected) << "round " << round << ", " << count << " entries, " << keys.size() << " keys";
   }
 }
 
