@@ -217,6 +217,9 @@ std::vector<std::string> Pool(int field, std::mt19937& rng) {
             break;
     case 4: for (double v : {-3.4028234663852886e38, 0.0, -0.0, 1.5, -1.5, 1e-40, nan, inf, -inf, 0.1})
               all.push_back(Raw(static_cast<float>(v)));
+            // A signalling NaN and the quiet NaN it becomes as a double: different bytes.
+            all.push_back(Hex("01 00 80 7f"));
+            all.push_back(Hex("01 00 c0 7f"));
             break;
     case 5: for (double v : {-1.7976931348623157e308, 0.0, -0.0, 1.5, -1.5, 5e-324, nan, -nan, inf, -inf, 0.1})
               all.push_back(Raw(v));
