@@ -106,6 +106,14 @@ inline std::uint64_t BigEndian(std::uint64_t x) {
   return x << 32 | x >> 32;
 }
 
+// The first n (1..8) bytes of a word loaded from memory, the others zero: a text's
+// last part, padded alike in every entry.
+inline std::uint64_t FirstBytes(std::uint64_t v, std::size_t n) {
+  if (n >= 8) return v;
+  if constexpr (std::endian::native == std::endian::big) return v & ~(~std::uint64_t{0} >> (8 * n));
+  return v & ((std::uint64_t{1} << (8 * n)) - 1);
+}
+
 inline bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
   for (; n >= 8; n -= 8, a += 8, b += 8)
     if (Load64(a) != Load64(b)) return false;
@@ -128,7 +136,9 @@ struct KeyColumn {
 
 constexpr int kMaxCaseBytes = 64;
 
-KeyColumn TextColumn(const std::uint8_t* first, std::size_t stride, std::size_t n, const SortKey& key) {
+// The key of entries n entries of stride bytes from first; end is the end of the entries.
+KeyColumn TextColumn(const std::uint8_t* first, const std::uint8_t* end, std::size_t stride, std::size_t n,
+                     const SortKey& key) {
   KeyColumn c;
   const int length = key.length;
   const auto words = static_cast<std::size_t>((length + 7) / 8);
@@ -148,12 +158,13 @@ KeyColumn TextColumn(const std::uint8_t* first, std::size_t stride, std::size_t 
     std::uint64_t* out = all.get() + e * words;
     std::uint64_t folded = 0;
     for (std::size_t w = 0; w < words; ++w) {
+      const std::size_t have = std::min<std::size_t>(8, static_cast<std::size_t>(length) - 8 * w);
       std::uint64_t v = 0;
-      if (8 * w + 8 <= static_cast<std::size_t>(length)) {
-        v = Load64(text + 8 * w);
-      } else {
-        std::uint8_t part[8] = {};  // zero-padded past the end alike in every entry
-        std::memcpy(part, text + 8 * w, static_cast<std::size_t>(length) - 8 * w);
+      if (text + 8 * w + 8 <= end) {
+        v = FirstBytes(Load64(text + 8 * w), have);
+      } else {  // at the very end of the entries
+        std::uint8_t part[8] = {};
+        for (std::size_t k = 0; k < have; ++k) part[k] = text[8 * w + k];
         v = Load64(part);
       }
       const std::uint64_t lower = LowerCaseBytes(v);
@@ -182,7 +193,7 @@ KeyColumn BuildColumn(const std::uint8_t* entries, int size, std::int32_t count,
   const auto n = static_cast<std::size_t>(count);
   const auto stride = static_cast<std::size_t>(size);
   const std::uint8_t* first = entries + key.offset;
-  if (key.length >= 0) return TextColumn(first, stride, n, key);
+  if (key.length >= 0) return TextColumn(first, entries + n * stride, stride, n, key);
   KeyColumn c;
   const bool down = key.direction != 0;
   const std::uint64_t flip = down ? ~std::uint64_t{0} : 0;
@@ -209,8 +220,11 @@ struct Item {
   std::uint32_t index;
 };
 
+// Each order also tells when two items hold the very same key words, which makes every
+// comparison between them come out equal.
 struct HeadLess {
   bool operator()(const Item& a, const Item& b) const { return a.head < b.head; }
+  bool Same(const Item& a, const Item& b) const { return a.head == b.head; }
 };
 
 struct WordsLess {
@@ -224,24 +238,92 @@ struct WordsLess {
       if (x[w] != y[w]) return x[w] < y[w];
     return false;
   }
+  bool Same(const Item& a, const Item& b) const {
+    const std::uint64_t* x = tails + a.index * rest;
+    return a.head == b.head && std::equal(x, x + rest, tails + b.index * rest);
+  }
 };
 
 // Reals compare by value: NaN is neither below nor above anything, and -0 equals 0.
+// Only identical bits count as the same here: NaN is "equal" to every value, but
+// values "equal" to one NaN need not be equal to each other.
 struct RealLess {
   bool operator()(const Item& a, const Item& b) const {
     return std::bit_cast<double>(a.head) < std::bit_cast<double>(b.head);
   }
+  bool Same(const Item& a, const Item& b) const { return a.head == b.head; }
 };
+
+// What the quicksort does to a range whose keys are all the same: no scan moves, so a
+// pass swaps the ends inwards (reversing the range) and leaves its two halves, less
+// the middle entry of an odd range, to be done alike.
+void EqualKeysOrder(Item* v, std::int32_t lo, std::int32_t hi) {
+  while (lo < hi) {
+    std::reverse(v + lo, v + hi + 1);
+    const std::int32_t half = (hi - lo + 1) / 2;
+    EqualKeysOrder(v, lo, lo + half - 1);
+    lo = hi - half + 1;
+  }
+}
+
+template <typename Less>
+bool AllSame(const Item* v, std::int32_t lo, std::int32_t hi, const Less& less) {
+  for (std::int32_t k = lo + 1; k <= hi; ++k)
+    if (!less.Same(v[k], v[lo])) return false;
+  return true;
+}
+
+// The first steps of a partitioning pass while the part still to be scanned is wide.
+// The stops of the two scans (from the left the entries not below the pivot, from the
+// right those not above it) are found 64 at a time as bit masks, without a branch per
+// entry, and paired in order exactly as the scans pair them. A block is read only
+// while it lies wholly between the two sides, where no swap has touched it; the
+// bounds of the scans are not reached there. Returns with i and j where the pass
+// goes on one entry at a time.
+template <std::int32_t kBlock, typename Less>
+void WideStops(Item* v, std::int32_t& i, std::int32_t& j, const Item& pivot, const Less& less) {
+  std::uint64_t left = 0, right = 0;                   // stops not yet used
+  std::int32_t leftStart = i - kBlock, rightEnd = j + kBlock;  // bit k: leftStart + k, rightEnd - k
+  for (;;) {
+    while (left == 0) {
+      if (leftStart + 3 * kBlock > rightEnd) return;  // the next block would meet the right one
+      leftStart += kBlock;
+      for (std::int32_t k = 0; k < kBlock; ++k)
+        left |= std::uint64_t{!less(v[leftStart + k], pivot)} << k;
+    }
+    while (right == 0) {
+      if (leftStart + 3 * kBlock > rightEnd) return;
+      rightEnd -= kBlock;
+      for (std::int32_t k = 0; k < kBlock; ++k)
+        right |= std::uint64_t{!less(pivot, v[rightEnd - k])} << k;
+    }
+    const std::int32_t a = leftStart + std::countr_zero(left);
+    const std::int32_t b = rightEnd - std::countr_zero(right);
+    std::swap(v[a], v[b]);
+    left &= left - 1;
+    right &= right - 1;
+    i = a + 1;
+    j = b - 1;
+  }
+}
 
 // The partitioning quicksort. The pivot index follows its entry through the swaps, so
 // the entry it points at never changes during a pass and is compared as a copy. The
 // two ranges a pass leaves are disjoint, so sorting the smaller one by recursion and
-// the larger one in the loop gives the same result with bounded depth.
+// the larger one in the loop gives the same result with bounded depth. A range of
+// equal keys (common: a department shared by many items) is put in the order those
+// passes would leave without comparing.
 template <typename Less>
 void Quicksort(Item* v, std::int32_t lo, std::int32_t hi, Less less) {
   while (lo < hi) {
+    if (AllSame(v, lo, hi, less)) {
+      EqualKeysOrder(v, lo, hi);
+      return;
+    }
     std::int32_t i = lo, j = hi;
     const Item pivot = v[(static_cast<std::int64_t>(lo) + hi) / 2];
+    WideStops<64>(v, i, j, pivot, less);
+    WideStops<16>(v, i, j, pivot, less);
     do {
       while (i < hi && less(v[i], pivot)) ++i;
       while (j > lo && less(pivot, v[j])) --j;
@@ -344,12 +426,32 @@ void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
   for (std::size_t i = 0; i < n; ++i) s.items[i].index = static_cast<std::uint32_t>(i);
   s.Range(0, count - 1, 0);
 
-  // Move the entries to their places in one pass through a copy.
+  // Move the entries to their places along the cycles of the permutation, each entry
+  // once; a position done is marked in its item.
+  constexpr std::uint32_t kPlaced = ~std::uint32_t{0};
   const auto size = static_cast<std::size_t>(entrySize);
-  Buffer<std::uint8_t> sorted = NewBuffer<std::uint8_t>(n * size);
-  for (std::size_t i = 0; i < n; ++i)
-    std::memcpy(sorted.get() + i * size, entries + s.items[i].index * size, size);
-  std::memcpy(entries, sorted.get(), n * size);
+  auto at = [&](std::size_t i) { return entries + i * size; };
+  std::vector<std::uint8_t> held(size);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t from = s.items[i].index;
+    if (from == kPlaced) continue;
+    if (from == i) {
+      s.items[i].index = kPlaced;
+      continue;
+    }
+    std::memcpy(held.data(), at(i), size);
+    std::size_t j = i;
+    for (;;) {
+      const std::size_t k = s.items[j].index;
+      s.items[j].index = kPlaced;
+      if (k == i) {
+        std::memcpy(at(j), held.data(), size);
+        break;
+      }
+      std::memcpy(at(j), at(k), size);
+      j = k;
+    }
+  }
 }
 
 }  // namespace kalmira::data
