@@ -419,8 +419,14 @@ int CompareByKey(const std::uint8_t* a, const std::uint8_t* b, const SortKey& ke
 
 void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
                  std::span<const SortKey> keys) {
-  if (count < 2 || keys.empty() || entrySize <= 0 || entries == nullptr) return;
+  if (count < 2 || entrySize <= 0 || entries == nullptr) return;
   if (keys.size() > 3) keys = keys.first(3);
+  // Only keys that lie inside the entry are read: the list ends at one that does not.
+  std::size_t fit = 0;
+  while (fit < keys.size() && keys[fit].offset >= 0 && keys[fit].offset + KeyBytes(keys[fit]) <= entrySize)
+    ++fit;
+  keys = keys.first(fit);
+  if (keys.empty()) return;
   const auto n = static_cast<std::size_t>(count);
   MultiSort s{entries, entrySize, count, keys, NewBuffer<Item>(n), {}, {}};
   for (std::size_t i = 0; i < n; ++i) s.items[i].index = static_cast<std::uint32_t>(i);

@@ -15,7 +15,8 @@ struct SortKey {
 
 // Sorts the first count entries of entrySize bytes each by up to three keys: a quicksort
 // on the first key, then each run of entries whose key bytes are identical is sorted by
-// the next key. Text keys compare with a-z taken as A-Z. Not stable.
+// the next key. Text keys compare with a-z taken as A-Z. Not stable. A key that does not
+// lie inside the entry ends the key list.
 void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
                  std::span<const SortKey> keys);
 

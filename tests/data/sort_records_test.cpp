@@ -258,7 +258,10 @@ TEST(SortRecords, SameBytesAsTheReferenceSortForRandomInputs) {
     // bytes of the entry, descending by any non-zero direction.
     std::vector<SortKey> keys(1 + rng() % 4);
     for (SortKey& k : keys) {
-      if (rng() % 6 == 0) {
+      if (rng() % 30 == 0) {
+        k.offset = static_cast<int>(rng() % 49);
+        k.length = -6;  // no kind: every entry compares equal
+      } else if (rng() % 6 == 0) {
         k.offset = static_cast<int>(rng() % 49);
         k.length = static_cast<int>(rng() % (50 - k.offset));
       } else {
@@ -303,6 +306,21 @@ TEST(SortRecords, FewerThanTwoEntriesOrNoKeysChangeNothing) {
   SortRecords(e.data(), kSize, -5, std::span(&kDeptKey, 1));
   SortRecords(e.data(), kSize, 2, {});
   EXPECT_EQ(e, before);
+}
+
+TEST(SortRecords, AKeyOutsideTheEntryEndsTheKeyList) {
+  auto e = Entries({{"B", "x"}, {"A", "y"}, {"A", "z"}});
+  const auto before = e;
+  const SortKey outside[] = {{12, 8, 0}, {-1, 4, 0}, {kSize - 1, -1, 0}};
+  for (const SortKey& k : outside) {
+    SortRecords(e.data(), kSize, 3, std::span(&k, 1));
+    EXPECT_EQ(e, before);
+  }
+  // Department, then a key past the end: sorted by the department alone, so the two
+  // A entries are left as the quicksort's swap leaves them (3, 2), not by description.
+  const SortKey keys[] = {kDeptKey, {10, 8, 0}, kDescrKey};
+  SortRecords(e.data(), kSize, 3, keys);
+  EXPECT_EQ(RecordOrder(e), (std::vector<int>{3, 2, 1}));
 }
 
 }  // namespace
