@@ -136,7 +136,8 @@ struct KeyColumn {
 
 constexpr int kMaxCaseBytes = 64;
 
-// The key of entries n entries of stride bytes from first; end is the end of the entries.
+// The text key of n entries stride bytes apart, the first key at first; end is where
+// the entries end.
 KeyColumn TextColumn(const std::uint8_t* first, const std::uint8_t* end, std::size_t stride, std::size_t n,
                      const SortKey& key) {
   KeyColumn c;
@@ -160,7 +161,7 @@ KeyColumn TextColumn(const std::uint8_t* first, const std::uint8_t* end, std::si
     for (std::size_t w = 0; w < words; ++w) {
       const std::size_t have = std::min<std::size_t>(8, static_cast<std::size_t>(length) - 8 * w);
       std::uint64_t v = 0;
-      if (text + 8 * w + 8 <= end) {
+      if (static_cast<std::size_t>(end - text) >= 8 * w + 8) {
         v = FirstBytes(Load64(text + 8 * w), have);
       } else {  // at the very end of the entries
         std::uint8_t part[8] = {};
@@ -423,7 +424,8 @@ void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
   if (keys.size() > 3) keys = keys.first(3);
   // Only keys that lie inside the entry are read: the list ends at one that does not.
   std::size_t fit = 0;
-  while (fit < keys.size() && keys[fit].offset >= 0 && keys[fit].offset + KeyBytes(keys[fit]) <= entrySize)
+  while (fit < keys.size() && keys[fit].offset >= 0 &&
+         std::int64_t{keys[fit].offset} + KeyBytes(keys[fit]) <= entrySize)
     ++fit;
   keys = keys.first(fit);
   if (keys.empty()) return;

@@ -241,7 +241,10 @@ TEST(SortRecords, SameBytesAsTheReferenceSortForRandomInputs) {
     const bool randomBytes = rng() % 8 == 0;  // every byte value, hardly any equal keys
     std::vector<std::vector<std::string>> pools;
     for (int f = 0; f < 7; ++f) pools.push_back(Pool(f, rng));
-    std::vector<std::uint8_t> e(static_cast<std::size_t>(count + 2) * kRandomSize);
+    // Entries after the sorted ones must stay as they are; without any, a key at the end
+    // of the last entry ends where the memory does (a sanitizer build checks the reads).
+    const int after = round % 2 == 0 ? 2 : 0;
+    std::vector<std::uint8_t> e(static_cast<std::size_t>(count + after) * kRandomSize);
     for (std::size_t i = 0; i < e.size(); ++i) e[i] = static_cast<std::uint8_t>(rng());
     for (int n = 0; n < count && !randomBytes; ++n) {
       std::uint8_t* entry = &e[static_cast<std::size_t>(n) * kRandomSize];
@@ -252,18 +255,18 @@ TEST(SortRecords, SameBytesAsTheReferenceSortForRandomInputs) {
         std::memcpy(entry + kFields[f].offset, v.data(), std::min<std::size_t>(v.size(), width));
       }
     }
-    for (int n = 0; n < count + 2; ++n) std::memcpy(&e[static_cast<std::size_t>(n) * kRandomSize + 49], &n, 4);
+    for (int n = 0; n < count + after; ++n) std::memcpy(&e[static_cast<std::size_t>(n) * kRandomSize + 49], &n, 4);
 
     // 1..4 keys (the fourth is ignored) of the fields, now and then a text key over any
-    // bytes of the entry, descending by any non-zero direction.
+    // bytes of the entry (the entry's number too), descending by any non-zero direction.
     std::vector<SortKey> keys(1 + rng() % 4);
     for (SortKey& k : keys) {
       if (rng() % 30 == 0) {
         k.offset = static_cast<int>(rng() % 49);
         k.length = -6;  // no kind: every entry compares equal
       } else if (rng() % 6 == 0) {
-        k.offset = static_cast<int>(rng() % 49);
-        k.length = static_cast<int>(rng() % (50 - k.offset));
+        k.offset = static_cast<int>(rng() % kRandomSize);
+        k.length = static_cast<int>(rng() % (kRandomSize + 1 - k.offset));
       } else {
         const Field& f = kFields[rng() % 7];
         k.offset = f.offset;
