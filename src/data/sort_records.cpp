@@ -411,6 +411,35 @@ struct MultiSort {
   }
 };
 
+// Moves the entries to their places along the cycles of the permutation, each entry
+// once; a position done is marked in its item.
+template <typename Copy>
+void MoveAlongCycles(std::uint8_t* entries, std::size_t size, Item* items, std::size_t n, Copy copy) {
+  constexpr std::uint32_t kPlaced = ~std::uint32_t{0};
+  auto at = [&](std::size_t i) { return entries + i * size; };
+  std::vector<std::uint8_t> held(size);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t from = items[i].index;
+    if (from == kPlaced) continue;
+    if (from == i) {
+      items[i].index = kPlaced;
+      continue;
+    }
+    copy(held.data(), at(i));
+    std::size_t j = i;
+    for (;;) {
+      const std::size_t k = items[j].index;
+      items[j].index = kPlaced;
+      if (k == i) {
+        copy(at(j), held.data());
+        break;
+      }
+      copy(at(j), at(k));
+      j = k;
+    }
+  }
+}
+
 }  // namespace
 
 int CompareByKey(const std::uint8_t* a, const std::uint8_t* b, const SortKey& key) {
@@ -434,31 +463,15 @@ void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
   for (std::size_t i = 0; i < n; ++i) s.items[i].index = static_cast<std::uint32_t>(i);
   s.Range(0, count - 1, 0);
 
-  // Move the entries to their places along the cycles of the permutation, each entry
-  // once; a position done is marked in its item.
-  constexpr std::uint32_t kPlaced = ~std::uint32_t{0};
   const auto size = static_cast<std::size_t>(entrySize);
-  auto at = [&](std::size_t i) { return entries + i * size; };
-  std::vector<std::uint8_t> held(size);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t from = s.items[i].index;
-    if (from == kPlaced) continue;
-    if (from == i) {
-      s.items[i].index = kPlaced;
-      continue;
-    }
-    std::memcpy(held.data(), at(i), size);
-    std::size_t j = i;
-    for (;;) {
-      const std::size_t k = s.items[j].index;
-      s.items[j].index = kPlaced;
-      if (k == i) {
-        std::memcpy(at(j), held.data(), size);
-        break;
-      }
-      std::memcpy(at(j), at(k), size);
-      j = k;
-    }
+  if (size == 64) {  // every listing's entry: copies of a known size, without a call
+    MoveAlongCycles(entries, size, s.items.get(), n, [](std::uint8_t* to, const std::uint8_t* from) {
+      std::memcpy(to, from, 64);
+    });
+  } else {
+    MoveAlongCycles(entries, size, s.items.get(), n, [size](std::uint8_t* to, const std::uint8_t* from) {
+      std::memcpy(to, from, size);
+    });
   }
 }
 
