@@ -317,6 +317,10 @@ void WideStops(Item* v, std::int32_t& i, std::int32_t& j, const Item& pivot, con
 template <typename Less>
 void Quicksort(Item* v, std::int32_t lo, std::int32_t hi, Less less) {
   while (lo < hi) {
+    if (hi - lo == 1) {  // the pass on two entries swaps them unless the first is below
+      if (!less(v[lo], v[hi])) std::swap(v[lo], v[hi]);
+      return;
+    }
     if (AllSame(v, lo, hi, less)) {
       EqualKeysOrder(v, lo, hi);
       return;
