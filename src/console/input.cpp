@@ -39,6 +39,7 @@ struct MouseDriver {
 
 std::deque<int> typeAhead;
 MouseDriver mouse;
+int emptyPolls = 0;  // empty polls of ReadKeyNoWait since input last arrived
 
 void ClampPosition() {
   mouse.row = std::clamp(mouse.row, mouse.top, mouse.bottom);
@@ -136,7 +137,7 @@ int ReadKeyNoWait() {
   // comes back with still nothing to do, the wait lasts until the next event, however
   // long, so that a form or pick list waiting for a key costs nothing. A held button
   // repeats and drags by the clock, so then every wait ends at the next tick.
-  static int emptyPolls = 0;
+  // Discarding the type-ahead starts afresh with a wait of one tick.
   if (typeAhead.empty()) {
     const bool took = Pump(mouse.held || emptyPolls == 0 ? TickDeadline(1) : kForever);
     emptyPolls = took ? 0 : emptyPolls + 1;
@@ -155,6 +156,7 @@ bool KeyPending() {
 
 void DiscardTypeAhead() {
   typeAhead.clear();
+  emptyPolls = 0;
   CurrentPlatform().DiscardTypeAhead();
 }
 

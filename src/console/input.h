@@ -40,7 +40,8 @@ int WaitKeyOrClick(int& row, int& col);
 // It returns 0 after an event that is no key, so the caller then looks at the mouse.
 int ReadKeyNoWait();
 bool KeyPending();          // a key waits in the type-ahead (takes in pending events, no wait)
-void DiscardTypeAhead();    // drops the type-ahead, as WaitKeyOrClick does first
+void DiscardTypeAhead();    // drops the type-ahead, as WaitKeyOrClick does first; the next
+                            // empty ReadKeyNoWait then ends at the next tick again
 void StuffKeys(std::string_view keys);
 
 int MouseReset();           // -1 with a mouse, 0 without

@@ -222,6 +222,18 @@ TEST_F(InputTest, ReadKeyNoWaitPollsOnceThenWaitsForInput) {
   }
 }
 
+// Discarding the type-ahead starts the polls afresh: the next empty poll ends at the next
+// tick again instead of waiting for input.
+TEST_F(InputTest, DiscardingTheTypeAheadMakesTheNextEmptyPollShortAgain) {
+  platform.Wait(30).Key('q');
+  EXPECT_EQ(ReadKeyNoWait(), 0);
+  DiscardTypeAhead();
+  const std::int64_t t0 = platform.NowMicros();
+  EXPECT_EQ(ReadKeyNoWait(), 0);
+  EXPECT_LE(platform.NowMicros() - t0, 54946);
+  EXPECT_EQ(ReadKeyNoWait(), 'q');  // and the poll after that one waits for the key
+}
+
 TEST_F(InputTest, PauseTicksCountsTicksOnTheVirtualClock) {
   const std::int32_t start = TickCount();
   EXPECT_EQ(start, 36000 * 182 / 10);  // 10:00 in the morning
