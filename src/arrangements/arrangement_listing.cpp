@@ -21,6 +21,7 @@
 #include "forms/list_box.h"
 #include "forms/msgbox.h"
 #include "forms/vertmenu.h"
+#include "stock/sort_choice.h"
 #include "stock/stock_listing.h"
 
 namespace kalmira::arrangements {
@@ -104,12 +105,7 @@ std::int32_t ArrangementEntryNumber(const std::uint8_t* entry) {
   return data::bytes::GetI32(EntryText(entry, 0, kListingEntrySize), lo::Number);
 }
 
-int StoredArrangementSortChoice() {
-  if (FileExists(data::kSettingsFile) == 0) return 2;
-  data::Settings& s = data::CurrentSettings();
-  data::LoadSettings(s);  // a short file leaves the record in memory as it was
-  return ValidChoice(data::OrDefault(s.ArrangementSort, data::kSettingsDefaults.Sort));
-}
+int StoredArrangementSortChoice() { return data::StoredSortChoice(&data::Settings::ArrangementSort, 3); }
 
 std::int32_t LoadArrangementListing(ArrangementListing& listing) {
   listing.entries.clear();
@@ -146,25 +142,10 @@ std::int32_t LoadArrangementListing(ArrangementListing& listing) {
 }
 
 bool ChooseArrangementSort(ArrangementListing& listing, const ColourSet& colours) {
-  data::Settings& s = data::CurrentSettings();
-  int current = 2;
-  if (FileExists(data::kSettingsFile) == 0) {
-    data::CreateSettingsFileIfMissing();
-  } else {
-    data::LoadSettings(s);
-    current = ValidChoice(data::OrDefault(s.ArrangementSort, data::kSettingsDefaults.Sort));
-  }
-  std::vector<std::string> names(4);
-  for (int i = 1; i <= 3; ++i) names[i] = std::string(ArrangementSortName(i));
-  const int old = current;
-  Locate(10, 31);
-  int maxRow = 24, mode = forms::kPickModal;
-  std::string result;
-  forms::PickList(names, current, 16, maxRow, result, mode, colours);
-  if (result != "\r" || current == old || current < 1 || current > 3) return false;
-  s.ArrangementSort = static_cast<std::int16_t>(current);
-  data::SaveSettings(s);
-  listing.sortChoice = current;
+  const int choice =
+      stock::ChooseSortOrder(&data::Settings::ArrangementSort, 3, ArrangementSortName, 10, 31, 16, colours);
+  if (choice == 0) return false;
+  listing.sortChoice = choice;
   return true;
 }
 

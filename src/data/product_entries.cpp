@@ -50,12 +50,7 @@ std::span<const SortKey> ProductSortKeys(int choice) {
   }
 }
 
-int StoredProductSortChoice() {
-  if (console::FileExists(kSettingsFile) == 0) return 2;
-  Settings& s = CurrentSettings();
-  LoadSettings(s);  // a short file leaves the record in memory as it was
-  return ValidProductSortChoice(OrDefault(s.ProductSort, kSettingsDefaults.Sort));
-}
+int StoredProductSortChoice() { return StoredSortChoice(&Settings::ProductSort, 3); }
 
 std::int32_t ReadProductEntries(ProductEntries& e) {
   RecordFile file(kProductFileName, kProductRecordLength);

@@ -122,6 +122,14 @@ void CreateSettingsFileIfMissing() {
   if (console::FileExists(kSettingsFile) == 0) console::CreateEmptyFile(kSettingsFile);
 }
 
+int StoredSortChoice(std::int16_t Settings::*field, int count) {
+  if (console::FileExists(kSettingsFile) == 0) return kSettingsDefaults.Sort;
+  Settings& s = CurrentSettings();
+  LoadSettings(s);  // a short file leaves the record in memory as it was
+  const int choice = OrDefault(s.*field, kSettingsDefaults.Sort);
+  return choice >= 1 && choice <= count ? choice : kSettingsDefaults.Sort;
+}
+
 void ApplyStockPrintDefaults(Settings& s) {
   const auto& d = kSettingsDefaults;
   s.StockTopMargin = OrDefault(s.StockTopMargin, d.TopMargin);

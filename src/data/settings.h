@@ -83,6 +83,11 @@ inline bool SaveSettings() { return SaveSettings(CurrentSettings()); }
 // and the price change criteria do this before they load).
 void CreateSettingsFileIfMissing();
 
+// The sort choice kept in one of the sort fields (StockSort, ArrangementSort,
+// ProductSort): 2 when SETUP.DAT is missing, else the field of the record just loaded,
+// with 0 and anything outside 1..count taken as 2.
+int StoredSortChoice(std::int16_t Settings::*field, int count);
+
 // A stored value, or the default when it is 0.
 inline std::int16_t OrDefault(std::int16_t value, std::int16_t fallback) {
   return value == 0 ? fallback : value;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "arrangements/arrangement_listing.h"
 #include "console/display.h"
 #include "console/files.h"
 #include "console/image.h"
@@ -15,7 +16,6 @@
 #include "data/product_cost.h"
 #include "data/record_bytes.h"
 #include "data/record_file.h"
-#include "data/settings.h"
 #include "data/sort_records.h"
 #include "forms/list_box.h"
 #include "forms/msgbox.h"
@@ -37,14 +37,6 @@ constexpr data::SortKey kDescrDept[] = {kDescr, kDept};
 
 std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {
   return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
-}
-
-int StoredArrangementSortChoice() {
-  if (FileExists(data::kSettingsFile) == 0) return 2;
-  data::Settings& s = data::CurrentSettings();
-  data::LoadSettings(s);
-  const int c = data::OrDefault(s.ArrangementSort, data::kSettingsDefaults.Sort);
-  return c >= 1 && c <= 3 ? c : 2;
 }
 
 }  // namespace
@@ -73,7 +65,7 @@ bool BuildArrangementList(ArrangementList& list) {
     ++list.live;
   });
   if (list.live == 0) return false;
-  list.sortChoice = StoredArrangementSortChoice();
+  list.sortChoice = arrangements::StoredArrangementSortChoice();
   if (list.sortChoice == 2) data::SortRecords(list.entries.data(), kArrangementEntrySize, list.live, kDeptDescr);
   if (list.sortChoice == 3) data::SortRecords(list.entries.data(), kArrangementEntrySize, list.live, kDescrDept);
   for (std::int32_t i = list.slots; i >= 1; --i)

@@ -10,11 +10,11 @@
 #include "data/settings.h"
 #include "forms/list_box.h"
 #include "forms/msgbox.h"
-#include "forms/vertmenu.h"
 #include "products/price_change.h"
 #include "products/product_messages.h"
 #include "products/product_report.h"
 #include "products/product_view.h"
+#include "stock/sort_choice.h"
 
 namespace kalmira::products {
 
@@ -40,27 +40,12 @@ std::string ProductListingRow(const std::uint8_t* entry, int choice) {
 }
 
 bool ChooseProductSort(ProductListingState& state, const ColourSet& colours) {
-  data::Settings& s = data::CurrentSettings();
-  int current = 2;
-  if (FileExists(data::kSettingsFile) == 0) {
-    data::CreateSettingsFileIfMissing();
-  } else {
-    data::LoadSettings(s);
-    current = data::ValidProductSortChoice(data::OrDefault(s.ProductSort, data::kSettingsDefaults.Sort));
-  }
-  std::vector<std::string> names(4);
-  for (int i = 1; i <= 3; ++i) names[i] = std::string(data::ProductSortName(i));
-  const int old = current;
-  Locate(10, 31);
-  int maxRow = 24, mode = forms::kPickModal;
-  std::string result;
-  forms::PickList(names, current, 16, maxRow, result, mode, colours);
+  const int choice =
+      stock::ChooseSortOrder(&data::Settings::ProductSort, 3, data::ProductSortName, 10, 31, 16, colours);
   Locate(1, 1);
   SetCursorVisible(false);
-  if (result != "\r" || current == old || current < 1 || current > 3) return false;
-  s.ProductSort = static_cast<std::int16_t>(current);
-  data::SaveSettings(s);
-  state.entries.sortChoice = current;
+  if (choice == 0) return false;
+  state.entries.sortChoice = choice;
   return true;
 }
 

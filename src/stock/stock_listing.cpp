@@ -20,7 +20,7 @@
 #include "data/usage.h"
 #include "forms/list_box.h"
 #include "forms/msgbox.h"
-#include "forms/vertmenu.h"
+#include "stock/sort_choice.h"
 #include "stock/stock_export.h"
 #include "stock/stock_report.h"
 
@@ -147,12 +147,7 @@ std::string StockListingRow(const std::uint8_t* entry, int choice) {
   return row;
 }
 
-int StoredStockSortChoice() {
-  if (FileExists(data::kSettingsFile) == 0) return 2;
-  data::Settings& s = data::CurrentSettings();
-  data::LoadSettings(s);  // a short file leaves the record in memory as it was
-  return ValidChoice(data::OrDefault(s.StockSort, data::kSettingsDefaults.Sort));
-}
+int StoredStockSortChoice() { return data::StoredSortChoice(&data::Settings::StockSort, 16); }
 
 std::int32_t LoadStockListing(StockListing& listing) {
   listing.entries.clear();
@@ -207,25 +202,9 @@ void ShowStockListingHelp() {
 }
 
 bool ChooseStockSort(StockListing& listing, const ColourSet& colours) {
-  data::Settings& s = data::CurrentSettings();
-  int current = 2;
-  if (FileExists(data::kSettingsFile) == 0) {
-    data::CreateSettingsFileIfMissing();
-  } else {
-    data::LoadSettings(s);
-    current = ValidChoice(data::OrDefault(s.StockSort, data::kSettingsDefaults.Sort));
-  }
-  std::vector<std::string> names(17);
-  for (int i = 1; i <= 16; ++i) names[i] = std::string(StockSortName(i));
-  const int old = current;
-  Locate(3, 27);
-  int maxRow = 24, mode = forms::kPickModal;
-  std::string result;
-  forms::PickList(names, current, 24, maxRow, result, mode, colours);
-  if (result != "\r" || current == old || current < 1 || current > 16) return false;
-  s.StockSort = static_cast<std::int16_t>(current);
-  data::SaveSettings(s);
-  listing.sortChoice = current;
+  const int choice = ChooseSortOrder(&data::Settings::StockSort, 16, StockSortName, 3, 27, 24, colours);
+  if (choice == 0) return false;
+  listing.sortChoice = choice;
   return true;
 }
 

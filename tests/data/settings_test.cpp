@@ -156,5 +156,28 @@ TEST(Settings, DefaultsReplaceZeros) {
   EXPECT_EQ(MixReportPageLayout(kept).LinesPerPage, 88);
 }
 
+// The sort lists read their choice from SETUP.DAT; a missing file, a stored 0 and a
+// choice outside the list's names all give 2.
+TEST(Settings, StoredSortChoice) {
+  TempDirectory dir;
+  CurrentSettings() = Settings{};
+  EXPECT_EQ(StoredSortChoice(&Settings::StockSort, 16), 2);
+  EXPECT_EQ(console::FileExists(kSettingsFile), 0);  // reading creates nothing
+
+  struct Case {
+    std::int16_t stored;
+    int count, expected;
+  } const cases[] = {{0, 3, 2}, {1, 3, 1}, {3, 3, 3}, {4, 3, 2}, {-1, 3, 2}, {16, 16, 16}, {17, 16, 2}};
+  for (const Case& c : cases) {
+    Settings stored;
+    stored.ArrangementSort = c.stored;
+    stored.StockSort = 7;
+    const SettingsBytes b = EncodeSettings(stored);
+    dir.Write("SETUP.DAT", std::string(b.begin(), b.end()));
+    EXPECT_EQ(StoredSortChoice(&Settings::ArrangementSort, c.count), c.expected) << c.stored << " of " << c.count;
+    EXPECT_EQ(CurrentSettings(), stored);  // the whole record is loaded
+  }
+}
+
 }  // namespace
 }  // namespace kalmira::data
