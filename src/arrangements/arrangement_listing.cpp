@@ -133,11 +133,8 @@ std::int32_t LoadArrangementListing(ArrangementListing& listing) {
       data::SortRecords(listing.entries.data(), kListingEntrySize, listing.live,
                         std::span<const data::SortKey>(o.keys.data(), o.keyCount));
   }
-  for (std::int32_t i = listing.slots; i >= 1; --i)
-    if (!IsBlank(EntryText(listing.Entry(i), lo::RDescrip, 25))) {
-      listing.shown = i;
-      break;
-    }
+  listing.shown =
+      data::LastDescribedEntry(listing.entries.data(), kListingEntrySize, listing.slots, lo::RDescrip, 25);
   return listing.live;
 }
 

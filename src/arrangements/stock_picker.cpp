@@ -77,11 +77,7 @@ void BuildStockPicker(StockPicker& picker) {
   if (picker.live > 0 && picker.sortChoice != 1)
     data::SortRecords(picker.entries.data(), kPickerEntrySize, picker.live,
                       stock::StockSortKeys(picker.sortChoice));
-  for (std::int32_t i = picker.slots; i >= 1; --i)
-    if (!IsBlank(EntryText(picker.Entry(i), po::ITMDESCR, 25))) {
-      picker.shown = i;
-      break;
-    }
+  picker.shown = data::LastDescribedEntry(picker.entries.data(), kPickerEntrySize, picker.slots, po::ITMDESCR, 25);
 }
 
 void EnsureStockPicker(StockPicker& picker, const ColourSet& colours) {
@@ -108,14 +104,9 @@ std::string PickerRow(const std::uint8_t* entry, int choice) {
 
 int PickStockItem(StockPicker& picker, int maxRow, const ColourSet& colours) {
   const int choice = picker.sortChoice;
-  forms::ListBox box;
-  box.frameRow = CursorRow();
-  box.leftCol = kLeftCol;
-  box.innerWidth = kInnerWidth;
-  box.maxRows = std::max(1, maxRow - 1 - box.frameRow);
+  forms::ListBox box = forms::PickerBelowCursor(kLeftCol, kInnerWidth, maxRow);
   box.bottomFrame = "\xC8" + Repeat("\xCD", 18) + " Press <Enter> or click to select " +
                     Repeat("\xCD", 17) + "\xBC";
-  box.buttons = {{36, 45, kEsc}};
   box.count = picker.shown;
   box.selected = picker.selected;
   box.rowText = [&picker, choice](std::int32_t i) { return PickerRow(picker.Entry(i), choice); };
@@ -135,10 +126,7 @@ int PickStockItem(StockPicker& picker, int maxRow, const ColourSet& colours) {
   PaintAttributes(box.frameRow, shadowRight - 1, bottomFrame, shadowRight, kShadowAttr);
   if (bottomFrame < kRows) PaintAttributes(shadowRow, kLeftCol + 2, shadowRow, shadowRight, kShadowAttr);
 
-  int code = 0;
-  do {
-    code = forms::RunListBox(box, colours);  // function keys come back and are ignored
-  } while (code != kEnter && code != kEsc);
+  const int code = forms::RunPicker(box, colours);
   picker.selected = box.selected;
   forms::CloseListBox(box);
   RestoreRect(top, kLeftCol, shadowRow, shadowRight, saved);

@@ -31,9 +31,7 @@ std::string_view EntryView(const std::uint8_t* entry, int offset, int width) {
 
 // Users of the entries count back from the end over blank descriptions.
 std::int32_t LastShown(const ProductEntries& e) {
-  for (std::int32_t i = e.slots; i >= 1; --i)
-    if (!console::IsBlank(EntryView(e.Entry(i), eo::MDescrip, 25))) return i;
-  return 0;
+  return LastDescribedEntry(e.entries.data(), kProductEntrySize, e.slots, eo::MDescrip, 25);
 }
 
 }  // namespace

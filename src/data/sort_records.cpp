@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/textlib.h"
 #include "data/record_bytes.h"
 
 namespace kalmira::data {
@@ -477,6 +478,15 @@ void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
       std::memcpy(to, from, size);
     });
   }
+}
+
+std::int32_t LastDescribedEntry(const std::uint8_t* entries, int entrySize, std::int32_t slots, int offset,
+                                int width) {
+  for (std::int32_t i = slots; i >= 1; --i) {
+    const char* entry = reinterpret_cast<const char*>(entries) + static_cast<std::size_t>(i - 1) * entrySize;
+    if (!console::IsBlank(std::string_view(entry + offset, static_cast<std::size_t>(width)))) return i;
+  }
+  return 0;
 }
 
 }  // namespace kalmira::data

@@ -23,4 +23,10 @@ void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
 // Compare two entries by one key: negative, 0 or positive.
 int CompareByKey(const std::uint8_t* a, const std::uint8_t* b, const SortKey& key);
 
+// The number (from 1) of the last of `slots` entries whose description, the `width`
+// bytes at `offset`, is not blank; 0 when there is none. The listings and pickers show
+// the entries up to it.
+std::int32_t LastDescribedEntry(const std::uint8_t* entries, int entrySize, std::int32_t slots, int offset,
+                                int width);
+
 }  // namespace kalmira::data

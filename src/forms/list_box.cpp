@@ -307,4 +307,22 @@ int RunListBox(ListBox& box, const ColourSet& colours) {
   }
 }
 
+ListBox PickerBelowCursor(int leftCol, int innerWidth, int maxRow) {
+  ListBox box;
+  box.frameRow = CursorRow();
+  box.leftCol = leftCol;
+  box.innerWidth = innerWidth;
+  box.maxRows = std::max(1, maxRow - 1 - box.frameRow);
+  box.buttons = {{36, 45, kEsc}};
+  return box;
+}
+
+int RunPicker(ListBox& box, const ColourSet& colours) {
+  int code = 0;
+  do {
+    code = RunListBox(box, colours);
+  } while (code != kEnter && code != kEsc);
+  return code;
+}
+
 }  // namespace kalmira::forms

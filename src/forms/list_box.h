@@ -68,6 +68,14 @@ int HandleListInput(ListBox& box, int code, int row, int col, const console::Col
 // Waits for input until a code comes back from HandleListInput.
 int RunListBox(ListBox& box, const console::ColourSet& colours);
 
+// The box of a picker that opens below the cursor: its top frame on the cursor row at
+// leftCol, entries on the rows above maxRow (one at least), and Esc as its one button
+// (columns 36-45 of row 25).
+ListBox PickerBelowCursor(int leftCol, int innerWidth, int maxRow);
+// Runs a picker's open box until Enter or Esc comes back (function keys are ignored)
+// and returns which.
+int RunPicker(ListBox& box, const console::ColourSet& colours);
+
 // Moving, exposed for the screens' own keys.
 void ListUp(ListBox& box);
 void ListDown(ListBox& box);

@@ -98,10 +98,7 @@ std::int32_t PickProduct(const ProductSelection& selection, const ColourSet& col
   forms::OpenListBox(box, colours);
   PrintAt("\xCC" + Repeat('\xCD', kInnerWidth) + "\xB9", kListFrameRow, kLeftCol, colours.Attr2);
 
-  int code = 0;
-  do {
-    code = forms::RunListBox(box, colours);  // function keys come back and are ignored
-  } while (code != kEnter && code != kEsc);
+  const int code = forms::RunPicker(box, colours);
   PickerHighlight() = box.selected;
   forms::CloseListBox(box);
   RestoreRect(kTopRow, kLeftCol, kListFrameRow, right, saved);

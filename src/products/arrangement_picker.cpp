@@ -68,11 +68,7 @@ bool BuildArrangementList(ArrangementList& list) {
   list.sortChoice = arrangements::StoredArrangementSortChoice();
   if (list.sortChoice == 2) data::SortRecords(list.entries.data(), kArrangementEntrySize, list.live, kDeptDescr);
   if (list.sortChoice == 3) data::SortRecords(list.entries.data(), kArrangementEntrySize, list.live, kDescrDept);
-  for (std::int32_t i = list.slots; i >= 1; --i)
-    if (!IsBlank(EntryText(list.Entry(i), eo::RDescrip, 25))) {
-      list.shown = i;
-      break;
-    }
+  list.shown = data::LastDescribedEntry(list.entries.data(), kArrangementEntrySize, list.slots, eo::RDescrip, 25);
   return true;
 }
 
@@ -98,12 +94,7 @@ std::string ArrangementPickerRow(const std::uint8_t* entry, int choice) {
 
 int PickArrangement(ArrangementList& list, int maxRow, const ColourSet& colours) {
   const int choice = list.sortChoice;
-  forms::ListBox box;
-  box.frameRow = CursorRow();
-  box.leftCol = kLeftCol;
-  box.innerWidth = kInnerWidth;
-  box.maxRows = std::max(1, maxRow - 1 - box.frameRow);
-  box.buttons = {{36, 45, kEsc}};
+  forms::ListBox box = forms::PickerBelowCursor(kLeftCol, kInnerWidth, maxRow);
   box.count = list.shown;
   box.selected = list.selected;
   box.rowText = [&list, choice](std::int32_t i) { return ArrangementPickerRow(list.Entry(i), choice); };
@@ -113,10 +104,7 @@ int PickArrangement(ArrangementList& list, int maxRow, const ColourSet& colours)
   SaveRect(top, kLeftCol, top, kLeftCol + kInnerWidth + 1, heading);
   PrintAt(ArrangementPickerHeader(choice), top, kLeftCol, colours.Attr3);
   forms::OpenListBox(box, colours);
-  int code = 0;
-  do {
-    code = forms::RunListBox(box, colours);  // function keys come back and are ignored
-  } while (code != kEnter && code != kEsc);
+  const int code = forms::RunPicker(box, colours);
   list.selected = box.selected;
   forms::CloseListBox(box);
   RestoreRect(top, kLeftCol, top, kLeftCol + kInnerWidth + 1, heading);

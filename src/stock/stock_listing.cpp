@@ -16,6 +16,7 @@
 #include "data/record_bytes.h"
 #include "data/record_file.h"
 #include "data/settings.h"
+#include "data/sort_records.h"
 #include "data/stock_file.h"
 #include "data/usage.h"
 #include "forms/list_box.h"
@@ -181,11 +182,7 @@ std::int32_t LoadStockListing(StockListing& listing) {
     if (listing.sortChoice != 1)
       SortRecords(listing.entries.data(), kEntrySize, listing.live, StockSortKeys(listing.sortChoice));
   }
-  for (std::int32_t i = listing.slots; i >= 1; --i)
-    if (!IsBlank(EntryText(listing.Entry(i), eo::ITMDESCR, 25))) {
-      listing.shown = i;
-      break;
-    }
+  listing.shown = LastDescribedEntry(listing.entries.data(), kEntrySize, listing.slots, eo::ITMDESCR, 25);
   return listing.live;
 }
 
