@@ -100,15 +100,6 @@ bool PrintDetail(forms::Report& r, const Printed& p, bool notes) {
          forms::FormFeed(r);
 }
 
-// SETUP.DAT's arrangement print settings, loaded with their defaults.
-data::Settings& LoadPrintSettings() {
-  data::CreateSettingsFileIfMissing();
-  data::Settings& s = data::CurrentSettings();
-  data::LoadSettings(s);
-  data::ApplyArrangementPrintDefaults(s);
-  return s;
-}
-
 }  // namespace
 
 ArrangementReportChoices ArrangementReportChoicesOf(const std::uint8_t* h) {
@@ -194,7 +185,7 @@ void PrintArrangements(ArrangementListing& listing, const ColourSet& colours) {
   forms::FieldTable fields;
   forms::FormText texts;
   BuildArrangementPrintForm(fields, texts);
-  data::Settings& s = LoadPrintSettings();
+  data::Settings& s = data::LoadOrCreateSettings(data::ApplyArrangementPrintDefaults);
   const ArrangementReportChoices choices = ArrangementReportChoicesOf(listing.Entry(listing.selected));
   auto text = [&texts](int i) -> std::string& { return texts(i, forms::kTextColumn); };
   const forms::PrintSettingsBinding settings{

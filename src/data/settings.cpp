@@ -122,6 +122,14 @@ void CreateSettingsFileIfMissing() {
   if (console::FileExists(kSettingsFile) == 0) console::CreateEmptyFile(kSettingsFile);
 }
 
+Settings& LoadOrCreateSettings(void (*applyDefaults)(Settings&)) {
+  CreateSettingsFileIfMissing();
+  Settings& s = CurrentSettings();
+  LoadSettings(s);
+  if (applyDefaults) applyDefaults(s);
+  return s;
+}
+
 int StoredSortChoice(std::int16_t Settings::*field, int count) {
   if (console::FileExists(kSettingsFile) == 0) return kSettingsDefaults.Sort;
   Settings& s = CurrentSettings();

@@ -83,6 +83,10 @@ inline bool SaveSettings() { return SaveSettings(CurrentSettings()); }
 // and the price change criteria do this before they load).
 void CreateSettingsFileIfMissing();
 
+// Creates SETUP.DAT when missing, loads the shared record from it (a short file leaves
+// the record as it was) and applies the given defaults to it; returns the record.
+Settings& LoadOrCreateSettings(void (*applyDefaults)(Settings&) = nullptr);
+
 // The sort choice kept in one of the sort fields (StockSort, ArrangementSort,
 // ProductSort): 2 when SETUP.DAT is missing, else the field of the record just loaded,
 // with 0 and anything outside 1..count taken as 2.

@@ -66,9 +66,7 @@ void PrintProductMix(const MixSession& session, const ColourSet& colours) {
   forms::FieldTable fields;
   forms::FormText texts;
   BuildMixPrintForm(fields, texts);
-  data::CreateSettingsFileIfMissing();
-  data::Settings& s = data::CurrentSettings();
-  data::LoadSettings(s);
+  data::Settings& s = data::LoadOrCreateSettings();
   const data::PageLayout layout = data::MixReportPageLayout(s);
   auto text = [&texts](int i) -> std::string& { return texts(i, forms::kTextColumn); };
   text(kMixPl) = std::to_string(layout.LinesPerPage);

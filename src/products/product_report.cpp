@@ -57,15 +57,6 @@ bool PrintBlock(forms::Report& r, const data::ProductRecord& p, float cost, bool
   return forms::PrintLine(r, line1) && forms::PrintLine(r, line2) && PrintNotes(r, p, notes) && forms::EmptyLine(r);
 }
 
-// SETUP.DAT's product print settings, loaded with their defaults.
-data::Settings& LoadPrintSettings() {
-  data::CreateSettingsFileIfMissing();
-  data::Settings& s = data::CurrentSettings();
-  data::LoadSettings(s);
-  data::ApplyProductPrintDefaults(s);
-  return s;
-}
-
 // PROD.DAT read whole once, with the catalogues behind the costs, for printouts that go
 // through many products.
 struct ProductCatalogueImage {
@@ -281,7 +272,7 @@ void PrintProducts(const data::ProductEntries& entries, std::int32_t& highlighte
   forms::FieldTable fields;
   forms::FormText texts;
   BuildProductPrintForm(fields, texts);
-  data::Settings& s = LoadPrintSettings();
+  data::Settings& s = data::LoadOrCreateSettings(data::ApplyProductPrintDefaults);
   const ProductReportChoices choices = ProductReportChoicesOf(entries.Entry(highlighted));
   auto text = [&texts](int i) -> std::string& { return texts(i, forms::kTextColumn); };
   const forms::PrintSettingsBinding settings{

@@ -153,15 +153,6 @@ bool Matches(int choice, const std::uint8_t* e, const std::uint8_t* h, std::stri
   }
 }
 
-// SETUP.DAT's stock print settings, loaded with their defaults.
-data::Settings& LoadPrintSettings() {
-  data::CreateSettingsFileIfMissing();
-  data::Settings& s = data::CurrentSettings();
-  data::LoadSettings(s);
-  data::ApplyStockPrintDefaults(s);
-  return s;
-}
-
 }  // namespace
 
 StockReportChoices ReportChoices(const std::uint8_t* h) {
@@ -255,7 +246,7 @@ void PrintStockItems(StockListing& listing, const ColourSet& colours) {
   forms::FieldTable fields;
   forms::FormText texts;
   BuildStockPrintForm(fields, texts);
-  data::Settings& s = LoadPrintSettings();
+  data::Settings& s = data::LoadOrCreateSettings(data::ApplyStockPrintDefaults);
   const StockReportChoices choices = ReportChoices(listing.Entry(listing.selected));
   auto text = [&texts](int i) -> std::string& { return texts(i, forms::kTextColumn); };
   const forms::PrintSettingsBinding settings{
