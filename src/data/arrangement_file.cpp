@@ -49,13 +49,7 @@ std::int32_t ArrangementRecordCount() {
 }
 
 bool ReadArrangementRecord(std::int32_t n, ArrangementRecord& record) {
-  std::string b;
-  if (!ReadRecordOf(kArrangementFileName, kArrangementRecordLength, n, b)) {
-    record = ArrangementRecord{};
-    return false;
-  }
-  record = DecodeArrangementRecord(b);
-  return true;
+  return ReadDecodedRecord(kArrangementFileName, kArrangementRecordLength, n, DecodeArrangementRecord, record);
 }
 
 bool WriteArrangementRecord(std::int32_t n, const ArrangementRecord& record) {
@@ -68,24 +62,10 @@ bool SaveArrangementRecord(std::int32_t n, const ArrangementRecord& record, std:
                             EncodeArrangementRecord(record), why);
 }
 
-std::int32_t NewArrangementRecordNumber() {
-  if (!FileExistsNamed(kArrangementFileName)) {
-    EnsureFileExists(kArrangementFileName);
-    return 1;
-  }
-  return LowestFreeRecord(kArrangementFileName, kArrangementRecordLength, o::Number);
-}
+std::int32_t NewArrangementRecordNumber() { return NewRecordNumberOf(kArrangementFileName, kArrangementRecordLength, o::Number); }
 
 bool FreeArrangementRecord(std::int32_t n, std::string* why) {
-  RecordFile file(kArrangementFileName, kArrangementRecordLength);
-  std::string old;
-  if (!file.Read(n, old)) {
-    if (why != nullptr) *why = file.Problem().empty() ? "the arrangement is not in ARRNG.DAT" : file.Problem();
-    return false;
-  }
-  if (file.Write(n, EncodeArrangementRecord(ArrangementRecord{}))) return true;
-  if (why != nullptr) *why = file.Problem();
-  return false;
+  return FreeRecordOf(kArrangementFileName, kArrangementRecordLength, n, EncodeArrangementRecord(ArrangementRecord{}), "the arrangement is not in ARRNG.DAT", why);
 }
 
 int ArrangementLineCount(const ArrangementRecord& record) {

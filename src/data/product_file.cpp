@@ -53,13 +53,7 @@ std::int32_t ProductRecordCount() {
 }
 
 bool ReadProductRecord(std::int32_t n, ProductRecord& record) {
-  std::string b;
-  if (!ReadRecordOf(kProductFileName, kProductRecordLength, n, b)) {
-    record = ProductRecord{};
-    return false;
-  }
-  record = DecodeProductRecord(b);
-  return true;
+  return ReadDecodedRecord(kProductFileName, kProductRecordLength, n, DecodeProductRecord, record);
 }
 
 bool WriteProductRecord(std::int32_t n, const ProductRecord& record) {
@@ -71,24 +65,10 @@ bool SaveProductRecord(std::int32_t n, const ProductRecord& record, std::string*
   return SaveNumberedRecord(kProductFileName, kProductRecordLength, o::MNum, n, EncodeProductRecord(record), why);
 }
 
-std::int32_t NewProductRecordNumber() {
-  if (!FileExistsNamed(kProductFileName)) {
-    EnsureFileExists(kProductFileName);
-    return 1;
-  }
-  return LowestFreeRecord(kProductFileName, kProductRecordLength, o::MNum);
-}
+std::int32_t NewProductRecordNumber() { return NewRecordNumberOf(kProductFileName, kProductRecordLength, o::MNum); }
 
 bool FreeProductRecord(std::int32_t n, std::string* why) {
-  RecordFile file(kProductFileName, kProductRecordLength);
-  std::string old;
-  if (!file.Read(n, old)) {
-    if (why != nullptr) *why = file.Problem().empty() ? "the product is not in PROD.DAT" : file.Problem();
-    return false;
-  }
-  if (file.Write(n, EncodeProductRecord(ProductRecord{}))) return true;
-  if (why != nullptr) *why = file.Problem();
-  return false;
+  return FreeRecordOf(kProductFileName, kProductRecordLength, n, EncodeProductRecord(ProductRecord{}), "the product is not in PROD.DAT", why);
 }
 
 bool AnyLiveProduct() {

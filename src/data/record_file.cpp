@@ -235,4 +235,25 @@ bool EnsureFileExists(const char* fileName) {
   return console::CreateEmptyFile(fileName);
 }
 
+std::int32_t NewRecordNumberOf(const char* fileName, int length, int numberOffset) {
+  if (!FileExistsNamed(fileName)) {
+    EnsureFileExists(fileName);
+    return 1;
+  }
+  return LowestFreeRecord(fileName, length, numberOffset);
+}
+
+bool FreeRecordOf(const char* fileName, int length, std::int32_t n, const std::string& blank,
+                  std::string_view absent, std::string* why) {
+  RecordFile file(fileName, length);
+  std::string old;
+  if (!file.Read(n, old)) {
+    if (why != nullptr) *why = file.Problem().empty() ? std::string(absent) : file.Problem();
+    return false;
+  }
+  if (file.Write(n, blank)) return true;
+  if (why != nullptr) *why = file.Problem();
+  return false;
+}
+
 }  // namespace kalmira::data

@@ -77,6 +77,19 @@ bool ForEachLive(RecordFile& file, int numberOffset,
 
 std::int32_t RecordCountOf(const char* fileName, int length);
 bool ReadRecordOf(const char* fileName, int length, std::int32_t n, std::string& bytes);
+// Reads record n and decodes it; a record that cannot be read gives the blank record
+// and false.
+template <typename Record>
+bool ReadDecodedRecord(const char* fileName, int length, std::int32_t n, Record (*decode)(std::string_view),
+                       Record& record) {
+  std::string bytes;
+  if (!ReadRecordOf(fileName, length, n, bytes)) {
+    record = Record{};
+    return false;
+  }
+  record = decode(bytes);
+  return true;
+}
 // Writes record n of an existing file; why (when given) receives Problem() on failure.
 bool WriteRecordOf(const char* fileName, int length, std::int32_t n, const std::string& bytes,
                    std::string* why = nullptr);
@@ -84,6 +97,11 @@ bool WriteRecordOf(const char* fileName, int length, std::int32_t n, const std::
 // created first. why receives Problem() on failure.
 bool SaveNumberedRecord(const char* fileName, int length, int numberOffset, std::int32_t n,
                         const std::string& bytes, std::string* why = nullptr);
+// Frees record n of an existing file by writing the blank record over it. False when
+// record n cannot be read or written; why (when given) then receives Problem(), or
+// `absent` when the file simply has no record n.
+bool FreeRecordOf(const char* fileName, int length, std::int32_t n, const std::string& blank,
+                  std::string_view absent, std::string* why = nullptr);
 bool FileExistsNamed(const char* fileName);
 // The first record whose 32-bit item number at numberOffset is 0 (live false) or not 0
 // (live true); 0 when there is none or the file does not open.
@@ -92,5 +110,8 @@ std::int32_t FirstRecordWhere(const char* fileName, int length, int numberOffset
 std::int32_t LowestFreeRecord(const char* fileName, int length, int numberOffset);
 // Creates an empty file when none exists (an existing file is left alone).
 bool EnsureFileExists(const char* fileName);
+// The number a new record takes: 1 for a missing file, which is then created empty,
+// else LowestFreeRecord.
+std::int32_t NewRecordNumberOf(const char* fileName, int length, int numberOffset);
 
 }  // namespace kalmira::data

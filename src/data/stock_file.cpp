@@ -52,13 +52,7 @@ StockRecord DecodeStockRecord(std::string_view b) {
 std::int32_t StockRecordCount() { return RecordCountOf(kStockFileName, kStockRecordSize); }
 
 bool ReadStockRecord(std::int32_t n, StockRecord& record) {
-  std::string b;
-  if (!ReadRecordOf(kStockFileName, kStockRecordSize, n, b)) {
-    record = StockRecord{};
-    return false;
-  }
-  record = DecodeStockRecord(b);
-  return true;
+  return ReadDecodedRecord(kStockFileName, kStockRecordSize, n, DecodeStockRecord, record);
 }
 
 bool WriteStockRecord(std::int32_t n, const StockRecord& record) {
@@ -74,15 +68,7 @@ std::int32_t NewStockRecordNumber() {
 }
 
 bool FreeStockRecord(std::int32_t n, std::string* why) {
-  RecordFile file(kStockFileName, kStockRecordSize);
-  std::string old;
-  if (!file.Read(n, old)) {
-    if (why != nullptr) *why = file.Problem().empty() ? "the item is not in STOCK.DAT" : file.Problem();
-    return false;
-  }
-  if (file.Write(n, EncodeStockRecord(StockRecord{}))) return true;
-  if (why != nullptr) *why = file.Problem();
-  return false;
+  return FreeRecordOf(kStockFileName, kStockRecordSize, n, EncodeStockRecord(StockRecord{}), "the item is not in STOCK.DAT", why);
 }
 
 bool AnyLiveStockItem() {
