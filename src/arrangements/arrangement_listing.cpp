@@ -150,10 +150,7 @@ bool DeleteArrangementEntry(ArrangementListing& listing, const ColourSet& colour
   if (listing.selected < 1 || listing.selected > listing.shown) return false;
   const std::int32_t number = ArrangementEntryNumber(listing.Entry(listing.selected));
   Locate(10, 1);
-  forms::MessageBox("Delete this arrangement? (Y / N)", 32, colours);
-  int row = 0, col = 0;
-  const int code = WaitKeyOrClick(row, col);
-  const bool yes = code == 'Y' || code == 'y' || (code == kLeftButton && row == 11 && col == 50);
+  const bool yes = forms::AskYesNo("Delete this arrangement? (Y / N)", 32, 11, 50, colours);
   bool deleted = false;
   if (yes) {
     if (data::IsArrangementUsed(number)) {

@@ -83,11 +83,9 @@ std::string Fit(std::string_view text, std::size_t width) {
 
 bool AskDeleteLine(const ColourSet& colours) {
   Locate(13, 1);
-  forms::MessageBox("Delete the highlighted stock item? (Y / N)", 42, colours);
-  int row = 0, col = 0;
-  const int code = WaitKeyOrClick(row, col);
+  const bool yes = forms::AskYesNo("Delete the highlighted stock item? (Y / N)", 42, 14, 55, colours);
   forms::MessageBox("", 42, colours);
-  return code == 'Y' || code == 'y' || (code == kLeftButton && row == 14 && col == 55);
+  return yes;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "console/input.h"
+
 namespace kalmira::forms {
 
 namespace {
@@ -76,6 +78,13 @@ int MessageBox(std::string_view text, int width, const console::ColourSet& colou
   PaintAttributes(top + n + 2, left + 2, top + n + 2, left + boxWidth + 1, 8);
   box.shown = true;
   return length;
+}
+
+bool AskYesNo(std::string_view text, int width, int yRow, int yCol, const console::ColourSet& colours) {
+  MessageBox(text, width, colours);
+  int row = 0, col = 0;
+  const int code = console::WaitKeyOrClick(row, col);
+  return code == 'Y' || code == 'y' || (code == console::kLeftButton && row == yRow && col == yCol);
 }
 
 }  // namespace kalmira::forms

@@ -12,4 +12,8 @@ namespace kalmira::forms {
 // removes the shown box when text is empty. Returns the length of the text.
 int MessageBox(std::string_view text, int width, const console::ColourSet& colours);
 
+// Shows a Y / N question as MessageBox does and waits for a key or click typed after it;
+// the box stays up. True for Y, y or a left click on the question's Y at (yRow, yCol).
+bool AskYesNo(std::string_view text, int width, int yRow, int yCol, const console::ColourSet& colours);
+
 }  // namespace kalmira::forms

@@ -96,11 +96,9 @@ void ClosePickList(std::vector<std::string>& items, int& current, const ColourSe
 
 bool AskDeleteFile(const ColourSet& colours) {
   Locate(10, 1);
-  forms::MessageBox("Delete the file? (Y / N)", 24, colours);
-  int row = 0, col = 0;
-  const int code = WaitKeyOrClick(row, col);
+  const bool yes = forms::AskYesNo("Delete the file? (Y / N)", 24, 11, 46, colours);
   forms::MessageBox("", 24, colours);
-  return code == 'Y' || code == 'y' || (code == kLeftButton && row == 11 && col == 46);
+  return yes;
 }
 
 enum NewFileField { kName = 1, kOkButton, kEscButton };

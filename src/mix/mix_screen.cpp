@@ -168,11 +168,8 @@ bool InsertProduct(MixSession& s, forms::ListBox& box, const ColourSet& colours)
 // F4: true when the user confirmed (the entry is gone from memory and the file written).
 bool DeleteEntry(MixSession& s, const ColourSet& colours) {
   Locate(13, 1);
-  forms::MessageBox("Delete the highlighted product?   (Y / N)", 41, colours);
-  int row = 0, col = 0;
-  const int code = WaitKeyOrClick(row, col);
+  const bool yes = forms::AskYesNo("Delete the highlighted product?   (Y / N)", 41, 14, 55, colours);
   forms::MessageBox("", 41, colours);
-  const bool yes = code == 'Y' || code == 'y' || (code == kLeftButton && row == 14 && col == 55);
   if (!yes) return false;
   auto& entries = s.file.entries;
   const std::size_t h = static_cast<std::size_t>(s.selected - 1);

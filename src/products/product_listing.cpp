@@ -56,10 +56,7 @@ bool DeleteProduct(ProductListingState& state, const ColourSet& colours) {
       "               Delete this product? (Y / N)                 (This WILL also delete this item from "
       "all Product Mix files)";
   Locate(10, 1);
-  forms::MessageBox(kText, 60, colours);
-  int row = 0, col = 0;
-  const int code = WaitKeyOrClick(row, col);
-  const bool yes = code == 'Y' || code == 'y' || (code == kLeftButton && row == 11 && col == 47);
+  const bool yes = forms::AskYesNo(kText, 60, 11, 47, colours);
   bool deleted = false;
   forms::MessageBox("", 60, colours);
   if (std::string why; yes && data::FreeProductRecord(number, &why)) {

@@ -118,11 +118,9 @@ void EditQuantity(ProductCatalogue& catalogue, std::int32_t number, int h, bool 
 bool ConfirmLineDeletion(const ColourSet& colours) {
   constexpr std::string_view kText = "Delete the highlighted stock item or arrangement? (Y / N)";
   Locate(13, 1);
-  forms::MessageBox(kText, 57, colours);
-  int row = 0, col = 0;
-  const int code = WaitKeyOrClick(row, col);
+  const bool yes = forms::AskYesNo(kText, 57, 14, 63, colours);
   forms::MessageBox("", 57, colours);
-  return code == 'Y' || code == 'y' || (code == kLeftButton && row == 14 && col == 63);
+  return yes;
 }
 
 }  // namespace

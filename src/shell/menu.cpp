@@ -118,10 +118,7 @@ bool AskYesNo(std::string_view text, int width, int yRow, int yCol, const Colour
               bool removeOnYes) {
   Locate(10, CursorCol());
   SetCursorVisible(false);
-  forms::MessageBox(text, width, colours);
-  int row = 0, col = 0;
-  const int code = WaitKeyOrClick(row, col);
-  const bool yes = code == 'Y' || code == 'y' || (code == kLeftButton && row == yRow && col == yCol);
+  const bool yes = forms::AskYesNo(text, width, yRow, yCol, colours);
   if (!yes || removeOnYes) forms::MessageBox("", 0, colours);
   return yes;
 }
