@@ -52,9 +52,7 @@ constexpr std::string_view kDescrFirstHeader = "         DESCRIPTION           D
 
 int ValidChoice(int choice) { return (choice >= 1 && choice <= 3) ? choice : 2; }
 
-std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {
-  return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
-}
+using data::EntryText;
 
 enum class Visit { Continue, Sort, Leave };
 

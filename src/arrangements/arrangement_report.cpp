@@ -13,6 +13,7 @@
 #include "data/arrangement_file.h"
 #include "data/catalogue_image.h"
 #include "data/settings.h"
+#include "data/sort_records.h"
 #include "forms/formedit.h"
 
 namespace kalmira::arrangements {
@@ -30,9 +31,7 @@ const std::string kColumns4 = "  " + std::string(76, '-');
 constexpr std::string_view kDetailColumns = "        DESCRIPTION           DEPT       QTY     UNIT   @ UNIT COST =   TOTAL  ";
 const std::string kDetailRule = " " + std::string(78, '-');
 
-std::string_view EntryField(const std::uint8_t* entry, int offset, int width) {
-  return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
-}
+using data::EntryText;
 
 // One arrangement as the report prints it: its record, its costs and the stock items
 // its lines name.
@@ -103,7 +102,7 @@ bool PrintDetail(forms::Report& r, const Printed& p, bool notes) {
 }  // namespace
 
 ArrangementReportChoices ArrangementReportChoicesOf(const std::uint8_t* h) {
-  return {"1", std::string(EntryField(h, lo::RDescrip, 25)), "Dept=" + std::string(EntryField(h, lo::RDept, 8)),
+  return {"1", std::string(EntryText(h, lo::RDescrip, 25)), "Dept=" + std::string(EntryText(h, lo::RDept, 8)),
           "All Arrangements"};
 }
 
@@ -158,13 +157,13 @@ bool PrintArrangementReport(ArrangementListing& listing, const ArrangementReport
 
   // Every arrangement and stock item the report needs comes from one read of each file.
   const data::CatalogueImage image = data::LoadCatalogueImage();
-  const std::string_view dept = EntryField(he, lo::RDept, 8);
+  const std::string_view dept = EntryText(he, lo::RDept, 8);
   const std::int32_t selected = listing.selected;
   bool ok = o.detail || (forms::TopMargin(r) && PrintHeading(r, o.reportText));
   for (std::int32_t i = 1; ok && i <= listing.slots; ++i) {
     const std::uint8_t* e = listing.Entry(i);
     const std::int32_t n = ArrangementEntryNumber(e);
-    if (n == 0 || (o.choice == 2 && !forms::SameLetters(EntryField(e, lo::RDept, 8), dept))) continue;
+    if (n == 0 || (o.choice == 2 && !forms::SameLetters(EntryText(e, lo::RDept, 8), dept))) continue;
     listing.selected = i;
     Printed p;
     image.Arrangement(n, p.record);

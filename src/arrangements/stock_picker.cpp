@@ -46,9 +46,7 @@ std::string Repeat(std::string_view s, int n) {
   return out;
 }
 
-std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {
-  return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
-}
+using data::EntryText;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "data/record_file.h"
 #include "data/record_scan.h"
 #include "data/settings.h"
+#include "data/sort_records.h"
 
 namespace kalmira::data {
 
@@ -24,10 +25,6 @@ constexpr std::array<SortKey, 2> kDeptDescr{kDept, kDescr};
 constexpr std::array<SortKey, 2> kDescrDept{kDescr, kDept};
 constexpr std::array<std::string_view, 3> kNames{"NO SORTING", "Dept/Description",
                                                  "Description/Dept"};
-
-std::string_view EntryView(const std::uint8_t* entry, int offset, int width) {
-  return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
-}
 
 // Users of the entries count back from the end over blank descriptions.
 std::int32_t LastShown(const ProductEntries& e) {
@@ -96,15 +93,15 @@ std::int32_t BuildProductEntries(ProductEntries& e) {
 }
 
 std::int32_t ProductEntryNumber(const std::uint8_t* entry) {
-  return bytes::GetI32(EntryView(entry, 0, kProductEntrySize), eo::MNum);
+  return bytes::GetI32(EntryText(entry, 0, kProductEntrySize), eo::MNum);
 }
 
 std::string_view ProductEntryDescription(const std::uint8_t* entry) {
-  return EntryView(entry, eo::MDescrip, 25);
+  return EntryText(entry, eo::MDescrip, 25);
 }
 
 std::string_view ProductEntryDepartment(const std::uint8_t* entry) {
-  return EntryView(entry, eo::MDept, 8);
+  return EntryText(entry, eo::MDept, 8);
 }
 
 }  // namespace kalmira::data

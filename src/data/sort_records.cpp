@@ -483,8 +483,8 @@ void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
 std::int32_t LastDescribedEntry(const std::uint8_t* entries, int entrySize, std::int32_t slots, int offset,
                                 int width) {
   for (std::int32_t i = slots; i >= 1; --i) {
-    const char* entry = reinterpret_cast<const char*>(entries) + static_cast<std::size_t>(i - 1) * entrySize;
-    if (!console::IsBlank(std::string_view(entry + offset, static_cast<std::size_t>(width)))) return i;
+    const std::uint8_t* entry = entries + static_cast<std::size_t>(i - 1) * entrySize;
+    if (!console::IsBlank(EntryText(entry, offset, width))) return i;
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace kalmira::data {
 
@@ -19,6 +20,11 @@ struct SortKey {
 // lie inside the entry ends the key list.
 void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
                  std::span<const SortKey> keys);
+
+// The width bytes at offset of a listing entry, as text.
+inline std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {
+  return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
+}
 
 // Compare two entries by one key: negative, 0 or positive.
 int CompareByKey(const std::uint8_t* a, const std::uint8_t* b, const SortKey& key);

@@ -9,6 +9,7 @@
 #include "data/product_file.h"
 #include "data/record_bytes.h"
 #include "data/record_scan.h"
+#include "data/sort_records.h"
 #include "forms/list_box.h"
 
 namespace kalmira::mix {
@@ -25,9 +26,7 @@ constexpr int kListFrameRow = kTopRow + 2;
 
 std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
-std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {
-  return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
-}
+using data::EntryText;
 
 }  // namespace
 

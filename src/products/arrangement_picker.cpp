@@ -35,9 +35,7 @@ constexpr data::SortKey kDept{eo::RDept, 8, 0}, kDescr{eo::RDescrip, 25, 0};
 constexpr data::SortKey kDeptDescr[] = {kDept, kDescr};
 constexpr data::SortKey kDescrDept[] = {kDescr, kDept};
 
-std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {
-  return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
-}
+using data::EntryText;
 
 }  // namespace
 

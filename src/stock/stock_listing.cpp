@@ -89,10 +89,6 @@ constexpr std::array<std::array<Column, 3>, 6> kLayouts{{
 
 int ValidChoice(int choice) { return (choice >= 1 && choice <= 16) ? choice : 2; }
 
-std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {
-  return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
-}
-
 void WaitAnyInput() {
   int row = 0, col = 0;
   WaitKeyOrClick(row, col);

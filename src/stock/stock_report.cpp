@@ -17,6 +17,7 @@
 #include "data/record_file.h"
 #include "data/settings.h"
 #include "data/stock_file.h"
+#include "data/sort_records.h"
 #include "forms/formedit.h"
 #include "forms/msgbox.h"
 
@@ -29,9 +30,7 @@ namespace so = data::stock_offsets;
 namespace eo = entry_offsets;
 namespace bytes = data::bytes;
 
-std::string_view EntryField(const std::uint8_t* entry, int offset, int width) {
-  return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};
-}
+using data::EntryText;
 
 constexpr std::string_view kColumns1 = "|----- Description -----|    |-Vendor-|    |-Dept-|    |-Date-|";
 constexpr std::string_view kColumns2 =
@@ -141,7 +140,7 @@ bool PrintHeading(forms::Report& r, std::string_view reportText) {
 // Whether entry e belongs to multi-item choice 2 to 6 made on entry h.
 bool Matches(int choice, const std::uint8_t* e, const std::uint8_t* h, std::string_view rec) {
   auto same = [&](int offset, int width) {
-    return forms::SameLetters(EntryField(e, offset, width), EntryField(h, offset, width));
+    return forms::SameLetters(EntryText(e, offset, width), EntryText(h, offset, width));
   };
   switch (choice) {
     case 2: return same(eo::DEPT, 8);
@@ -158,10 +157,10 @@ bool Matches(int choice, const std::uint8_t* e, const std::uint8_t* h, std::stri
 StockReportChoices ReportChoices(const std::uint8_t* h) {
   StockReportChoices c;
   c[0] = "1";
-  c[1] = std::string(EntryField(h, eo::ITMDESCR, 25));
-  c[2] = "Dept=" + std::string(EntryField(h, eo::DEPT, 8));
-  c[3] = "Vendor=" + std::string(EntryField(h, eo::VENDOR, 10));
-  c[4] = "Dept=" + TrimRight(EntryField(h, eo::DEPT, 8)) + " & Vendor=" + std::string(EntryField(h, eo::VENDOR, 10));
+  c[1] = std::string(EntryText(h, eo::ITMDESCR, 25));
+  c[2] = "Dept=" + std::string(EntryText(h, eo::DEPT, 8));
+  c[3] = "Vendor=" + std::string(EntryText(h, eo::VENDOR, 10));
+  c[4] = "Dept=" + TrimRight(EntryText(h, eo::DEPT, 8)) + " & Vendor=" + std::string(EntryText(h, eo::VENDOR, 10));
   c[5] = "All Stock items";
   c[6] = "All with $0 unit cost";
   return c;
