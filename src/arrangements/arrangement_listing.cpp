@@ -50,7 +50,7 @@ constexpr std::array<SortOrder, 3> kOrders{{
 constexpr std::string_view kDeptFirstHeader = "    DEPT           DESCRIPTION         ";
 constexpr std::string_view kDescrFirstHeader = "         DESCRIPTION           DEPT    ";
 
-int ValidChoice(int choice) { return (choice >= 1 && choice <= 3) ? choice : 2; }
+int ValidChoice(int choice) { return data::ValidSortChoice(choice, 3); }
 
 using data::EntryText;
 

@@ -33,7 +33,7 @@ std::int32_t LastShown(const ProductEntries& e) {
 
 }  // namespace
 
-int ValidProductSortChoice(int choice) { return (choice >= 1 && choice <= 3) ? choice : 2; }
+int ValidProductSortChoice(int choice) { return ValidSortChoice(choice, 3); }
 
 std::string_view ProductSortName(int choice) { return kNames[ValidProductSortChoice(choice) - 1]; }
 

@@ -134,8 +134,7 @@ int StoredSortChoice(std::int16_t Settings::*field, int count) {
   if (console::FileExists(kSettingsFile) == 0) return kSettingsDefaults.Sort;
   Settings& s = CurrentSettings();
   LoadSettings(s);  // a short file leaves the record in memory as it was
-  const int choice = OrDefault(s.*field, kSettingsDefaults.Sort);
-  return choice >= 1 && choice <= count ? choice : kSettingsDefaults.Sort;
+  return ValidSortChoice(OrDefault(s.*field, kSettingsDefaults.Sort), count);
 }
 
 void ApplyStockPrintDefaults(Settings& s) {

@@ -87,6 +87,9 @@ void CreateSettingsFileIfMissing();
 // the record as it was) and applies the given defaults to it; returns the record.
 Settings& LoadOrCreateSettings(void (*applyDefaults)(Settings&) = nullptr);
 
+// A sort choice of a list of count orders; anything outside 1..count is taken as 2.
+inline int ValidSortChoice(int choice, int count) { return choice >= 1 && choice <= count ? choice : 2; }
+
 // The sort choice kept in one of the sort fields (StockSort, ArrangementSort,
 // ProductSort): 2 when SETUP.DAT is missing, else the field of the record just loaded,
 // with 0 and anything outside 1..count taken as 2.

@@ -87,7 +87,7 @@ constexpr std::array<std::array<Column, 3>, 6> kLayouts{{
     {kColDescr, kColDept, kColVendor},
 }};
 
-int ValidChoice(int choice) { return (choice >= 1 && choice <= 16) ? choice : 2; }
+int ValidChoice(int choice) { return ValidSortChoice(choice, 16); }
 
 void WaitAnyInput() {
   int row = 0, col = 0;
