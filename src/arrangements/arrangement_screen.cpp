@@ -69,12 +69,6 @@ void PackLines(data::ArrangementRecord& image) {
   }
 }
 
-std::string Repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 std::string Fit(std::string_view text, std::size_t width) {
   std::string s(text.substr(0, std::min(text.size(), width)));
   s.resize(width, ' ');
@@ -262,7 +256,7 @@ int RunArrangementScreen(ArrangementEditor& editor, int request, StockPicker& pi
   box.leftCol = 2;
   box.innerWidth = 76;
   box.maxRows = 7;
-  box.bottomFrame = "\xC8" + Repeat("\xCD", 20) + " Press <Enter> or click to edit QTY " + Repeat("\xCD", 20) + "\xBC";
+  box.bottomFrame = forms::CaptionedBottomFrame(box.innerWidth, " Press <Enter> or click to edit QTY ");
   box.buttons = {{2, 10, kF1}, {14, 35, kF3}, {40, 60, kF4}, {64, 72, kF7}, {75, 79, kEsc}};
   box.count = editor.lines;
   box.selected = editor.selected;

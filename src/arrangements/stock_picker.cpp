@@ -40,12 +40,6 @@ constexpr int kLeftCol = 5;
 constexpr int kInnerWidth = 69;
 constexpr int kShadowAttr = 8;
 
-std::string Repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 using data::EntryText;
 
 }  // namespace
@@ -103,8 +97,7 @@ std::string PickerRow(const std::uint8_t* entry, int choice) {
 int PickStockItem(StockPicker& picker, int maxRow, const ColourSet& colours) {
   const int choice = picker.sortChoice;
   forms::ListBox box = forms::PickerBelowCursor(kLeftCol, kInnerWidth, maxRow);
-  box.bottomFrame = "\xC8" + Repeat("\xCD", 18) + " Press <Enter> or click to select " +
-                    Repeat("\xCD", 17) + "\xBC";
+  box.bottomFrame = forms::CaptionedBottomFrame(kInnerWidth, " Press <Enter> or click to select ");
   box.count = picker.shown;
   box.selected = picker.selected;
   box.rowText = [&picker, choice](std::int32_t i) { return PickerRow(picker.Entry(i), choice); };

@@ -307,6 +307,11 @@ int RunListBox(ListBox& box, const ColourSet& colours) {
   }
 }
 
+std::string CaptionedBottomFrame(int innerWidth, std::string_view caption) {
+  const int rest = std::max(0, innerWidth - static_cast<int>(caption.size()));
+  return "\xC8" + Repeat("\xCD", rest - rest / 2) + std::string(caption) + Repeat("\xCD", rest / 2) + "\xBC";
+}
+
 ListBox PickerBelowCursor(int leftCol, int innerWidth, int maxRow) {
   ListBox box;
   box.frameRow = CursorRow();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/video.h"
@@ -67,6 +68,9 @@ int HandleListInput(ListBox& box, int code, int row, int col, const console::Col
 
 // Waits for input until a code comes back from HandleListInput.
 int RunListBox(ListBox& box, const console::ColourSet& colours);
+
+// A bottom frame row "╚═…═╝" with caption in its middle (an odd column goes to the left).
+std::string CaptionedBottomFrame(int innerWidth, std::string_view caption);
 
 // The box of a picker that opens below the cursor: its top frame on the cursor row at
 // leftCol, entries on the rows above maxRow (one at least), and Esc as its one button

@@ -27,12 +27,6 @@ using data::ProductRecord;
 
 constexpr int kQtyDescrip = 1, kQtyUsedBy = 2, kQty = 3, kQtySave = 4, kQtyEsc = 5;
 
-std::string Repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 void DrawSummary(const ProductRecord& r, float cost) {
   const data::ProductPricing p = data::PriceProduct(cost, r);
   constexpr int kKeep = 255;  // the image's colours stay
@@ -183,7 +177,7 @@ void ShowProduct(const ColourSet& colours, std::string& command, int windowBotto
   box.leftCol = 1;
   box.innerWidth = 78;
   box.maxRows = std::max(1, windowBottom - 4);
-  box.bottomFrame = "\xC8" + Repeat("\xCD", 21) + " Press <Enter> or click to edit QTY " + Repeat("\xCD", 21) + "\xBC";
+  box.bottomFrame = forms::CaptionedBottomFrame(box.innerWidth, " Press <Enter> or click to edit QTY ");
   box.buttons = {{2, 10, kF1}, {12, 27, kF3}, {29, 43, kF4}, {45, 53, kF7}, {55, 72, kF9}, {75, 79, kEsc}};
   box.count = n;
   box.selected = line;
