@@ -194,7 +194,10 @@ bool RunProductForm(ProductFormMode mode, ProductCatalogue& catalogue, std::int3
   bool saved = false;
   for (;;) {
     forms::FormEdit(form.texts, form.fields, state, colours, action);
-    if (state.FieldChanged != 0 && state.PrevField != state.CurField) {
+    // A field is done with when the cursor left it, or when F6 came back from it: the
+    // editor completes the field before it hands F6 over, so a price typed and saved at
+    // once is dated today too.
+    if (state.FieldChanged != 0 && (state.PrevField != state.CurField || state.KeyCode == kF6)) {
       if (state.PrevField == kCurrPrc) Text(form.texts, kPriceDate) = TodayText();
       action = forms::kFormStart;
     }

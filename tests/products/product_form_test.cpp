@@ -144,6 +144,24 @@ TEST_F(ProductFormTest, EditModeShowsThePricingAndFormulasFollowThePrice) {
   EXPECT_EQ(r.MQty[0], 4.0f);
 }
 
+// A price typed and saved at once, by the F6 key in the field or its button clicked from
+// there, is dated today like a price left with Tab.
+TEST_F(ProductFormTest, F6StraightFromTheSellingPriceSavesTodaysPriceDate) {
+  for (const bool click : {true, false}) {
+    SCOPED_TRACE(click ? "clicked" : "pressed");
+    OneLine(1.0);
+    platform.Key(kTab).Key(kTab).Keys("25");  // on the selling price
+    if (click)
+      platform.Click(19, 8);  // the F6 button
+    else
+      platform.Key(kF6);
+    EXPECT_TRUE(Edit());
+    EXPECT_TRUE(platform.Exhausted());
+    EXPECT_EQ(Stored(1).CurrPrc, 25.0);
+    EXPECT_EQ(Stored(1).PriceDate, DateToDay("12-22-2026"));
+  }
+}
+
 TEST_F(ProductFormTest, NewProductWithoutPriceKeepsTheInvalidDateAndNeedsADescription) {
   WriteStock({{"Rose", "ROSES", "stem", 1}});
   std::int32_t number = 0, line = 1;
