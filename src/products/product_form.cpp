@@ -194,10 +194,11 @@ bool RunProductForm(ProductFormMode mode, ProductCatalogue& catalogue, std::int3
   bool saved = false;
   for (;;) {
     forms::FormEdit(form.texts, form.fields, state, colours, action);
-    // A field is done with when the cursor left it, or when F6 came back from it: the
-    // editor completes the field before it hands F6 over, so a price typed and saved at
-    // once is dated today too.
-    if (state.FieldChanged != 0 && (state.PrevField != state.CurField || state.KeyCode == kF6)) {
+    // A field is done with when the cursor left it, or when F6, F8 or F9 came back from
+    // it: the editor completes the field before it hands the key over, so a price typed
+    // and then saved or taken by F8 or F9 at once is dated today too.
+    const bool completedByKey = state.KeyCode == kF6 || state.KeyCode == kF8 || state.KeyCode == kF9;
+    if (state.FieldChanged != 0 && (state.PrevField != state.CurField || completedByKey)) {
       if (state.PrevField == kCurrPrc) Text(form.texts, kPriceDate) = TodayText();
       action = forms::kFormStart;
     }

@@ -145,16 +145,18 @@ TEST_F(ProductFormTest, EditModeShowsThePricingAndFormulasFollowThePrice) {
 }
 
 // A price typed and saved at once, by the F6 key in the field or its button clicked from
-// there, is dated today like a price left with Tab.
+// there, or taken by F8 first, is dated today like a price left with Tab.
 TEST_F(ProductFormTest, F6StraightFromTheSellingPriceSavesTodaysPriceDate) {
-  for (const bool click : {true, false}) {
-    SCOPED_TRACE(click ? "clicked" : "pressed");
+  for (const int way : {0, 1, 2}) {
+    SCOPED_TRACE(way == 0 ? "clicked" : way == 1 ? "pressed" : "after F8");
     OneLine(1.0);
     platform.Key(kTab).Key(kTab).Keys("25");  // on the selling price
-    if (click)
+    if (way == 0)
       platform.Click(19, 8);  // the F6 button
-    else
+    else if (way == 1)
       platform.Key(kF6);
+    else
+      platform.Key(kF8).Key(kF6);  // F8 takes the typed price, then F6 saves
     EXPECT_TRUE(Edit());
     EXPECT_TRUE(platform.Exhausted());
     EXPECT_EQ(Stored(1).CurrPrc, 25.0);
