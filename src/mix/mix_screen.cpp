@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "arrangements/screen_waits.h"
 #include "console/display.h"
 #include "console/image.h"
 #include "console/input.h"
@@ -308,6 +309,10 @@ void RunMixScreen(const std::string& fileName, const ColourSet& colours) {
           break;
         case kEsc:
           CloseListBox(box);
+          // The right button that left is released and forgotten here, so that the file
+          // list does not take it for a second Esc.
+          WaitButtonsUp();
+          arrangements::ClearMousePresses();
           return;
         case kF10:
           PrintProductMix(s, colours);

@@ -345,6 +345,24 @@ TEST_F(MixScreenTest, FileListDeletesAskingAndButtonsWorkByMouse) {
   EXPECT_TRUE(platform.Exhausted());
 }
 
+// The right button goes back one step as Esc does: from the mix screen to the file list,
+// even while it is still held down there, and from the list to the caller.
+TEST_F(MixScreenTest, TheRightButtonLeavesTheMixScreenForTheFileList) {
+  WriteBytes("OLD.MMX", MixRecord("Vase of tulips", 3, 1));
+  platform.Key(kEnter)
+      .Check([&] { EXPECT_EQ(Row(5), kRowA); })
+      .Press(12, 40, 2)
+      .Wait(2)
+      .Release(12, 40, 2)
+      .Check([&] {
+        EXPECT_EQ(platform.Text(3, 21, 41), " Select a file to display, edit or print.");
+        EXPECT_EQ(platform.Text(5, 23, 13), "OLD.MMX      ");
+      })
+      .Click(12, 40, 2);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Exhausted());
+}
+
 // F7: shares .6 and .4 against .35 (both popular), margins 6.00 and 3.50 against the
 // weighted 25 / 5 = 5.00; Esc puts the mix screen back and the file is untouched.
 TEST(MixAnalysisWindow, LinesOfAWorkedMix) {
