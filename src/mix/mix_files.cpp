@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "arrangements/screen_waits.h"
 #include "console/display.h"
 #include "console/files.h"
 #include "console/image.h"
@@ -98,6 +99,10 @@ bool AskDeleteFile(const ColourSet& colours) {
   Locate(10, 1);
   const bool yes = forms::AskYesNo("Delete the file? (Y / N)", 24, 11, 46, colours);
   forms::MessageBox("", 24, colours);
+  // The answering click is released and forgotten: a right click is no, not also Esc
+  // for the file list.
+  WaitButtonsUp();
+  arrangements::ClearMousePresses();
   return yes;
 }
 

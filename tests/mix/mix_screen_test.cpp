@@ -363,6 +363,22 @@ TEST_F(MixScreenTest, TheRightButtonLeavesTheMixScreenForTheFileList) {
   EXPECT_TRUE(platform.Exhausted());
 }
 
+// A right click answers the delete question no and leaves the file list open.
+TEST_F(MixScreenTest, TheRightButtonAnswersTheFileDeletionNoAndTheListStays) {
+  WriteBytes("OLD.MMX", MixRecord("Vase of tulips", 3, 1));
+  platform.Key(kF4)
+      .Press(11, 46, 2)
+      .Wait(2)
+      .Release(11, 46, 2)
+      .Check([&] {
+        EXPECT_TRUE(std::filesystem::exists("OLD.MMX"));
+        EXPECT_EQ(platform.Text(5, 23, 13), "OLD.MMX      ");
+      })
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Exhausted());
+}
+
 // F7: shares .6 and .4 against .35 (both popular), margins 6.00 and 3.50 against the
 // weighted 25 / 5 = 5.00; Esc puts the mix screen back and the file is untouched.
 TEST(MixAnalysisWindow, LinesOfAWorkedMix) {
