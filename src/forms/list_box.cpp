@@ -148,7 +148,8 @@ void DrawListRows(ListBox& box, const ColourSet& colours) {
     text.resize(box.innerWidth + 1 - box.textIndent, ' ');
     PrintAt(text, FirstListRow(box) + i, box.leftCol + box.textIndent, colours.Attr3);
   }
-  box.barRow = 0;  // the rows were rewritten in Attr3
+  // The texts were rewritten in Attr3 from the text column on; the old bar still holds
+  // the columns before it, so it is set back over its whole width as well.
   UpdateListSelection(box, colours);
 }
 
