@@ -1,6 +1,5 @@
 #include "console/masks.h"
 
-#include <algorithm>
 #include <string>
 
 #include "console/numtext.h"
@@ -63,39 +62,50 @@ bool ParseMask(std::string_view mask, Mask& m) {
   return true;
 }
 
-// The number text taken apart: sign, integer digits without leading zeros, fraction
-// digits. The exponent has been applied by moving the point.
-struct Number {
+// The significant digits of a number, the first of them not zero, in up to two pieces
+// (a number text's digits before and after its point), with the place of the point:
+// the number is 0.d1d2d3... x 10^point. Zero has no digits.
+struct Figures {
   bool negative = false;
-  std::string integer;
-  std::string fraction;
+  std::string_view head, tail;
+  long point = 0;
+
+  // Digit k (0 the first); "0" before the first and after the last.
+  char At(long k) const {
+    if (k < 0) return '0';
+    const auto u = static_cast<std::size_t>(k);
+    if (u < head.size()) return head[u];
+    if (u - head.size() < tail.size()) return tail[u - head.size()];
+    return '0';
+  }
 };
 
-// keepInteger bounds the integer digits kept (the rightmost ones): a longer integer
-// overflows any field of the mask's length anyway, and only its right end is shown.
-// keepFraction bounds the fraction digits that can matter for rounding.
-Number ParseNumber(std::string_view text, std::size_t keepInteger, std::size_t keepFraction) {
-  Number num;
+Figures ParseFigures(std::string_view text) {
+  Figures f;
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n && text[i] == ' ') ++i;
   if (i < n && (text[i] == '-' || text[i] == '+')) {
-    num.negative = text[i] == '-';
+    f.negative = text[i] == '-';
     ++i;
   }
-  std::string digits;
-  std::size_t pointAt = std::string::npos;
+  const std::size_t start = i;
+  std::size_t pointAt = std::string_view::npos;
   for (; i < n; ++i) {
     const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      digits += c;
-    } else if (c == '.' && pointAt == std::string::npos) {
-      pointAt = digits.size();
-    } else {
-      break;
+    if (c >= '0' && c <= '9') continue;
+    if (c == '.' && pointAt == std::string_view::npos) {
+      pointAt = i;
+      continue;
     }
+    break;
   }
-  if (pointAt == std::string::npos) pointAt = digits.size();
+  if (pointAt == std::string_view::npos) {
+    f.head = text.substr(start, i - start);
+  } else {
+    f.head = text.substr(start, pointAt - start);
+    f.tail = text.substr(pointAt + 1, i - pointAt - 1);
+  }
   long exponent = 0;
   if (i < n && (text[i] == 'E' || text[i] == 'D' || text[i] == 'e' || text[i] == 'd')) {
     std::size_t j = i + 1;
@@ -109,115 +119,100 @@ Number ParseNumber(std::string_view text, std::size_t keepInteger, std::size_t k
     }
     if (expNegative) exponent = -exponent;
   }
-  // Drop leading zeros; the point position moves with them.
-  std::size_t lead = 0;
-  while (lead < digits.size() && digits[lead] == '0') ++lead;
-  if (lead == digits.size()) return num;  // zero
-  long point = static_cast<long>(pointAt) - static_cast<long>(lead) + exponent;
-  digits.erase(0, lead);
-  const long count = static_cast<long>(digits.size());
-  if (point <= 0) {
-    // All digits after the point, behind -point zeros.
-    if (static_cast<std::size_t>(-point) > keepFraction) return num;  // rounds to zero
-    num.fraction.assign(static_cast<std::size_t>(-point), '0');
-    num.fraction += digits;
-  } else if (point >= count) {
-    const std::size_t zeros = static_cast<std::size_t>(point - count);
-    if (digits.size() + zeros > keepInteger) {
-      // Only the rightmost keepInteger characters can show.
-      if (zeros >= keepInteger) {
-        num.integer.assign(keepInteger, '0');
-      } else {
-        num.integer = digits.substr(digits.size() - (keepInteger - zeros));
-        num.integer.append(zeros, '0');
-      }
-    } else {
-      num.integer = digits;
-      num.integer.append(zeros, '0');
+  // Leading zeros dropped; those after the point move the point.
+  while (!f.head.empty() && f.head.front() == '0') f.head.remove_prefix(1);
+  long point = static_cast<long>(f.head.size());
+  if (f.head.empty()) {
+    while (!f.tail.empty() && f.tail.front() == '0') {
+      f.tail.remove_prefix(1);
+      --point;
     }
-  } else {
-    num.integer = digits.substr(0, static_cast<std::size_t>(point));
-    num.fraction = digits.substr(static_cast<std::size_t>(point));
-    if (num.integer.size() > keepInteger) {
-      num.integer.erase(0, num.integer.size() - keepInteger);
-    }
+    if (f.tail.empty()) return f;  // zero, its sign kept
   }
-  if (num.fraction.size() > keepFraction) num.fraction.resize(keepFraction);
-  return num;
+  f.point = point + exponent;
+  return f;
 }
 
-// Adds one to a digit string; true when the carry runs out of its left end.
-bool Increment(std::string& digits) {
-  for (std::size_t k = digits.size(); k-- > 0;) {
-    if (digits[k] == '9') {
-      digits[k] = '0';
-    } else {
-      ++digits[k];
+// The text of the number in the mask, built from the right into the field: decimals
+// rounded on the first dropped digit, the point, the integer digits with their
+// separators, "$", the sign; a text wider than the field shows "%" and its rightmost
+// characters.
+std::string Format(const Figures& f, const Mask& m, std::size_t width) {
+  std::string out(width, m.stars ? '*' : ' ');
+  std::size_t placed = 0;
+  // False when c does not fit: the field then shows its overflow.
+  auto put = [&](char c) {
+    if (placed == width) {
+      out[0] = '%';
       return false;
     }
+    out[width - 1 - placed++] = c;
+    return true;
+  };
+  const long d = static_cast<long>(m.decimals);
+  bool carry = f.At(f.point + d) >= '5';
+  for (long j = d - 1; j >= 0; --j) {
+    char c = f.At(f.point + j);
+    if (carry) {
+      carry = c == '9';
+      c = carry ? '0' : static_cast<char>(c + 1);
+    }
+    if (!put(c)) return out;
   }
-  return true;
+  if (m.point && !put('.')) return out;
+  int inGroup = 0;
+  auto putDigit = [&](char c) {
+    if (m.separators && inGroup == 3) {
+      if (!put(',')) return false;
+      inGroup = 0;
+    }
+    ++inGroup;
+    return put(c);
+  };
+  for (long i = f.point - 1; i >= 0; --i) {
+    char c = f.At(i);
+    if (carry) {
+      carry = c == '9';
+      c = carry ? '0' : static_cast<char>(c + 1);
+    }
+    if (!putDigit(c)) return out;
+  }
+  if (carry) {
+    if (!putDigit('1')) return out;
+  } else if (f.point <= 0 && m.integerPositions) {
+    if (!putDigit('0')) return out;
+  }
+  if (m.dollar && !put('$')) return out;
+  if (f.negative) {
+    put('-');
+  } else if (m.plus) {
+    put('+');
+  }
+  return out;
+}
+
+template <class T>
+std::string FormatValue(T value, std::string_view mask) {
+  Mask m;
+  if (!ParseMask(mask, m) || mask.empty()) return std::string();
+  const NumberDigits n = DigitsOf(value);
+  Figures f;
+  f.negative = n.negative;
+  f.head = std::string_view(n.digits, static_cast<std::size_t>(n.count));
+  f.point = n.count == 0 ? 0 : n.exponent + 1;
+  return Format(f, m, mask.size());
 }
 
 }  // namespace
 
 std::string FormatMask(std::string_view numberText, std::string_view mask) {
   Mask m;
-  if (!ParseMask(mask, m)) return std::string();
-  const std::size_t width = mask.size();
-  if (width == 0) return std::string();
-
-  Number num = ParseNumber(numberText, width + 2, m.decimals + 1);
-
-  // Decimals: cut to d places, rounding up on a first dropped digit of 5 or more.
-  std::string fraction = num.fraction;
-  if (fraction.size() > m.decimals) {
-    const bool roundUp = fraction[m.decimals] >= '5';
-    fraction.resize(m.decimals);
-    if (roundUp && Increment(fraction)) {
-      if (Increment(num.integer)) num.integer.insert(num.integer.begin(), '1');
-    }
-  } else {
-    fraction.append(m.decimals - fraction.size(), '0');
-  }
-  std::string integer = num.integer;
-  if (integer.empty() && m.integerPositions) integer = "0";
-
-  std::string body;
-  if (m.separators && integer.size() > 3) {
-    const std::size_t first = integer.size() % 3 == 0 ? 3 : integer.size() % 3;
-    body.append(integer, 0, first);
-    for (std::size_t k = first; k < integer.size(); k += 3) {
-      body += ',';
-      body.append(integer, k, 3);
-    }
-  } else {
-    body = integer;
-  }
-  if (m.point) body += '.';
-  body += fraction;
-
-  std::string head;
-  if (num.negative) {
-    head = "-";
-  } else if (m.plus) {
-    head = "+";
-  }
-  if (m.dollar) head += '$';
-  std::string text = head + body;
-
-  if (text.size() > width) {
-    return "%" + text.substr(text.size() - (width - 1));
-  }
-  return std::string(width - text.size(), m.stars ? '*' : ' ') + text;
+  if (!ParseMask(mask, m) || mask.empty()) return std::string();
+  return Format(ParseFigures(numberText), m, mask.size());
 }
 
-std::string FormatMask(float value, std::string_view mask) {
-  return FormatMask(NumberText(value), mask);
-}
+std::string FormatMask(float value, std::string_view mask) { return FormatValue(value, mask); }
 
-std::string FormatMask(double value, std::string_view mask) {
-  return FormatMask(NumberText(value), mask);
-}
+std::string FormatMask(double value, std::string_view mask) { return FormatValue(value, mask); }
 
 }  // namespace kalmira::console

@@ -66,81 +66,127 @@ Digits ExactDigits(T magnitude) {
   return SplitScientific(buf, r.ptr);
 }
 
-// The shortest digits that read back as the value, when there are at most precision of
-// them; otherwise the value rounded to precision digits, a 5 in the first dropped place
-// of the exact decimal expansion rounding up.
+// The value rounded to precision digits, a 5 in the first dropped place of the exact
+// decimal expansion rounding up, for the values whose shortest digits say nothing about
+// it: those whose shortest digits are one more than precision and end in that 5.
 template <class T>
-Digits RoundedDigits(T magnitude, int precision) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
-  Digits d = SplitScientific(buf, r.ptr);
-  if (static_cast<int>(d.digits.size()) <= precision) return d;
+Digits HalfwayRounded(T magnitude, int precision) {
   const auto keep = static_cast<std::size_t>(precision);
+  char buf[64];
   // Rounding to the nearest (what to_chars does) and rounding a dropped 5 up differ only
   // when the value lies exactly halfway, and then its rounding to one digit more ends in
   // that 5 exactly; only such values need the exact expansion.
-  r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, precision);
+  auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, precision);
   const Digits probe = SplitScientific(buf, r.ptr);
   if (probe.digits.size() == keep + 1 && probe.digits.back() == '5') {
-    d = ExactDigits(magnitude);
+    Digits d = ExactDigits(magnitude);
     const bool up = d.digits.size() > keep && d.digits[keep] >= '5';
     if (d.digits.size() > keep) d.digits.resize(keep);
     if (up) RoundUp(d);
     while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
-  } else {
-    r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, precision - 1);
-    d = SplitScientific(buf, r.ptr);
+    return d;
   }
-  // The rounded value must read back as a finite number of the type; next to the top of
-  // the range it may not (the largest double rounds up past it), so cut the digits
-  // instead of rounding them, one digit shorter.
-  if (d.exponent > 0) {
+  r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, precision - 1);
+  return SplitScientific(buf, r.ptr);
+}
+
+// The shortest digits that read back as the value, when there are at most precision of
+// them; otherwise the value rounded to precision digits, a 5 in the first dropped place
+// of the exact decimal expansion rounding up.
+//
+// The shortest digits S are the ones nearest the value among the shortest that read
+// back, so no number of as many digits lies between S and the value. Rounding S then
+// gives what rounding the value gives: every point where the rounding to precision
+// digits changes has precision + 1 digits ending in 5, and none lies between them. When
+// S is itself such a point, only the exact value can tell.
+template <class T>
+NumberDigits Rounded(T magnitude, int precision) {
+  NumberDigits out;
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+  char digits[32];
+  int k = 0;
+  const char* p = buf;
+  for (; p != r.ptr && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits[k++] = *p;
+  if (p != r.ptr) std::from_chars(p[1] == '+' ? p + 2 : p + 1, r.ptr, out.exponent);
+  while (k > 1 && digits[k - 1] == '0') --k;
+  if (k <= precision) {
+    std::copy(digits, digits + k, out.digits);
+    out.count = k;
+    return out;
+  }
+  Digits d;
+  if (k == precision + 1 && digits[precision] == '5') {
+    d = HalfwayRounded(magnitude, precision);
+  } else {
+    const bool up = digits[precision] >= '5';
+    d.digits.assign(digits, static_cast<std::size_t>(precision));
+    d.exponent = out.exponent;
+    if (up) RoundUp(d);
+    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  }
+  // The rounded value must read back as a finite number of the type; at the top of the
+  // range it may not (the largest double rounds up past it), so cut the digits instead
+  // of rounding them, one digit shorter. Below the largest power of ten of the type
+  // every rounded value reads back.
+  if (d.exponent >= std::numeric_limits<T>::max_exponent10) {
     std::string text = d.digits.substr(0, 1) + "." + d.digits.substr(1) + "e" +
                        std::to_string(d.exponent);
     T back{};
     const auto rb = std::from_chars(text.data(), text.data() + text.size(), back);
     if (rb.ec == std::errc::result_out_of_range) {
       d = ExactDigits(magnitude);
-      d.digits.resize(std::min(d.digits.size(), keep - 1));
+      d.digits.resize(std::min(d.digits.size(), static_cast<std::size_t>(precision) - 1));
       while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
     }
   }
-  return d;
+  std::copy(d.digits.begin(), d.digits.end(), out.digits);
+  out.count = static_cast<int>(d.digits.size());
+  out.exponent = d.exponent;
+  return out;
 }
 
 template <class T>
-std::string Write(T value, int precision, char letter) {
-  if (std::isnan(value)) return " 0";
+NumberDigits DigitsOfValue(T value, int precision) {
+  if (std::isnan(value)) return NumberDigits{};
   if (std::isinf(value)) {
     value = value < 0 ? std::numeric_limits<T>::lowest() : std::numeric_limits<T>::max();
   }
-  if (value == 0) return " 0";  // negative zero included
-  std::string text(1, value < 0 ? '-' : ' ');
-  Digits d = RoundedDigits(std::fabs(value), precision);
-  const int k = static_cast<int>(d.digits.size());
+  if (value == 0) return NumberDigits{};  // negative zero included
+  NumberDigits d = Rounded(std::fabs(value), precision);
+  d.negative = value < 0;
+  return d;
+}
+
+std::string Write(const NumberDigits& d, int precision, char letter) {
+  if (d.count == 0) return " 0";
+  std::string text(1, d.negative ? '-' : ' ');
+  const int k = d.count;
   const int e = d.exponent;
+  const char* digits = d.digits;
   const bool fixed = e >= 0 ? e + 1 <= precision : (-e - 1) + k <= precision;
   if (fixed) {
     if (e >= 0) {
       if (k <= e + 1) {
-        text += d.digits;
+        text.append(digits, static_cast<std::size_t>(k));
         text.append(static_cast<std::size_t>(e + 1 - k), '0');
       } else {
-        text.append(d.digits, 0, static_cast<std::size_t>(e + 1));
+        text.append(digits, static_cast<std::size_t>(e + 1));
         text += '.';
-        text.append(d.digits, static_cast<std::size_t>(e + 1));
+        text.append(digits + e + 1, static_cast<std::size_t>(k - e - 1));
       }
     } else {
       text += '.';
       text.append(static_cast<std::size_t>(-e - 1), '0');
-      text += d.digits;
+      text.append(digits, static_cast<std::size_t>(k));
     }
     return text;
   }
-  text += d.digits[0];
+  text += digits[0];
   if (k > 1) {
     text += '.';
-    text.append(d.digits, 1);
+    text.append(digits + 1, static_cast<std::size_t>(k - 1));
   }
   text += letter;
   text += e < 0 ? '-' : '+';
@@ -152,8 +198,11 @@ std::string Write(T value, int precision, char letter) {
 
 }  // namespace
 
-std::string NumberText(float value) { return Write(value, 7, 'E'); }
-std::string NumberText(double value) { return Write(value, 16, 'D'); }
+NumberDigits DigitsOf(float value) { return DigitsOfValue(value, 7); }
+NumberDigits DigitsOf(double value) { return DigitsOfValue(value, 16); }
+
+std::string NumberText(float value) { return Write(DigitsOf(value), 7, 'E'); }
+std::string NumberText(double value) { return Write(DigitsOf(value), 16, 'D'); }
 
 std::string TrimmedNumberText(float value) {
   std::string t = NumberText(value);

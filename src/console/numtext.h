@@ -16,6 +16,18 @@ namespace kalmira::console {
 std::string NumberText(float value);
 std::string NumberText(double value);
 
+// What a number text holds, before it is written: the sign, the significant digits
+// without trailing zeros (none for zero and NaN) and the decimal exponent of the first,
+// value = d1.d2d3... x 10^exponent.
+struct NumberDigits {
+  bool negative = false;
+  int count = 0;
+  int exponent = 0;
+  char digits[16];
+};
+NumberDigits DigitsOf(float value);
+NumberDigits DigitsOf(double value);
+
 // Number text without its leading blank (a "-" stays).
 std::string TrimmedNumberText(float value);
 std::string TrimmedNumberText(double value);
