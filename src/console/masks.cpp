@@ -1,5 +1,7 @@
 #include "console/masks.h"
 
+#include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "console/numtext.h"
@@ -195,6 +197,21 @@ template <class T>
 std::string FormatValue(T value, std::string_view mask) {
   Mask m;
   if (!ParseMask(mask, m) || mask.empty()) return std::string();
+  // Most values need only their digits down to the first dropped place.
+  const int places = static_cast<int>(m.decimals) + 1;
+  bool negative = false;
+  std::uint64_t whole = 0;
+  if (m.decimals < 17 && ScaledNumberText(value, places, negative, whole)) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+    Figures f;
+    f.negative = negative;
+    if (whole != 0) {
+      f.head = std::string_view(digits, static_cast<std::size_t>(end - digits));
+      f.point = static_cast<long>(f.head.size()) - places;
+    }
+    return Format(f, m, mask.size());
+  }
   const NumberDigits n = DigitsOf(value);
   Figures f;
   f.negative = n.negative;

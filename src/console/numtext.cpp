@@ -1,6 +1,7 @@
 #include "console/numtext.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -196,7 +197,85 @@ std::string Write(const NumberDigits& d, int precision, char letter) {
   return text;
 }
 
+// value = m x 2^-k exactly, so value x 10^places = m x 10^places / 2^k: its whole part
+// w and how far the value lies below the next whole number, in 128-bit integers. With
+// T = w and T' = w + 1 at that scale, the text lies in [T, T'] and is T' only if T' is
+// what the text says of the value:
+// - the text cannot fall below T: T has fewer digits than the precision, and below the
+//   limit on w two texts of that few digits lie further apart than the values that
+//   read back as this one;
+// - it is T' when T' reads back as the value (the shortest text is then T');
+// - it is below T' when T' is further from the value than both half its last place
+//   and half a unit in the precision-th digit (the two texts it could be);
+// - in between only the text can tell.
+template <class T, class Bits>
+bool Scaled(T value, int places, int precision, std::uint64_t limit, bool& negative, std::uint64_t& whole) {
+  constexpr int kFraction = std::numeric_limits<T>::digits - 1;
+  constexpr int kBias = std::numeric_limits<T>::max_exponent - 1 + kFraction;
+  constexpr Bits kExponentMask = (Bits{1} << (sizeof(T) * 8 - 1 - kFraction)) - 1;
+  if (places < 0 || places > 17) return false;
+  const Bits bits = std::bit_cast<Bits>(value);
+  const Bits field = (bits >> kFraction) & kExponentMask;
+  if (field == kExponentMask) return false;  // infinity, NaN
+  Bits m = bits & ((Bits{1} << kFraction) - 1);
+  int k = kBias - 1;  // subnormal
+  if (field != 0) {
+    m |= Bits{1} << kFraction;
+    k = kBias - static_cast<int>(field);
+  }
+  if (k <= 0 || k > 120) return false;
+  static constexpr std::uint64_t kPowers[18] = {1ULL,
+                                                10ULL,
+                                                100ULL,
+                                                1000ULL,
+                                                10000ULL,
+                                                100000ULL,
+                                                1000000ULL,
+                                                10000000ULL,
+                                                100000000ULL,
+                                                1000000000ULL,
+                                                10000000000ULL,
+                                                100000000000ULL,
+                                                1000000000000ULL,
+                                                10000000000000ULL,
+                                                100000000000000ULL,
+                                                1000000000000000ULL,
+                                                10000000000000000ULL,
+                                                100000000000000000ULL};
+  using U128 = unsigned __int128;
+  const U128 p = static_cast<U128>(m) * kPowers[places];
+  const U128 one = static_cast<U128>(1) << k;
+  const U128 w = p >> k;
+  const U128 rem = p & (one - 1);
+  if (w >= limit) return false;
+  const U128 below = one - rem;  // T' - value, in units of 2^-k / 10^places
+  int wholeDigits = 1;
+  while (wholeDigits < 18 && w >= kPowers[wholeDigits]) ++wholeDigits;
+  // below > half a unit in the precision-th digit: below x 10^n > 2^(k - 1), n the
+  // digits after the value's first within the precision; the product fits for k < 78.
+  const std::uint64_t scale = kPowers[precision - wholeDigits];
+  const bool beyondDigit = k < 78 ? below * scale > (one >> 1) : below > (one >> 1) / scale;
+  const U128 halfPlace = kPowers[places];  // twice 'below' against it: half of 2^-k
+  if (2 * below > halfPlace && beyondDigit) {
+    whole = static_cast<std::uint64_t>(w);
+  } else if (2 * below < halfPlace) {
+    whole = static_cast<std::uint64_t>(w) + 1;
+  } else {
+    return false;
+  }
+  negative = value < 0;
+  return true;
+}
+
 }  // namespace
+
+bool ScaledNumberText(float value, int places, bool& negative, std::uint64_t& whole) {
+  return Scaled<float, std::uint32_t>(value, places, 7, 100000, negative, whole);
+}
+
+bool ScaledNumberText(double value, int places, bool& negative, std::uint64_t& whole) {
+  return Scaled<double, std::uint64_t>(value, places, 16, 100000000000000ULL, negative, whole);
+}
 
 NumberDigits DigitsOf(float value) { return DigitsOfValue(value, 7); }
 NumberDigits DigitsOf(double value) { return DigitsOfValue(value, 16); }

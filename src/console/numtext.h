@@ -8,6 +8,7 @@
 // Infinities give the largest finite value of their sign, NaN gives " 0".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,13 @@ struct NumberDigits {
 };
 NumberDigits DigitsOf(float value);
 NumberDigits DigitsOf(double value);
+
+// The value of the number text of value, times 10^places and cut to a whole number,
+// with the text's sign, found from the binary value without writing the text (places
+// 0 to 17). False when that cannot be told without the text's digits: far from 1, or
+// when the text's rounding could carry into the places kept.
+bool ScaledNumberText(float value, int places, bool& negative, std::uint64_t& whole);
+bool ScaledNumberText(double value, int places, bool& negative, std::uint64_t& whole);
 
 // Number text without its leading blank (a "-" stays).
 std::string TrimmedNumberText(float value);
