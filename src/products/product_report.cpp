@@ -102,7 +102,11 @@ struct DetailTexts {
 // quantity, "  USEDBY  " with the unit cost.
 constexpr std::size_t kItemHead = 25 + 2 + 8 + 2;
 std::string ItemText(const data::LineItem& it) {
-  return it.description + "  " + it.department + "  " + "  " + it.usedBy + "  " + FormatMask(it.unitCost, "$$###.####");
+  std::string text;
+  text.reserve(it.description.size() + it.department.size() + it.usedBy.size() + 18);
+  text.append(it.description).append("  ").append(it.department).append("    ").append(it.usedBy).append("  ");
+  text.append(FormatMask(it.unitCost, "$$###.####"));
+  return text;
 }
 
 // Where the lines of a detail page get their items: the unit cost of line i and the

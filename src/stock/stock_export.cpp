@@ -25,15 +25,17 @@ namespace so = data::stock_offsets;
 namespace bytes = data::bytes;
 
 // A text field in double quotes at its full width, a double quote inside it doubled;
-// a record that is not there reads blank.
-void Quoted(std::string& out, std::string_view rec, int offset, int width) {
+// a record that is not there reads blank. quotes: whether the record holds a double
+// quote anywhere (most hold none, and their fields need no search).
+void Quoted(std::string& out, std::string_view rec, int offset, int width, bool quotes) {
   out += '"';
   if (rec.size() < static_cast<std::size_t>(offset + width)) {
     out.append(static_cast<std::size_t>(width), ' ');
   } else {
     std::string_view text = rec.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(width));
-    for (std::size_t q; (q = text.find('"')) != std::string_view::npos; text.remove_prefix(q + 1))
-      out.append(text.substr(0, q + 1)).append(1, '"');
+    if (quotes)
+      for (std::size_t q; (q = text.find('"')) != std::string_view::npos; text.remove_prefix(q + 1))
+        out.append(text.substr(0, q + 1)).append(1, '"');
     out.append(text);
   }
   out += '"';
@@ -121,11 +123,12 @@ constexpr std::array<ExportField, 15> kFields{{
 }};
 
 void AppendLine(std::string& out, std::string_view rec, LineTexts& t) {
+  const bool quotes = rec.find('"') != std::string_view::npos;
   for (std::size_t i = 0; i < kFields.size(); ++i) {
     const ExportField& f = kFields[i];
     if (i > 0) out += ',';
     switch (f.as) {
-      case As::Text: Quoted(out, rec, f.offset, f.width); break;
+      case As::Text: Quoted(out, rec, f.offset, f.width, quotes); break;
       case As::Single: out += SingleText(rec, f.offset, t); break;
       case As::PurchaseCost: out += PurchaseCostText(rec); break;
       case As::UnitCost:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -69,10 +71,18 @@ std::string_view Field(std::string_view rec, int offset, int width) {
 
 constexpr std::array<int, 3> kNotes{so::INOTE1, so::INOTE2, so::INOTE3};
 
-// Most notes are all blanks: those are told by one comparison.
+// Most notes are all blanks: those are told eight bytes at a time.
 bool BlankNote(std::string_view note) {
-  static const std::string blanks(53, ' ');
-  return note == blanks || IsBlank(note) != 0;
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= note.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, note.data() + i, 8);
+    if (word != kBlanks) return IsBlank(note) != 0;
+  }
+  for (; i < note.size(); ++i)
+    if (note[i] != ' ') return IsBlank(note) != 0;
+  return true;
 }
 
 int NoteCount(std::string_view rec, bool notes) {
