@@ -110,38 +110,54 @@ NumberDigits Rounded(T magnitude, int precision) {
   const char* p = buf;
   for (; p != r.ptr && *p != 'e'; ++p)
     if (*p >= '0' && *p <= '9') digits[k++] = *p;
-  if (p != r.ptr) std::from_chars(p[1] == '+' ? p + 2 : p + 1, r.ptr, out.exponent);
+  if (p != r.ptr) {  // "e", a sign, two or three digits
+    const bool negative = p[1] == '-';
+    int e = 0;
+    for (p += 2; p != r.ptr; ++p) e = e * 10 + (*p - '0');
+    out.exponent = negative ? -e : e;
+  }
   while (k > 1 && digits[k - 1] == '0') --k;
   if (k <= precision) {
     std::copy(digits, digits + k, out.digits);
     out.count = k;
     return out;
   }
-  Digits d;
   if (k == precision + 1 && digits[precision] == '5') {
-    d = HalfwayRounded(magnitude, precision);
+    const Digits d = HalfwayRounded(magnitude, precision);
+    k = static_cast<int>(d.digits.size());
+    std::copy(d.digits.begin(), d.digits.end(), digits);
+    out.exponent = d.exponent;
   } else {
     const bool up = digits[precision] >= '5';
-    d.digits.assign(digits, static_cast<std::size_t>(precision));
-    d.exponent = out.exponent;
-    if (up) RoundUp(d);
-    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+    k = precision;
+    if (up) {
+      int j = k - 1;
+      for (; j >= 0 && digits[j] == '9'; --j) digits[j] = '0';
+      if (j >= 0) {
+        ++digits[j];
+      } else {
+        digits[0] = '1';
+        k = 1;
+        ++out.exponent;
+      }
+    }
+    while (k > 1 && digits[k - 1] == '0') --k;
   }
+  std::copy(digits, digits + k, out.digits);
+  out.count = k;
   // The rounded value must read back as a finite number of the type; at the top of the
   // range it may not (the largest double rounds up past it), so cut the digits instead
   // of rounding them, one digit shorter. Below the largest power of ten of the type
   // every rounded value reads back.
-  if (d.exponent >= std::numeric_limits<T>::max_exponent10) {
-    std::string text = d.digits.substr(0, 1) + "." + d.digits.substr(1) + "e" +
-                       std::to_string(d.exponent);
-    T back{};
-    const auto rb = std::from_chars(text.data(), text.data() + text.size(), back);
-    if (rb.ec == std::errc::result_out_of_range) {
-      d = ExactDigits(magnitude);
-      d.digits.resize(std::min(d.digits.size(), static_cast<std::size_t>(precision) - 1));
-      while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
-    }
-  }
+  if (out.exponent < std::numeric_limits<T>::max_exponent10) return out;
+  const std::string text = std::string(digits, 1) + "." + std::string(digits + 1, static_cast<std::size_t>(k - 1)) +
+                           "e" + std::to_string(out.exponent);
+  T back{};
+  const auto rb = std::from_chars(text.data(), text.data() + text.size(), back);
+  if (rb.ec != std::errc::result_out_of_range) return out;
+  Digits d = ExactDigits(magnitude);
+  d.digits.resize(std::min(d.digits.size(), static_cast<std::size_t>(precision) - 1));
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
   std::copy(d.digits.begin(), d.digits.end(), out.digits);
   out.count = static_cast<int>(d.digits.size());
   out.exponent = d.exponent;
