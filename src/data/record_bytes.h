@@ -38,6 +38,13 @@ inline double GetDouble(std::string_view b, std::size_t off) {
 inline std::int64_t GetI64(std::string_view b, std::size_t off) {
   return static_cast<std::int64_t>(GetU64(b, off));
 }
+// Asks the processor to bring the bytes into its cache ahead of their use: loops that
+// visit whole-file images in listing order rather than file order then wait less on
+// memory. It changes nothing else.
+inline void Prefetch(std::string_view b) {
+  for (std::size_t off = 0; off < b.size(); off += 64) __builtin_prefetch(b.data() + off);
+}
+
 // The width bytes of a text field as stored (blank padded); bytes missing at the end of
 // a short buffer read as blanks.
 inline std::string GetText(std::string_view b, std::size_t off, std::size_t width) {

@@ -14,7 +14,9 @@
 #include "data/catalogue_image.h"
 #include "data/product_cost.h"
 #include "data/product_file.h"
+#include "data/record_bytes.h"
 #include "data/record_scan.h"
+#include "data/stock_file.h"
 #include "data/settings.h"
 #include "forms/formedit.h"
 
@@ -259,6 +261,15 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
     highlighted = i;
     image.Product(n, p);
     if (o.detail) {
+      // The stock items of the page are asked for from memory all at once, not one
+      // line after the other.
+      for (std::size_t k = 0; k < p.MItem.size(); ++k) {
+        const std::int32_t item = p.MItem[k];
+        if (p.MSrc[k] != 1 || item <= 0 || static_cast<std::size_t>(item) >= stockTexts.size()) continue;
+        data::bytes::Prefetch(data::RecordAt(catalogue.stock, data::kStockRecordSize, item));
+        __builtin_prefetch(&stockTexts[static_cast<std::size_t>(item)]);
+        __builtin_prefetch(&unitCost[static_cast<std::size_t>(item)]);
+      }
       ok = PrintProductDetail(r, p, source, texts, o.notes);
     } else {
       ok = forms::PageCheck(r, NoteCount(p, o.notes) + 3, [&] { return PrintHeading(r, o.reportText); }) &&

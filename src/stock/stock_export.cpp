@@ -161,14 +161,16 @@ std::string StockExportText(const StockListing& listing) {
   std::string out;
   out.reserve(static_cast<std::size_t>(listing.shown) * 300);
   LineTexts t;
+  // Record n of the image; a record that is not in the file reads blank, as a record
+  // read would give it.
+  auto record = [&all](std::int32_t n) {
+    if (n < 1 || static_cast<std::size_t>(n) * data::kStockRecordSize > all.size()) return std::string_view();
+    return std::string_view(all).substr(static_cast<std::size_t>(n - 1) * data::kStockRecordSize,
+                                        data::kStockRecordSize);
+  };
   for (std::int32_t i = 1; i <= listing.shown; ++i) {
-    const std::int32_t n = EntryNumber(listing.Entry(i));
-    std::string_view rec;
-    // A record that is not in the file reads blank, as a record read would give it.
-    if (n >= 1 && static_cast<std::size_t>(n) * data::kStockRecordSize <= all.size())
-      rec = std::string_view(all).substr(static_cast<std::size_t>(n - 1) * data::kStockRecordSize,
-                                         data::kStockRecordSize);
-    AppendLine(out, rec, t);
+    if (i + 2 <= listing.shown) bytes::Prefetch(record(EntryNumber(listing.Entry(i + 2))));
+    AppendLine(out, record(EntryNumber(listing.Entry(i))), t);
   }
   return out;
 }

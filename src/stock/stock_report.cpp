@@ -240,6 +240,7 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
   ItemTexts texts;
   bool ok = forms::TopMargin(r) && PrintHeading(r, reportText);
   for (std::size_t k = 0; ok && k < chosen.size(); ++k) {
+    if (k + 2 < chosen.size()) bytes::Prefetch(records.Record(EntryNumber(listing.Entry(chosen[k + 2]))));
     listing.selected = chosen[k];
     const std::string_view rec = records.Record(EntryNumber(listing.Entry(chosen[k])));
     ok = forms::PageCheck(r, NoteCount(rec, notes) + 3, [&] { return PrintHeading(r, reportText); }) &&
