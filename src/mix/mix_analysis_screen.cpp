@@ -89,8 +89,9 @@ std::string AnalysisEntryLine(const data::AnalysedEntry& e, bool classified) {
 
 std::string AnalysisThresholdLine(const data::MixAnalysis& a) {
   if (!a.classified) return Fit("The quantities add up to 0: there are no shares or classes.", kWidth);
-  std::string line = "Popular from a share of " + Percent(a.popularityThreshold).substr(
-                                                      Percent(a.popularityThreshold).find_first_not_of(' '));
+  std::string share = Percent(a.popularityThreshold);
+  share.erase(0, share.find_first_not_of(' '));
+  std::string line = "Popular from a share of " + share;
   std::string margin = FormatMask(a.marginThreshold, "####,.###");
   margin.erase(0, margin.find_first_not_of(' '));
   line += "    High margin from " + margin;

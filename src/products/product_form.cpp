@@ -28,13 +28,13 @@ using forms::kText;
 constexpr double kHuge = 1.79769313486231e308;
 constexpr int kRecordLength = 318;
 
-struct Spec {
+struct FieldLayout {
   int position, row, left, right, type, decimals, protect, aux;
   double min, max;
   const char* name;
 };
 
-constexpr Spec kFields[kProductFormFields] = {
+constexpr FieldLayout kFields[kProductFormFields] = {
     {1, 8, 17, 41, kText, 0, 0, 0, 0, 0, "MDescrip"},
     {26, 9, 17, 24, kText, 0, 0, 0, 0, 0, "MDept"},
     {34, 11, 66, 75, kMoney, 2, 0, 0, 0, 9999.99, "CurrPrc"},
@@ -138,7 +138,7 @@ void StoreRecord(const Form& form, data::ProductRecord& r, std::int32_t number) 
 
 void BuildProductForm(forms::FieldTable& fields, forms::FormText& texts) {
   fields.assign(1, forms::MakePageHeader(kProductFormFields, kRecordLength));
-  for (const Spec& s : kFields) {
+  for (const FieldLayout& s : kFields) {
     forms::FieldDef f = forms::MakeField(s.position, s.row, s.left, s.right, 0, s.type, s.name,
                                          s.decimals, s.min, s.max);
     f.Protected = static_cast<std::int16_t>(s.protect);

@@ -195,7 +195,7 @@ TEST_F(MixE2E, AnalyseRefusesAMissingOrDamagedFileWithOneLine) {
   } cases[] = {
       {"--analyse NONE.MMX", "kalmira: NONE.MMX: no such mix file in the data folder\n"},
       {"--analyse BROKEN.MMX", "kalmira: BROKEN.MMX: damaged: 36 bytes is no whole number of 33-byte records\n"},
-      {"--analyse NAN.MMX", "kalmira: NAN.MMX: damaged: record 1 holds a quantity that is no number\n"},
+      {"--analyse NAN.MMX", "kalmira: NAN.MMX: damaged: entry 1 holds a quantity that is no number\n"},
       {"--analyse ../SPRING.MMX", "kalmira: ../SPRING.MMX: not a file name of the data folder\n"},
   };
   for (const auto& c : cases) {
