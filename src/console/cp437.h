@@ -69,6 +69,23 @@ inline std::string ToUtf8(unsigned char c) {
   return s;
 }
 
+// Text of the data files (code page 437) as UTF-8 for output outside the screen:
+// standard output, standard error, CSV files. Every byte becomes the glyph the screen
+// shows for it, so control bytes never reach a terminal or a file raw; only the line
+// ends (LF and CR) stay as they are.
+inline std::string TextToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (unsigned char c : text) {
+    if (c == '\n' || c == '\r' || (c >= 0x20 && c < 0x7F)) {
+      out += static_cast<char>(c);
+    } else {
+      AppendUtf8(out, kGlyph[c]);
+    }
+  }
+  return out;
+}
+
 // The CP437 byte showing glyph c, or -1 when the code page has none. Plain ASCII
 // 32..126 maps to itself; the control glyphs map to their codes 1..31 and 127.
 inline int FromUnicode(char32_t c) {
