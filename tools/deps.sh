@@ -28,6 +28,7 @@ check() {
     # Without pkg-config the libraries cannot be looked for: they count as missing.
     need "pkg-config" pkg-config
     need "the ncursesw development files" libncurses-dev
+    need "the cairo development files" libcairo2-dev
     if [ $want_tests -eq 1 ]; then
       need "GoogleTest" googletest libgtest-dev
       need "libvterm and its development files" libvterm-dev
@@ -35,9 +36,15 @@ check() {
     return 0
   fi
   pkg-config --exists ncursesw || need "the ncursesw development files" libncurses-dev
+  pkg-config --exists cairo || need "the cairo development files" libcairo2-dev
+  # The monospace font of the PDF printouts and the charts.
+  [ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] || need "the DejaVu fonts" fonts-dejavu-core
   if [ $want_tests -eq 1 ]; then
     pkg-config --exists gtest gtest_main || need "GoogleTest" googletest libgtest-dev
     pkg-config --exists vterm || need "libvterm and its development files" libvterm-dev
+    # The tests read PDF printouts back (pdftotext, pdftoppm) and parse CSV with Python.
+    have pdftotext || need "poppler's PDF tools" poppler-utils
+    have python3 || need "Python 3" python3
   fi
 }
 
