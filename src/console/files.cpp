@@ -543,17 +543,16 @@ std::int64_t DiskFree(std::string_view drive) {
 
 namespace kalmira::console {
 
-bool ReplaceFile(std::string_view name, std::string_view contents) {
-  if (!UsableName(name)) return false;
-  const auto existing = Resolve(name);
-  struct stat st;
-  const bool hadFile = existing && RegularFile(*existing, &st);
-  if (hadFile && ReadOnly(st)) return false;
-  const std::string target = existing ? *existing : std::string(name);
+namespace {
 
-  char temp[] = ".kalmira-new-XXXXXX";
-  const int fd = ::mkstemp(temp);
-  if (fd < 0) return false;
+// Writes contents to a new file in folder ("" for the current one, else ending in "/")
+// and renames it over target once complete and synced; keeps the old file's permissions
+// (st, when hadFile). On failure the new file is removed and LastFileError says why.
+bool WriteNewAndRename(const std::string& folder, const std::string& target, bool hadFile,
+                       const struct stat& st, std::string_view contents) {
+  std::string temp = folder + ".kalmira-new-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return Fail();
   mode_t mode = 0666;
   if (hadFile) {
     mode = st.st_mode & 07777;
@@ -565,10 +564,10 @@ bool ReplaceFile(std::string_view name, std::string_view contents) {
   const int handle = NewHandle(fd);
   if (handle == kNoFile) {
     ::close(fd);
-    ::unlink(temp);
-    return false;
+    ::unlink(temp.c_str());
+    return Fail(EMFILE);
   }
-  bool ok = ::fchmod(fd, mode) == 0;
+  bool ok = ::fchmod(fd, mode) == 0 || Fail();
   constexpr std::size_t kChunk = 1 << 30;
   for (std::size_t done = 0; ok && done < contents.size(); done += kChunk) {
     const int n = static_cast<int>(std::min(kChunk, contents.size() - done));
@@ -576,9 +575,32 @@ bool ReplaceFile(std::string_view name, std::string_view contents) {
   }
   ok = ok && SyncFile(handle);
   CloseFile(handle);
-  ok = ok && ::rename(temp, target.c_str()) == 0;
-  if (!ok) ::unlink(temp);
+  ok = ok && (::rename(temp.c_str(), target.c_str()) == 0 || Fail());
+  if (!ok) ::unlink(temp.c_str());
   return ok;
+}
+
+}  // namespace
+
+bool ReplaceFile(std::string_view name, std::string_view contents) {
+  if (!UsableName(name)) return false;
+  const auto existing = Resolve(name);
+  struct stat st;
+  const bool hadFile = existing && RegularFile(*existing, &st);
+  if (hadFile && ReadOnly(st)) return false;
+  return WriteNewAndRename("", existing ? *existing : std::string(name), hadFile, st, contents);
+}
+
+bool ReplaceFileAtPath(const std::string& path, std::string_view contents) {
+  if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos) return Fail(EINVAL);
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  struct stat st;
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR);
+  if (exists && !S_ISREG(st.st_mode)) return Fail(EINVAL);
+  if (exists && ReadOnly(st)) return Fail(EACCES);
+  return WriteNewAndRename(folder, path, exists, st, contents);
 }
 
 }  // namespace kalmira::console

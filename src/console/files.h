@@ -136,4 +136,9 @@ namespace kalmira::console {
 // a failure (a full disk, a read-only file) leaves the old file exactly as it was.
 bool ReplaceFile(std::string_view name, std::string_view contents);
 
+// The same for a file anywhere the user names (a path): the new file is made in the
+// path's own folder. A folder, a device or a read-only file is refused; on failure
+// LastFileError says why.
+bool ReplaceFileAtPath(const std::string& path, std::string_view contents);
+
 }  // namespace kalmira::console

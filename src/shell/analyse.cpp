@@ -2,17 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "console/cp437.h"
 #include "console/files.h"
 #include "data/mix_analysis.h"
 #include "data/mix_file.h"
 #include "data/product_file.h"
 #include "data/record_file.h"
+#include "mix/mix_chart.h"
 #include "mix/mix_screen.h"
 
 namespace kalmira::shell {
 
-int AnalyseMixCommand(std::string_view typed, std::string& csv, std::string& error) {
+int AnalyseMixCommand(std::string_view typed, std::string& csv, std::string& error,
+                      const std::string& chartPath) {
+  const mix::ChartFormat chartFormat = mix::ChartFormatOf(chartPath);
+  if (!chartPath.empty() && chartFormat == mix::ChartFormat::None) {
+    error = cp437::TextToUtf8(chartPath) + ": a chart's name ends in .svg, .pdf or .png";
+    return 1;
+  }
   std::string name(typed);
   if (name.find('.') == std::string::npos) name += data::kMixExtension;
   auto fail = [&](const std::string& why) {
@@ -47,7 +56,19 @@ int AnalyseMixCommand(std::string_view typed, std::string& csv, std::string& err
   if (noNumber != entries.end())
     return fail("damaged: entry " + std::to_string(noNumber - entries.begin() + 1) +
                 " holds a quantity that is no number");
-  csv = data::MixAnalysisCsv(data::AnalyseMix(data::MixFiguresOf(entries, session.products)));
+  const data::MixAnalysis analysis = data::AnalyseMix(data::MixFiguresOf(entries, session.products));
+  if (!chartPath.empty()) {
+    const std::string chart = mix::MixChartDocument(chartFormat, analysis, session.fileName);
+    if (chart.empty()) {
+      error = cp437::TextToUtf8(chartPath) + ": the chart could not be drawn";
+      return 1;
+    }
+    if (!console::ReplaceFileAtPath(chartPath, chart)) {
+      error = cp437::TextToUtf8(chartPath) + ": cannot be written: " + std::strerror(console::LastFileError());
+      return 1;
+    }
+  }
+  csv = data::MixAnalysisCsv(analysis);
   return 0;
 }
 

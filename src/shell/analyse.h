@@ -8,7 +8,9 @@
 namespace kalmira::shell {
 
 // Fills csv with the analysis and returns 0, or fills error with one line saying why the
-// file cannot be analysed and returns 1. Nothing is written to any file.
-int AnalyseMixCommand(std::string_view name, std::string& csv, std::string& error);
+// file cannot be analysed and returns 1. With a chart path (ending in .svg, .pdf or
+// .png) the chart is written there too, whole or not at all; nothing else is written.
+int AnalyseMixCommand(std::string_view name, std::string& csv, std::string& error,
+                      const std::string& chartPath = {});
 
 }  // namespace kalmira::shell

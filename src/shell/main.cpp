@@ -15,7 +15,7 @@ namespace {
 void PrintHelp() {
   std::puts(
       "Usage: kalmira [/B]\n"
-      "       kalmira --analyse NAME.MMX\n"
+      "       kalmira --analyse NAME.MMX [--chart FILE.svg|.pdf|.png]\n"
       "\n"
       "KALMIRA, product costing for flower shops. Works on the data files of the current\n"
       "directory (STOCK.DAT, ARRNG.DAT, PROD.DAT, SETUP.DAT, *.MMX) in an 80x25 terminal.\n"
@@ -24,7 +24,8 @@ void PrintHelp() {
       "  --analyse NAME.MMX\n"
       "             print the menu-engineering analysis of a product mix file of the\n"
       "             current directory as CSV on standard output (the F7 window of the\n"
-      "             product mix screen shows the same)\n"
+      "             product mix screen shows the same); with --chart also writes the\n"
+      "             menu-engineering chart to FILE (SVG, PDF or PNG by its ending)\n"
       "  --help     show this text\n"
       "  --version  show the version\n"
       "\n"
@@ -44,9 +45,10 @@ int main(int argc, char** argv) {
     std::printf("kalmira %s\n", KALMIRA_VERSION);
     return 0;
   }
-  if (argc == 3 && std::strcmp(argv[1], "--analyse") == 0) {
+  if ((argc == 3 || (argc == 5 && std::strcmp(argv[3], "--chart") == 0)) &&
+      std::strcmp(argv[1], "--analyse") == 0) {
     std::string csv, error;
-    const int status = kalmira::shell::AnalyseMixCommand(argv[2], csv, error);
+    const int status = kalmira::shell::AnalyseMixCommand(argv[2], csv, error, argc == 5 ? argv[4] : "");
     if (status != 0) {
       std::fprintf(stderr, "kalmira: %s\n", error.c_str());
       return status;
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (argc >= 2 && std::strcmp(argv[1], "--analyse") == 0) {
-    std::fputs("kalmira: --analyse takes one mix file name (kalmira --analyse NAME.MMX)\n", stderr);
+    std::fputs("kalmira: --analyse takes one mix file name (kalmira --analyse NAME.MMX [--chart FILE])\n", stderr);
     return 1;
   }
   std::string tail;
