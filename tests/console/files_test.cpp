@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -282,6 +283,37 @@ TEST(Files, DiskFree) {
   EXPECT_GT(DiskFree("A:"), 0);
   EXPECT_EQ(DiskFree("1"), 0);
   EXPECT_EQ(DiskFree(std::string(1, '\0')), 0);
+}
+
+
+TEST(ReplaceFileAtPath, ReplacesAFileInAnotherFolderWholeOrNotAtAll) {
+  TempDirectory dir;
+  fs::create_directory("out");
+  dir.Write("out/chart.svg", "old chart");
+  ASSERT_EQ(::chmod("out/chart.svg", 0640), 0);
+  ASSERT_TRUE(ReplaceFileAtPath((dir.Path() / "out/chart.svg").string(), "new chart"));
+  EXPECT_EQ(dir.Read("out/chart.svg"), "new chart");
+  EXPECT_EQ(fs::status("out/chart.svg").permissions() & fs::perms::all, fs::perms(0640));
+
+  // A write that fails half-way leaves the old file and no new one beside it.
+  InjectFileFault({FileCall::Write, 1, FileFault::ShortCount, true});
+  EXPECT_FALSE(ReplaceFileAtPath("out/chart.svg", std::string(100000, 'x')));
+  ClearFileFaults();
+  EXPECT_EQ(dir.Read("out/chart.svg"), "new chart");
+  EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator{}), 1);
+
+  const struct {
+    const char* path;
+    int error;
+  } refused[] = {{"out", EISDIR}, {"out/", EINVAL}, {"missing/chart.svg", ENOENT}, {"/dev/null", EINVAL}};
+  for (const auto& r : refused) {
+    EXPECT_FALSE(ReplaceFileAtPath(r.path, "x")) << r.path;
+    EXPECT_EQ(LastFileError(), r.error) << r.path;
+  }
+  ASSERT_EQ(::chmod("out/chart.svg", 0444), 0);
+  EXPECT_FALSE(ReplaceFileAtPath("out/chart.svg", "x"));
+  EXPECT_EQ(LastFileError(), EACCES);
+  EXPECT_EQ(dir.Read("out/chart.svg"), "new chart");
 }
 
 }  // namespace

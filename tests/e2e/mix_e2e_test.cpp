@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <string>
 
@@ -204,6 +205,49 @@ TEST_F(MixE2E, AnalyseRefusesAMissingOrDamagedFileWithOneLine) {
     EXPECT_EQ(err, c.says) << c.args;
     EXPECT_EQ(out, "") << c.args;
   }
+}
+
+
+TEST_F(MixE2E, AnalyseWithAChartWritesTheChartWholeBesideTheSameCsv) {
+  WriteFile(dir + "/SPRING.MMX", MixRecord("Vase of tulips", 3, 1) + MixRecord("Bowl of roses", 2, 2));
+  std::string csv, out, err;
+  ASSERT_EQ(RunIn(dir, "--analyse SPRING.MMX", csv, err), 0) << err;
+  ASSERT_EQ(::mkdir((dir + "/charts").c_str(), 0755), 0);
+  WriteFile(dir + "/charts/spring.svg", "an older chart");
+  for (const char* name : {"charts/spring.svg", "spring.PDF", "spring.png"}) {
+    ASSERT_EQ(RunIn(dir, std::string("--analyse SPRING.MMX --chart ") + name, out, err), 0) << name << err;
+    EXPECT_EQ(err, "") << name;
+    EXPECT_EQ(out, csv) << name;
+  }
+  EXPECT_EQ(ReadFile(dir + "/charts/spring.svg").substr(0, 5), "<?xml");
+  EXPECT_EQ(ReadFile(dir + "/spring.PDF").substr(0, 5), "%PDF-");
+  EXPECT_EQ(ReadFile(dir + "/spring.png").substr(1, 3), "PNG");
+  EXPECT_NE(std::system(("ls -A '" + dir + "' '" + dir + "/charts' | grep -q kalmira-new").c_str()), 0)
+      << "no new file left behind";
+}
+
+TEST_F(MixE2E, AChartThatCannotBeWrittenIsOneLineAndStatusOneWithNothingOnStandardOutput) {
+  WriteFile(dir + "/SPRING.MMX", MixRecord("Vase of tulips", 3, 1));
+  WriteFile(dir + "/old.svg", "kept");
+  ASSERT_EQ(::chmod((dir + "/old.svg").c_str(), 0444), 0);
+  ASSERT_EQ(::mkdir((dir + "/folder.svg").c_str(), 0755), 0);
+  const struct {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"--analyse SPRING.MMX --chart nowhere/c.svg", "kalmira: nowhere/c.svg: cannot be written: No such file or directory\n"},
+      {"--analyse SPRING.MMX --chart old.svg", "kalmira: old.svg: cannot be written: Permission denied\n"},
+      {"--analyse SPRING.MMX --chart folder.svg", "kalmira: folder.svg: cannot be written: Is a directory\n"},
+      {"--analyse SPRING.MMX --chart chart.jpg", "kalmira: chart.jpg: a chart's name ends in .svg, .pdf or .png\n"},
+      {"--analyse SPRING.MMX --chart", "kalmira: --analyse takes one mix file name (kalmira --analyse NAME.MMX [--chart FILE])\n"},
+  };
+  for (const auto& c : cases) {
+    std::string out, err;
+    EXPECT_EQ(RunIn(dir, c.args, out, err), 1) << c.args;
+    EXPECT_EQ(err, c.says) << c.args;
+    EXPECT_EQ(out, "") << c.args;
+  }
+  EXPECT_EQ(ReadFile(dir + "/old.svg"), "kept");
 }
 
 }  // namespace
