@@ -25,6 +25,7 @@ namespace {
 constexpr double kBoxHeight = 1.2;
 constexpr double kAscent = 0.93;
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+constexpr double kLargestMargin = 1e12;
 
 struct ClassColours {
   ChartColour point, tint, name;
@@ -212,7 +213,9 @@ MixChartLayout LayOutMixChart(const MixAnalysis& a, std::string_view title, doub
   for (int i = 0; i < static_cast<int>(a.entries.size()); ++i) {
     const auto& e = a.entries[i];
     if (!a.classified) break;
-    if (!std::isfinite(e.share) || !std::isfinite(e.margin)) {
+    // A margin no number, or beyond any price (a blank price read as the most negative
+    // number), would leave no room for the others: such an entry is not drawn.
+    if (!std::isfinite(e.share) || !(std::fabs(e.margin) < kLargestMargin)) {
       ++out.pointsLeftOut;
       continue;
     }
@@ -223,7 +226,7 @@ MixChartLayout LayOutMixChart(const MixAnalysis& a, std::string_view title, doub
     yhi = any ? std::max(yhi, e.margin) : e.margin;
     any = true;
   }
-  if (a.classified && std::isfinite(a.marginThreshold)) {
+  if (a.classified && std::fabs(a.marginThreshold) < kLargestMargin) {
     ylo = any ? std::min(ylo, a.marginThreshold) : a.marginThreshold;
     yhi = any ? std::max(yhi, a.marginThreshold) : a.marginThreshold;
   }
@@ -262,7 +265,10 @@ MixChartLayout LayOutMixChart(const MixAnalysis& a, std::string_view title, doub
 
   if (a.classified) {
     out.thresholdX = X(a.popularityThreshold);
-    out.thresholdY = std::isfinite(a.marginThreshold) ? Y(a.marginThreshold) : plot.y + plot.h / 2;
+    // An average beyond the drawn range (one entry without a price) lies past an edge.
+    out.thresholdY = std::fabs(a.marginThreshold) < kLargestMargin ? Y(a.marginThreshold)
+                     : a.marginThreshold < 0                       ? plot.Bottom()
+                                                                   : plot.y;
   }
   const double tx = out.thresholdX, ty = out.thresholdY;
   auto QuadrantOf = [&](MixClass c) -> ChartBox {
@@ -326,7 +332,9 @@ MixChartLayout LayOutMixChart(const MixAnalysis& a, std::string_view title, doub
     ChartBox xb = b.TextBox(xText, fs, false, tx + 3, plot.Bottom() - kBoxHeight * fs - 2);
     if (xb.Right() > plot.Right()) xb.x = tx - 3 - xb.w;
     xb.x = std::max(xb.x, plot.x + 1);
-    const std::string yText = "average margin " + Dollars(a.marginThreshold, 2);
+    const std::string yText = "average margin " + (std::fabs(a.marginThreshold) < kLargestMargin
+                                                        ? Dollars(a.marginThreshold, 2)
+                                                        : std::string("out of range"));
     ChartBox yb = b.TextBox(yText, fs, false, plot.x + 3, ty - kBoxHeight * fs - 1);
     if (yb.y < plot.y) yb.y = ty + 1;
     if (Overlap(xb, yb)) yb.x = std::max(plot.x + 1, plot.Right() - 3 - yb.w);
@@ -418,7 +426,7 @@ MixChartLayout LayOutMixChart(const MixAnalysis& a, std::string_view title, doub
            " left out for lack of room.";
   if (out.pointsLeftOut > 0)
     note += (note.empty() ? "" : "  ") + std::to_string(out.pointsLeftOut) +
-            (out.pointsLeftOut == 1 ? " entry" : " entries") + " not shown: share or margin is no number.";
+            (out.pointsLeftOut == 1 ? " entry" : " entries") + " not shown: share or margin out of range.";
   if (!note.empty())
     b.Text({note, b.TextBox(note, fs, false, pad, height - pad - kBoxHeight * fs)}, fs, false, kInk, "note");
   return out;

@@ -74,7 +74,7 @@ struct MixChartLayout {
   std::vector<ChartLabel> captions;  // the two thresholds' values
   std::vector<ChartLabel> labels;    // the points' labels that found room
   int labelsLeftOut = 0;             // points whose label found no room at any length
-  int pointsLeftOut = 0;             // entries whose share or margin is no number
+  int pointsLeftOut = 0;             // entries whose share or margin is no number or too large
   std::vector<ChartShape> shapes;    // everything, in drawing order
 };
 

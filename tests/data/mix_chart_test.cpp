@@ -141,6 +141,21 @@ TEST(MixChart, AMixWithoutSharesSaysSoAndHasNoPoints) {
   }
 }
 
+TEST(MixChart, AnEntryWithoutAUsablePriceIsLeftOutAndTheRestStaysOnTheChart) {
+  const double blank = -1.7976931348623157e308;  // a blank price as stored
+  const auto l = Lay({F("Vase of tulips", 50, 10, 4), F("No price", 5, blank, 2), F("Daisy posy", 5, 3, 2.5f)});
+  EXPECT_EQ(l.pointsLeftOut, 1);
+  ASSERT_EQ(l.points.size(), 2u);
+  for (const auto& p : l.points) EXPECT_TRUE(Inside({p.x, p.y, 0, 0}, l.plot));
+  // the weighted average is far below every drawn margin: its line is the plot's foot
+  EXPECT_EQ(l.thresholdY, l.plot.Bottom());
+  const std::string svg = MixChartSvg(l);
+  EXPECT_EQ(svg.find("nan"), std::string::npos);
+  EXPECT_EQ(svg.find("inf"), std::string::npos);
+  EXPECT_NE(svg.find(">average margin out of range</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">1 entry not shown: share or margin out of range.</text>"), std::string::npos);
+}
+
 TEST(MixChart, SvgEscapesTextAndNamesItsShapes) {
   const auto svg = MixChartSvg(Lay({F("Tulip & <iris>", 10, 9, 4), F("Rose \"red\"", 5, 3, 2)}));
   EXPECT_NE(svg.find(">Tulip &amp; &lt;iris&gt;</text>"), std::string::npos) << svg;
