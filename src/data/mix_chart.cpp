@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "console/cp437.h"
+#include "console/textlib.h"
 
 namespace kalmira::data {
 
@@ -44,12 +45,6 @@ ClassColours ColoursOf(MixClass c) {
 constexpr ChartColour kInk{0.1, 0.1, 0.1};
 constexpr ChartColour kGrid{0.82, 0.82, 0.82};
 constexpr ChartColour kThreshold{0.75, 0.1, 0.1};
-
-std::string Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
 
 // Ticks every 1, 2 or 5 times a power of ten, about six over the range.
 double NiceStep(double span) {
@@ -172,11 +167,11 @@ struct Builder {
 // entry's number.
 std::vector<std::string> LabelTexts(std::string_view description, int entry) {
   std::vector<std::string> texts;
-  const std::string full = Trimmed(description);
+  const std::string full = console::Trim(description);
   if (!full.empty()) texts.push_back(cp437::TextToUtf8(full));
   for (std::size_t keep : {12u, 6u}) {
     if (full.size() <= keep + 1) continue;
-    const std::string cut = Trimmed(std::string_view(full).substr(0, keep));
+    const std::string cut = console::Trim(std::string_view(full).substr(0, keep));
     if (!cut.empty()) texts.push_back(cp437::TextToUtf8(cut) + std::string(kEllipsis));
   }
   texts.push_back("#" + std::to_string(entry + 1));
@@ -202,7 +197,7 @@ MixChartLayout LayOutMixChart(const MixAnalysis& a, std::string_view title, doub
   b.Rect({0, 0, width, height}, &white, nullptr, "background");
 
   const std::string titleText =
-      "Menu engineering" + (title.empty() ? std::string() : ": " + cp437::TextToUtf8(Trimmed(title)));
+      "Menu engineering" + (title.empty() ? std::string() : ": " + cp437::TextToUtf8(console::Trim(title)));
   b.Text({titleText, b.TextBox(titleText, titleSize, true, pad, pad)}, titleSize, true, kInk, "title");
 
   // The ranges: shares from 0, with room for the threshold to sit well inside; margins
