@@ -391,6 +391,7 @@ MixChartLayout LayOutMixChart(const MixAnalysis& a, std::string_view title, doub
     return a.entries[out.points[l].entry].revenue > a.entries[out.points[r].entry].revenue;
   });
   const double gap = radius + 2, diag = 0.7 * gap, h = kBoxHeight * fs;
+  const ChartBox lineX{tx - 1, plot.y, 2, plot.h}, lineY{plot.x, ty - 1, plot.w, 2};
   for (int k : order) {
     const auto& p = out.points[k];
     bool placed = false;
@@ -403,12 +404,16 @@ MixChartLayout LayOutMixChart(const MixAnalysis& a, std::string_view title, doub
           {p.x + diag, p.y - diag - h, w, h},      {p.x + diag, p.y + diag, w, h},
           {p.x - diag - w, p.y - diag - h, w, h},  {p.x - diag - w, p.y + diag, w, h},
       };
-      for (const auto& box : candidates) {
-        if (!Inside(box, plot) || !taken.Free(box)) continue;
-        taken.Add(box);
-        out.labels.push_back({texts[t], box, p.entry, t > 0});
-        placed = true;
-        break;
+      // A place off the threshold lines first, where the label reads best.
+      for (int crossing = 0; crossing < 2 && !placed; ++crossing) {
+        for (const auto& box : candidates) {
+          if (!Inside(box, plot) || !taken.Free(box)) continue;
+          if (!crossing && (Overlap(box, lineX) || Overlap(box, lineY))) continue;
+          taken.Add(box);
+          out.labels.push_back({texts[t], box, p.entry, t > 0});
+          placed = true;
+          break;
+        }
       }
     }
     if (!placed) ++out.labelsLeftOut;
