@@ -388,8 +388,8 @@ TEST(MixAnalysisWindow, LinesOfAWorkedMix) {
             "Vase of tulips                3.0  60.00%     6.000       18.00  STAR     ");
   EXPECT_EQ(AnalysisEntryLine(a.entries[1], true),
             "Bowl of roses                 2.0  40.00%     3.500        7.00  PLOWHORSE");
-  EXPECT_EQ(AnalysisThresholdLine(a).substr(0, 60),
-            "Popular from a share of 35.00%    High margin from 5.000    ");
+  EXPECT_EQ(AnalysisThresholdLine(a).substr(0, 62),
+            "Popular from 35.00% share   High margin from 5.000   Entries 2");
   EXPECT_EQ(AnalysisSummaryLine(a, MixClass::Star).substr(0, 49),
             "STAR             1          30.00           18.00");
 }
