@@ -517,6 +517,13 @@ bool WriteRecord(int handle, std::string_view buffer, std::int32_t recordNumber,
 
 namespace {
 
+// A folder without any write permission takes no new, renamed or deleted names, for
+// every user, as a read-only file takes no writes.
+bool FolderReadOnly(const std::string& folder) {
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && ReadOnly(st);
+}
+
 // Makes a change of the folder's entries (a new, renamed or deleted name) durable.
 bool SyncFolder(const std::string& folder = ".") {
   const int fault = PlannedFault(FileCall::Sync, false);
@@ -542,6 +549,7 @@ bool CreateEmptyFile(std::string_view name) {
     return ok;
   }
   // A new name: never through a link, never over a name that appeared meanwhile.
+  if (FolderReadOnly(".")) return Fail(EACCES);
   const std::string path(name);
   int fd;
   do {
@@ -561,6 +569,7 @@ bool CreateEmptyFile(std::string_view name) {
 bool DeleteFile(std::string_view name) {
   const auto existing = Resolve(name);
   if (!existing) return Fail(ENOENT);
+  if (FolderReadOnly(".")) return Fail(EACCES);
   if (::unlink(existing->c_str()) != 0) return Fail();
   SyncFolder();  // the name is gone either way; a failed sync only delays that on disk
   return true;
@@ -718,6 +727,7 @@ bool ReplaceFile(std::string_view name, std::string_view contents) {
     if (folder.empty()) folder = "/";
   }
 
+  if (FolderReadOnly(folder)) return Fail(EACCES);
   std::string temp = (folder == "." ? std::string() : folder + "/") + ".kalmira-new-XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return Fail();
