@@ -542,6 +542,21 @@ TEST_F(MixScreenTest, LinksOutOfTheFolderAreNotListedLinksWithinWork) {
   EXPECT_EQ(outside.Read("passwd"), "root:x:0:0:root:/root:/bin/sh\n");
 }
 
+// A FIFO under a mix file's name is not listed, and the new-file dialog takes its name
+// as taken instead of creating over it.
+TEST_F(MixScreenTest, AFIFOUnderAMixFileNameIsNeitherListedNorCreatedOver) {
+  ASSERT_EQ(::mkfifo("PIPE.MMX", 0644), 0);
+  platform.Check([&] { EXPECT_EQ(platform.Text(5, 23, 36), kNoFilesLine); })
+      .Key(kF3)
+      .Keys("pipe")
+      .Key(kF6)
+      .Key(kEsc)
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Showed("PIPE.MMX already exists."));
+  EXPECT_TRUE(platform.Exhausted());
+}
+
 // A save that cannot be written leaves the file exactly as it was and says why: here the
 // disk is full when the inserted product is saved.
 TEST_F(MixScreenTest, AnInsertOnAFullDiskLeavesTheFileAsItWasAndSaysWhy) {
