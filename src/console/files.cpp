@@ -216,12 +216,12 @@ bool HasWildcards(std::string_view pattern) {
 bool Glob(std::string_view pattern, std::string_view text) {
   std::size_t p = 0, t = 0, starP = std::string_view::npos, starT = 0;
   while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(text[t]))) {
-      ++p;
-      ++t;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    if (p < pattern.size() && pattern[p] == '*') {  // before the literal test: a name may hold "*"
       starP = p++;
       starT = t;
+    } else if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(text[t]))) {
+      ++p;
+      ++t;
     } else if (starP != std::string_view::npos) {
       p = starP + 1;
       t = ++starT;
