@@ -31,6 +31,12 @@ std::map<int, int>& Handles() {
   return handles;
 }
 
+// The names the open files were opened by.
+std::map<int, std::string>& HandleNames() {
+  static std::map<int, std::string> names;
+  return names;
+}
+
 int Descriptor(int handle) {
   auto it = Handles().find(handle);
   return it == Handles().end() ? -1 : it->second;
@@ -142,23 +148,29 @@ bool WithinFolder(const std::string& path, const std::string& folder) {
   return folder == "/" || path[folder.size()] == '/';
 }
 
-// The path of the file an open descriptor refers to, as the system resolved it.
-std::string OpenedPath(int fd) {
+// The path of the file an open descriptor refers to, as the system resolved it. Without
+// /proc, a name of the folder that is no link and still is the opened file stands in.
+std::string OpenedPath(int fd, const std::string& name) {
   char link[64], target[4096];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   const ssize_t n = ::readlink(link, target, sizeof target - 1);
-  if (n <= 0) return {};
-  return std::string(target, static_cast<std::size_t>(n));
+  if (n > 0) return std::string(target, static_cast<std::size_t>(n));
+  struct stat opened, named;
+  if (name.empty() || ::fstat(fd, &opened) != 0 || ::lstat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+      opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+    return {};
+  return FolderPath() + "/" + name;
 }
 
 // Checks what an open descriptor turned out to be: a regular file within the data
 // folder. Fails with kNotRegularFile or kOutsideFolder (LastFileDetail says what or
 // where); realPath receives the file's resolved path.
-bool CheckOpened(int fd, struct stat& st, bool mustBeInside, std::string* realPath = nullptr) {
+bool CheckOpened(int fd, const std::string& name, struct stat& st, bool mustBeInside,
+                 std::string* realPath = nullptr) {
   if (::fstat(fd, &st) != 0) return Fail();
   if (!S_ISREG(st.st_mode)) return FailWith(kNotRegularFile, KindOf(st.st_mode));
   if (!mustBeInside && realPath == nullptr) return true;
-  const std::string path = OpenedPath(fd);
+  const std::string path = OpenedPath(fd, name);
   if (path.empty()) return Fail(EIO);
   if (mustBeInside && !WithinFolder(path, FolderPath())) return FailWith(kOutsideFolder, path);
   if (realPath != nullptr) *realPath = path;
@@ -337,7 +349,7 @@ int OpenResolved(std::string_view name, int flags) {
   }
   // What was opened is what counts: the name may have changed since it was looked at.
   struct stat st;
-  bool ok = CheckOpened(fd, st, forWriting);
+  bool ok = CheckOpened(fd, *resolved, st, forWriting);
   if (ok && Unreadable(st)) ok = Fail(EACCES);
   if (ok && forWriting && ReadOnly(st)) ok = Fail(EACCES);
   if (ok) {
@@ -352,6 +364,8 @@ int OpenResolved(std::string_view name, int flags) {
   if (handle == kNoFile) {
     ::close(fd);
     Fail(EMFILE);
+  } else {
+    HandleNames()[handle] = *resolved;
   }
   return handle;
 }
@@ -481,6 +495,7 @@ void CloseFile(int handle) {
   if (it == Handles().end()) return;
   ::close(it->second);
   Handles().erase(it);
+  HandleNames().erase(handle);
 }
 
 bool ReadRecord(int handle, void* buffer, std::int32_t recordNumber, int len) {
@@ -713,11 +728,11 @@ bool ReplaceFile(std::string_view name, std::string_view contents) {
   std::string target(name), folder = ".";
   struct stat st;
   bool hadFile = false;
-  if (Resolve(name)) {
-    const int old = OpenResolved(name, O_RDONLY);
+  if (const auto resolved = Resolve(name)) {
+    const int old = OpenResolved(*resolved, O_RDONLY);
     if (old == kNoFile) return false;
     std::string real;
-    const bool checked = CheckOpened(Descriptor(old), st, true, &real);
+    const bool checked = CheckOpened(Descriptor(old), *resolved, st, true, &real);
     CloseFile(old);
     if (!checked) return false;
     if (ReadOnly(st)) return Fail(EACCES);
@@ -787,7 +802,8 @@ std::string LastFailureText(std::string_view name) { return FailureText(name, la
 bool OpenedWithinFolder(int handle, std::string* target) {
   const int fd = Descriptor(handle);
   if (fd < 0) return false;
-  const std::string path = OpenedPath(fd);
+  const auto named = HandleNames().find(handle);
+  const std::string path = OpenedPath(fd, named == HandleNames().end() ? std::string() : named->second);
   if (target != nullptr) *target = path;
   return !path.empty() && WithinFolder(path, FolderPath());
 }
