@@ -141,6 +141,11 @@ std::string FileProblem(const char* fileName, int length) {
   return file.Problem();
 }
 
+std::string ReadProblem(const char* fileName, int length) {
+  RecordFile file(fileName, length);
+  return file.State() == FileState::Unreadable || file.State() == FileState::TooLarge ? file.Problem() : "";
+}
+
 bool ForEachLive(RecordFile& file, int numberOffset,
                  const std::function<void(std::int32_t, std::string_view)>& visit) {
   if (!file.IsOpen()) return false;

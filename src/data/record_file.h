@@ -69,6 +69,9 @@ struct RecordFile {
 
 // Problem() of a file opened just to look (empty for a missing or usable file).
 std::string FileProblem(const char* fileName, int length);
+// Problem() of a file that exists but cannot be read at all (unreadable, not a regular
+// file, too large); empty for a missing one and for one that reads, read-only or not.
+std::string ReadProblem(const char* fileName, int length);
 
 // Calls visit(position, record) for every record whose 32-bit number at numberOffset is
 // not 0, in file order, reading the file in large blocks. False when the file does not

@@ -133,10 +133,8 @@ std::string Upper(std::string s) {
 }  // namespace
 
 std::string NoProductsText() {
-  std::string problem = data::FileProblem(data::kProductFileName, data::kProductRecordLength);
-  if (problem.empty() || problem.find("changes cannot be saved") != std::string::npos)
-    return "The PROD.DAT file is missing or empty.  Go define Products.";
-  return problem + ".";
+  const std::string problem = data::ReadProblem(data::kProductFileName, data::kProductRecordLength);
+  return problem.empty() ? "The PROD.DAT file is missing or empty.  Go define Products." : problem + ".";
 }
 
 MixFileList MixFiles() {
@@ -192,7 +190,7 @@ void NewMixFile(const ColourSet& colours) {
     }
     if (!CreateEmptyFile(name)) {
       const std::string text = Upper(name) + " could not be created: " + LastFailureText(name) + ".";
-      ErrorMessage(text, 10, static_cast<int>(text.size()), colours);
+      ErrorMessage(text, 10, std::min(static_cast<int>(text.size()), 60), colours);
       continue;
     }
     if (data::AnyLiveProduct()) {

@@ -42,8 +42,8 @@ int Analyse(std::string_view typed, std::string& csv, std::string& error) {
     return fail(name + ": not a file name of the data folder");
   if (const std::string problem = MixFileProblem(name); !problem.empty()) return fail(problem);
   // A PROD.DAT that cannot be used says why, as the mix screen does.
-  if (const std::string problem = data::FileProblem(data::kProductFileName, data::kProductRecordLength);
-      !problem.empty() && problem.find("changes cannot be saved") == std::string::npos)
+  if (const std::string problem = data::ReadProblem(data::kProductFileName, data::kProductRecordLength);
+      !problem.empty())
     return fail(problem);
 
   // The mix file and the catalogues behind it are read once, as the mix screen reads them.
