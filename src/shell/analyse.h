@@ -10,6 +10,8 @@ namespace kalmira::shell {
 // Fills csv with the analysis and returns 0, or fills error with one line saying why the
 // file cannot be analysed and returns 1. With a chart path (ending in .svg, .pdf or
 // .png) the chart is written there too, whole or not at all; nothing else is written.
+// Both texts are UTF-8 with every byte of the data files (and of the typed names) as the
+// screen's glyph for it, so no control byte is passed on raw.
 int AnalyseMixCommand(std::string_view name, std::string& csv, std::string& error,
                       const std::string& chartPath = {});
 
