@@ -1,5 +1,9 @@
 #include "data/arrangement_cost.h"
 
+#include <cmath>
+
+#include "console/numtext.h"
+
 #include "data/record_bytes.h"
 #include "data/record_file.h"
 #include "data/stock_file.h"
@@ -32,6 +36,34 @@ float ArrangementDefinedCost(const ArrangementRecord& record) {
   LineStockItems stock;
   stock.Load(record);
   return CostArrangement(record, stock).definedCost;
+}
+
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+double CostAsShown(float cost) {
+  if (!std::isfinite(cost)) return cost;
+  const console::NumberDigits d = console::DigitsOf(cost);
+  // At most 7 digits: a whole number that a double holds exactly, so one multiplication
+  // or division by an exact power of ten gives the double nearest the text.
+  double whole = 0;
+  for (int i = 0; i < d.count; ++i) whole = whole * 10 + (d.digits[i] - '0');
+  const int scale = d.exponent - d.count + 1;
+  double v;
+  if (d.count == 0) {
+    v = 0;
+  } else if (scale >= 0 && scale <= 22) {
+    v = whole * kPowersOfTen[scale];
+  } else if (scale < 0 && scale >= -22) {
+    v = whole / kPowersOfTen[-scale];
+  } else {
+    return console::TextValue(console::NumberText(cost));
+  }
+  return d.negative ? -v : v;
 }
 
 float NetQuantity(float qty, float yield) { return qty * yield / 100.0f; }

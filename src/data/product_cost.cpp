@@ -20,20 +20,22 @@ namespace po = product_offsets;
 // src.Terms(n) give a stock item's UNITCOST and an arrangement's terms (0 when free or
 // missing). Lines are read through line(i) -> (kind, number, quantity).
 template <typename Source, typename Line>
-float DefinedCostOf(Source& src, Line line) {
+double DefinedCostOf(Source& src, Line line) {
   float total = 0;
   for (int i = 0; i < kProductLines; ++i) {
     const auto [kind, number, qty] = line(i);
     if (number == 0) continue;
+    double unitCost;
     if (kind == 1) {
-      total = AddLineCost(total, qty, src.UnitCost(number));
+      unitCost = src.UnitCost(number);
     } else {
       const ArrangementTerms& t = src.Terms(number);
       if (t.q == 0 || t.y == 0) continue;
-      total = total + qty / (t.q * t.y) * t.s * 100.0f;
+      unitCost = ArrangementUnitCost(t);
     }
+    total = static_cast<float>(total + ProductLineCost(kind, qty, unitCost));
   }
-  return total;
+  return CostAsShown(total);
 }
 
 struct LineOfRecord {
@@ -102,7 +104,12 @@ struct TableSource {
 
 }  // namespace
 
-float ArrangementUnitCost(const ArrangementTerms& t) { return CostPerNetUnit(t.s, t.q, t.y); }
+double ArrangementUnitCost(const ArrangementTerms& t) { return CostAsShown(CostPerNetUnit(t.s, t.q, t.y)); }
+
+double ProductLineCost(std::int16_t kind, float qty, double unitCost) {
+  const double cost = static_cast<double>(qty) * unitCost;
+  return kind == 1 ? cost : CostAsShown(static_cast<float>(cost));
+}
 
 ProductCosting CostProduct(const ProductRecord& record) {
   FileSource src;
@@ -117,7 +124,7 @@ ProductCosting CostProduct(const ProductRecord& record) {
   return c;
 }
 
-float ProductDefinedCost(const ProductRecord& record) {
+double ProductDefinedCost(const ProductRecord& record) {
   FileSource src;
   return DefinedCostOf(src, LineOfRecord{record});
 }
@@ -165,12 +172,12 @@ CostTables LoadCostTables() {
   return tables;
 }
 
-float ProductDefinedCost(const ProductRecord& record, const CostTables& tables) {
+double ProductDefinedCost(const ProductRecord& record, const CostTables& tables) {
   TableSource src{tables};
   return DefinedCostOf(src, LineOfRecord{record});
 }
 
-float ProductDefinedCost(std::string_view rec, const CostTables& tables) {
+double ProductDefinedCost(std::string_view rec, const CostTables& tables) {
   if (rec.size() < static_cast<std::size_t>(kProductRecordLength)) return 0;
   TableSource src{tables};
   return DefinedCostOf(src, [rec](int i) {
@@ -179,7 +186,7 @@ float ProductDefinedCost(std::string_view rec, const CostTables& tables) {
   });
 }
 
-ProductPricing PriceProduct(float definedCost, const ProductRecord& record) {
+ProductPricing PriceProduct(double definedCost, const ProductRecord& record) {
   ProductPricing p;
   const double cost = definedCost, price = record.CurrPrc;
   p.cost = cost;

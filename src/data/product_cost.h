@@ -21,8 +21,15 @@ struct ArrangementTerms {
   float s = 0, q = 0, y = 0;
 };
 
-// The arrangement's unit cost for a product line: s / (q x y) x 100, 0 when q or y is 0.
-float ArrangementUnitCost(const ArrangementTerms& terms);
+// The arrangement's unit cost on a product line: its cost per net usable unit,
+// s / (q x y) x 100 (0 when q or y is 0) in single precision, as CostAsShown hands it on,
+// so it reads as on the arrangement's own screen.
+double ArrangementUnitCost(const ArrangementTerms& terms);
+
+// What a product line costs, as it is shown and as it adds to the defined cost: a stock
+// item line (kind 1) MQty x UNITCOST; an arrangement line MQty x the unit cost above, a
+// single handed on as CostAsShown. A line of quantity 1 costs the arrangement's figure.
+double ProductLineCost(std::int16_t kind, float qty, double unitCost);
 
 // What a product line shows of its item: ITMDESCR, DEPT, USEDBY and UNITCOST of a stock
 // item, RDescrip, RDept, RUsedBy and the unit cost above of an arrangement. An item
@@ -35,7 +42,7 @@ struct LineItem {
 };
 
 struct ProductCosting {
-  float definedCost = 0;
+  double definedCost = 0;  // as ProductDefinedCost gives it
   int lines = 0;                                // lines in use
   std::array<LineItem, kProductLines> items{};  // by line, 0-based
 };
@@ -43,9 +50,10 @@ struct ProductCosting {
 // Reads the stock items and arrangements the product's lines name, each record once.
 ProductCosting CostProduct(const ProductRecord& record);
 
-// Sum over the lines in use, kept in single precision: a stock line adds
-// MQty x UNITCOST; an arrangement line adds MQty / (q x y) x s x 100 (0 when q or y is 0).
-float ProductDefinedCost(const ProductRecord& record);
+// The defined cost: the line costs of the lines in use (ProductLineCost) summed in line
+// order in single precision, the sum handed on as CostAsShown. An arrangement whose q
+// or y is 0 adds nothing.
+double ProductDefinedCost(const ProductRecord& record);
 // Unit cost of one line (0 .. 29) for display.
 double LineUnitCost(const ProductRecord& record, int line);
 
@@ -61,9 +69,9 @@ std::vector<double> LoadUnitCosts();
 // The terms of one ARRNG.DAT record image, from unit costs in memory.
 ArrangementTerms TermsOfArrangement(std::string_view recordBytes, const std::vector<double>& unitCost);
 CostTables LoadCostTables();
-float ProductDefinedCost(const ProductRecord& record, const CostTables& tables);
+double ProductDefinedCost(const ProductRecord& record, const CostTables& tables);
 // The same from a PROD.DAT record image, without decoding it.
-float ProductDefinedCost(std::string_view recordBytes, const CostTables& tables);
+double ProductDefinedCost(std::string_view recordBytes, const CostTables& tables);
 
 struct ProductPricing {
   double cost = 0;                // the defined cost
@@ -74,6 +82,6 @@ struct ProductPricing {
   double requiredAtPercent = 0;   // cost / (100 - DGPPrcnt) x 100; 0 when DGPPrcnt is 100
 };
 
-ProductPricing PriceProduct(float definedCost, const ProductRecord& record);
+ProductPricing PriceProduct(double definedCost, const ProductRecord& record);
 
 }  // namespace kalmira::data

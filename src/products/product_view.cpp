@@ -27,7 +27,7 @@ using data::ProductRecord;
 
 constexpr int kQtyDescrip = 1, kQtyUsedBy = 2, kQty = 3, kQtySave = 4, kQtyEsc = 5;
 
-void DrawSummary(const ProductRecord& r, float cost) {
+void DrawSummary(const ProductRecord& r, double cost) {
   const data::ProductPricing p = data::PriceProduct(cost, r);
   constexpr int kKeep = 255;  // the image's colours stay
   PrintAt(r.MDescrip, 13, 17, kKeep);
@@ -133,7 +133,7 @@ std::string ProductLineRow(const ProductRecord& r, int i, const data::LineItem& 
   row += ' ';
   // The window holds 77 columns: the line cost's leftmost place, blank below $10,000,
   // gives way to the frame.
-  row += FormatMask(static_cast<double>(r.MQty[i]) * item.unitCost, "$$####,.####").substr(1);
+  row += FormatMask(data::ProductLineCost(r.MSrc[i], r.MQty[i], item.unitCost), "$$####,.####").substr(1);
   return row;
 }
 
