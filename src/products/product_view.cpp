@@ -131,9 +131,7 @@ std::string ProductLineRow(const ProductRecord& r, int i, const data::LineItem& 
   row += ' ';
   row += FormatMask(item.unitCost, "$$###.####");
   row += ' ';
-  // The window holds 77 columns: the line cost's leftmost place, blank below $10,000,
-  // gives way to the frame.
-  row += FormatMask(data::ProductLineCost(r.MSrc[i], r.MQty[i], item.unitCost), "$$####,.####").substr(1);
+  row += FormatMask(data::ProductLineCost(r.MSrc[i], r.MQty[i], item.unitCost), "$$####,.####");
   return row;
 }
 
@@ -176,6 +174,9 @@ void ShowProduct(const ColourSet& colours, std::string& command, int windowBotto
   box.frameRow = 3;
   box.leftCol = 1;
   box.innerWidth = 78;
+  // The 78 characters of a line fill the columns between the frames, in line with the
+  // image's headings (the unit under "UNIT", the blanks under "@" and "=").
+  box.textIndent = 1;
   box.maxRows = std::max(1, windowBottom - 4);
   box.bottomFrame = forms::CaptionedBottomFrame(box.innerWidth, " Press <Enter> or click to edit QTY ");
   box.buttons = {{2, 10, kF1}, {12, 27, kF3}, {29, 43, kF4}, {45, 53, kF7}, {55, 72, kF9}, {75, 79, kEsc}};

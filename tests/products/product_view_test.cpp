@@ -5,6 +5,7 @@
 #include <array>
 
 #include "console/dates.h"
+#include "console/image.h"
 
 #include "console/textlib.h"
 #include "products/product_fixture.h"
@@ -36,7 +37,7 @@ class ProductViewTest : public testing::ProductScreenTest {
   }
   void Show() { ShowProduct(colours, command, 10, line, number, catalogue); }
   // Descriptions of the line window's rows 4 .. 9 (blank when a row is not a line).
-  std::string WindowRow(int row) { return Trim(platform.Text(row, 6, 25)); }
+  std::string WindowRow(int row) { return Trim(platform.Text(row, 5, 25)); }
 
   ProductCatalogue catalogue;
   std::string command;
@@ -71,12 +72,12 @@ TEST_F(ProductViewTest, LinesAndSummaryShowTheirCostsWithTheMasks) {
   // cost = 9 + 0.5 x 2 = 10; cost % 40; GP 15 and 60 %; required 15 and 25.
   platform
       .Check([&] {
-        EXPECT_EQ(platform.Text(4, 3, 77),
-                  "S  Item C                    D1           3.00 each       $3.0000     $9.0000");
-        EXPECT_EQ(platform.Text(5, 3, 77),
-                  "A  Posy                      POSIES       0.50 bunch      $2.0000     $1.0000");
-        EXPECT_EQ(platform.Text(6, 3, 29), "A  Posy                      ");
-        EXPECT_EQ(Trim(platform.Text(6, 58, 22)), "$0.0000     $0.0000");
+        EXPECT_EQ(platform.Text(4, 2, 78),
+                  "S  Item C                    D1           3.00 each       $3.0000      $9.0000");
+        EXPECT_EQ(platform.Text(5, 2, 78),
+                  "A  Posy                      POSIES       0.50 bunch      $2.0000      $1.0000");
+        EXPECT_EQ(platform.Text(6, 2, 29), "A  Posy                      ");
+        EXPECT_EQ(Trim(platform.Text(6, 57, 23)), "$0.0000      $0.0000");
         EXPECT_EQ(platform.Text(13, 17, 25), kalmira::testing::Pad("Basket", 25));
         EXPECT_EQ(platform.Text(14, 38, 10), DayToDate(16000));
         EXPECT_EQ(platform.Text(14, 66, 12), "    $10.0000");
@@ -98,6 +99,37 @@ TEST_F(ProductViewTest, LinesAndSummaryShowTheirCostsWithTheMasks) {
   Show();
   EXPECT_EQ(command, "\x1b");
   EXPECT_EQ(catalogue.reload, 1);
+}
+
+TEST_F(ProductViewTest, ALineCostOfAHundredThousandOrMoreKeepsItsOverflowMarkAndEveryDigit) {
+  WriteStock({{"Orchid", "D1", "each", 120}, {"Lily", "D1", "each", 99.99}});
+  WriteProducts({Product(1, "Show piece", 0, {{1, 1, 1000}, {1, 2, 1000}, {1, 2, 100}})});
+  ShowImage(ImageId::ProductScreen, ImageMode());
+  platform
+      .Check([&] {
+        EXPECT_EQ(platform.Text(4, 2, 78),
+                  "S  Orchid                    D1       1,000.00 each     $120.0000 %20,000.0000");
+        EXPECT_EQ(platform.Text(5, 2, 78),
+                  "S  Lily                      D1       1,000.00 each      $99.9900 $99,990.0000");
+        EXPECT_EQ(platform.Text(6, 2, 78),
+                  "S  Lily                      D1         100.00 each      $99.9900  $9,999.0000");
+        for (int row : {4, 5, 6}) {
+          EXPECT_EQ(At(row, 1), 0xBA);
+          EXPECT_EQ(At(row, 80), 0xBA);
+        }
+        // The image's headings stand over their columns: the unit under "UNIT", the
+        // blanks between the figures under "@" and "=".
+        EXPECT_EQ(platform.Text(2, 49, 4), "UNIT");
+        EXPECT_EQ(platform.Text(4, 49, 4), "each");
+        EXPECT_EQ(platform.Text(2, 56, 1), "@");
+        EXPECT_EQ(platform.Text(2, 67, 1), "=");
+        for (int row : {4, 5, 6}) {
+          EXPECT_EQ(At(row, 56), ' ');
+          EXPECT_EQ(At(row, 67), ' ');
+        }
+      })
+      .Key(kEsc);
+  Show();
 }
 
 TEST_F(ProductViewTest, SevenLinesScrollAndDoNotWrapSixLinesWrap) {
