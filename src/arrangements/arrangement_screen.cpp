@@ -10,6 +10,7 @@
 #include "console/masks.h"
 #include "console/numtext.h"
 #include "console/textlib.h"
+#include "data/record_lines.h"
 #include "forms/formedit.h"
 #include "forms/list_box.h"
 #include "forms/msgbox.h"
@@ -53,22 +54,6 @@ bool SaveImage(ArrangementEditor& editor, const ColourSet& colours) {
   return written;
 }
 
-// Lines in the order given, packed from position 1: a damaged record with gaps between
-// its lines shows every line it names.
-void PackLines(data::ArrangementRecord& image) {
-  int k = 0;
-  for (int i = 0; i < kArrangementLines; ++i) {
-    if (image.LineItem[i] == 0) continue;
-    image.LineItem[k] = image.LineItem[i];
-    image.LineQty[k] = image.LineQty[i];
-    ++k;
-  }
-  for (int i = k; i < kArrangementLines; ++i) {
-    image.LineItem[i] = 0;
-    image.LineQty[i] = 0;
-  }
-}
-
 std::string Fit(std::string_view text, std::size_t width) {
   std::string s(text.substr(0, std::min(text.size(), width)));
   s.resize(width, ' ');
@@ -86,7 +71,8 @@ bool AskDeleteLine(const ColourSet& colours) {
 
 void LoadArrangementImage(ArrangementEditor& editor) {
   if (!editor.keepImage) data::ReadArrangementRecord(editor.record, editor.image);
-  PackLines(editor.image);
+  // A damaged record with gaps between its lines shows every line it names.
+  data::PackLines(editor.image.LineItem, editor.image.LineQty);
   editor.lines = data::ArrangementLineCount(editor.image);
   editor.stock.Load(editor.image);
 }

@@ -10,6 +10,7 @@
 #include "console/masks.h"
 #include "console/numtext.h"
 #include "data/product_cost.h"
+#include "data/record_lines.h"
 #include "forms/formedit.h"
 #include "forms/list_box.h"
 #include "forms/msgbox.h"
@@ -166,6 +167,9 @@ void ShowProduct(const ColourSet& colours, std::string& command, int windowBotto
     catalogue.reload = 1;
   }
   ProductRecord& r = catalogue.record;
+  // A damaged record with gaps between its lines shows every line it names, and Enter
+  // and F4 act on those; the packed lines reach the file only with a save.
+  data::PackLines(r.MItem, r.MSrc, r.MQty);
   const data::ProductCosting costing = data::CostProduct(r);
   const int n = costing.lines;
   DrawSummary(r, costing.definedCost);

@@ -132,6 +132,36 @@ TEST_F(ProductViewTest, ALineCostOfAHundredThousandOrMoreKeepsItsOverflowMarkAnd
   Show();
 }
 
+TEST_F(ProductViewTest, ADamagedRecordsGapsArePackedOnScreenAndWrittenOnlyBySaving) {
+  WriteProducts({Product(1, "Gappy", 0, {{0, 0, 0}, {1, 2, 2}, {1, 1, 3}})});
+  const std::string stored = ProdBytes();
+  line = 2;
+  platform
+      .Check([&] {
+        EXPECT_EQ(WindowRow(4), "Item B");
+        EXPECT_EQ(WindowRow(5), "Item A");
+        EXPECT_EQ(At(6, 1), 0xC8);  // two rows, no blank one
+        EXPECT_EQ(Trim(platform.Text(14, 66, 12)), "$7.0000");
+      })
+      .Key(kEnter)
+      .Check([&] { EXPECT_EQ(platform.Text(18, 22, 6), "Item A"); })
+      .Key(kEsc);
+  Show();
+  EXPECT_EQ(ProdBytes(), stored);
+
+  // F4 on the second line deletes Item A from the record as read again, and the save
+  // writes the packed lines.
+  catalogue.reload = 0;
+  platform.Key(kF4).Key('y');
+  Show();
+  const data::ProductRecord r = Stored(1);
+  EXPECT_EQ(r.MSrc[0], 1);
+  EXPECT_EQ(r.MItem[0], 2);
+  EXPECT_EQ(r.MQty[0], 2.0f);
+  for (int i = 1; i < data::kProductLines; ++i) EXPECT_EQ(r.MItem[i], 0) << i;
+  EXPECT_TRUE(platform.Exhausted());
+}
+
 TEST_F(ProductViewTest, SevenLinesScrollAndDoNotWrapSixLinesWrap) {
   WriteProducts({Product(1, "Seven", 0, Lines(7)), Product(2, "Six", 0, Lines(6))});
   platform
