@@ -130,6 +130,11 @@ std::string FileProblem(const char* fileName, int length) {
   return file.Problem();
 }
 
+std::string ReadProblem(const RecordFile& file, bool whole) {
+  if (!whole && file.IsOpen()) return file.name + " cannot be read: " + std::strerror(console::LastFileError());
+  return file.State() == FileState::ReadOnly ? "" : file.Problem();
+}
+
 bool ForEachLive(RecordFile& file, int numberOffset,
                  const std::function<void(std::int32_t, std::string_view)>& visit) {
   if (!file.IsOpen()) return false;

@@ -66,6 +66,11 @@ struct RecordFile {
 
 // Problem() of a file opened just to look (empty for a missing or usable file).
 std::string FileProblem(const char* fileName, int length);
+// Why the file's records could not be read, after a read of them failed (whole false)
+// or the file did not open: Problem() unless the file is merely read-only, or the
+// reason of the failed read ("PROD.DAT cannot be read: Input/output error"). Empty for
+// a missing file and when everything was read.
+std::string ReadProblem(const RecordFile& file, bool whole);
 
 // Calls visit(position, record) for every record whose 32-bit number at numberOffset is
 // not 0, in file order, reading the file in large blocks. False when the file does not
