@@ -31,7 +31,7 @@ double DefinedCostOf(Source& src, Line line) {
     } else {
       const ArrangementTerms& t = src.Terms(number);
       if (t.q == 0 || t.y == 0) continue;
-      unitCost = ArrangementUnitCost(t);
+      unitCost = t.unitCost;
     }
     total = static_cast<float>(total + ProductLineCost(kind, qty, unitCost));
   }
@@ -77,14 +77,14 @@ struct FileSource {
     if (added && arrFile.Read(n, b) && bytes::GetI32(b, ao::Number) != 0) {
       const ArrangementRecord a = DecodeArrangementRecord(b);
       Arrangement& e = it->second;
+      float s = 0;
       for (int i = 0; i < kArrangementLines; ++i)
-        if (a.LineItem[i] != 0) e.terms.s = AddLineCost(e.terms.s, a.LineQty[i], UnitCost(a.LineItem[i]));
-      e.terms.q = a.RQty;
-      e.terms.y = a.RYield;
+        if (a.LineItem[i] != 0) s = AddLineCost(s, a.LineQty[i], UnitCost(a.LineItem[i]));
+      e.terms = MakeArrangementTerms(s, a.RQty, a.RYield);
       e.item.description = a.RDescrip;
       e.item.department = a.RDept;
       e.item.usedBy = a.RUsedBy;
-      e.item.unitCost = ArrangementUnitCost(e.terms);
+      e.item.unitCost = e.terms.unitCost;
     }
     return it->second;
   }
@@ -104,10 +104,17 @@ struct TableSource {
 
 }  // namespace
 
-double ArrangementUnitCost(const ArrangementTerms& t) { return CostAsShown(CostPerNetUnit(t.s, t.q, t.y)); }
+ArrangementTerms MakeArrangementTerms(float s, float q, float y) {
+  return {s, q, y, CostAsShown(CostPerNetUnit(s, q, y))};
+}
 
 double ProductLineCost(std::int16_t kind, float qty, double unitCost) {
   const double cost = static_cast<double>(qty) * unitCost;
+  return kind == 1 ? cost : static_cast<float>(cost);
+}
+
+double ShownProductLineCost(std::int16_t kind, float qty, double unitCost) {
+  const double cost = ProductLineCost(kind, qty, unitCost);
   return kind == 1 ? cost : CostAsShown(static_cast<float>(cost));
 }
 
@@ -146,19 +153,17 @@ std::vector<double> LoadUnitCosts() {
 }
 
 ArrangementTerms TermsOfArrangement(std::string_view rec, const std::vector<double>& unitCost) {
-  ArrangementTerms t;
   if (rec.size() < static_cast<std::size_t>(kArrangementRecordLength) ||
       bytes::GetI32(rec, ao::Number) == 0)
-    return t;
+    return {};
+  float s = 0;
   for (int i = 0; i < kArrangementLines; ++i) {
     const std::int32_t item = bytes::GetI32(rec, ao::LineItem + 4 * i);
     if (item == 0) continue;
     const double c = item > 0 && static_cast<std::size_t>(item) < unitCost.size() ? unitCost[item] : 0.0;
-    t.s = AddLineCost(t.s, bytes::GetSingle(rec, ao::LineQty + 4 * i), c);
+    s = AddLineCost(s, bytes::GetSingle(rec, ao::LineQty + 4 * i), c);
   }
-  t.q = bytes::GetSingle(rec, ao::RQty);
-  t.y = bytes::GetSingle(rec, ao::RYield);
-  return t;
+  return MakeArrangementTerms(s, bytes::GetSingle(rec, ao::RQty), bytes::GetSingle(rec, ao::RYield));
 }
 
 CostTables LoadCostTables() {

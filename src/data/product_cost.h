@@ -15,21 +15,23 @@
 namespace kalmira::data {
 
 // What the cost of an arrangement line needs: s, the arrangement's defined cost (its
-// lines' quantity x UNITCOST summed as singles), q its RQty and y its RYield. A free
-// or missing arrangement is all zero.
+// lines' quantity x UNITCOST summed as singles), q its RQty and y its RYield, and the
+// unit cost they give. A free or missing arrangement is all zero.
 struct ArrangementTerms {
   float s = 0, q = 0, y = 0;
+  // The arrangement's unit cost on a product line: its cost per net usable unit,
+  // s / (q x y) x 100 (0 when q or y is 0) in single precision, as CostAsShown hands it
+  // on, so it reads as on the arrangement's own screen.
+  double unitCost = 0;
 };
+ArrangementTerms MakeArrangementTerms(float s, float q, float y);
 
-// The arrangement's unit cost on a product line: its cost per net usable unit,
-// s / (q x y) x 100 (0 when q or y is 0) in single precision, as CostAsShown hands it on,
-// so it reads as on the arrangement's own screen.
-double ArrangementUnitCost(const ArrangementTerms& terms);
-
-// What a product line costs, as it is shown and as it adds to the defined cost: a stock
-// item line (kind 1) MQty x UNITCOST; an arrangement line MQty x the unit cost above, a
-// single handed on as CostAsShown. A line of quantity 1 costs the arrangement's figure.
+// What a product line costs, as it adds to the defined cost: a stock item line (kind 1)
+// MQty x UNITCOST; an arrangement line MQty x the unit cost above, a single. A line of
+// quantity 1 costs the arrangement's figure.
 double ProductLineCost(std::int16_t kind, float qty, double unitCost);
+// The same as it is shown: an arrangement line's single handed on as CostAsShown.
+double ShownProductLineCost(std::int16_t kind, float qty, double unitCost);
 
 // What a product line shows of its item: ITMDESCR, DEPT, USEDBY and UNITCOST of a stock
 // item, RDescrip, RDept, RUsedBy and the unit cost above of an arrangement. An item

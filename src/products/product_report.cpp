@@ -136,13 +136,12 @@ bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, const Li
     const double unitCost = source.unitCost(i);
     const std::string& item = source.itemText(i);
     const float q = p.MQty[k];
-    const double cost = data::ProductLineCost(p.MSrc[k], q, unitCost);
-    definedCost = static_cast<float>(definedCost + cost);
+    definedCost = static_cast<float>(definedCost + data::ProductLineCost(p.MSrc[k], q, unitCost));
     line.assign(stock ? "S " : "A ");
     line.append(item, 0, kItemHead);
     line.append(t.quantities.Get(DetailTexts::Bits(q), [q] { return FormatMask(q, "####,.##"); }));
     line.append(item, kItemHead);
-    line.append(FormatMask(cost, "$$####,.####"));
+    line.append(FormatMask(data::ShownProductLineCost(p.MSrc[k], q, unitCost), "$$####,.####"));
     if (!forms::PrintLine(r, line)) return false;
   }
   const data::ProductPricing x = data::PriceProduct(data::CostAsShown(definedCost), p);
@@ -241,7 +240,7 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
         if (p.MSrc[static_cast<std::size_t>(i)] == 1)
           return n > 0 && static_cast<std::size_t>(n) < unitCost.size() ? unitCost[static_cast<std::size_t>(n)] : 0.0;
         return n > 0 && static_cast<std::size_t>(n) < terms.size()
-                   ? data::ArrangementUnitCost(terms[static_cast<std::size_t>(n)])
+                   ? terms[static_cast<std::size_t>(n)].unitCost
                    : 0.0;
       },
       [&](int i) -> const std::string& {

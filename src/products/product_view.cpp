@@ -132,7 +132,7 @@ std::string ProductLineRow(const ProductRecord& r, int i, const data::LineItem& 
   row += ' ';
   row += FormatMask(item.unitCost, "$$###.####");
   row += ' ';
-  row += FormatMask(data::ProductLineCost(r.MSrc[i], r.MQty[i], item.unitCost), "$$####,.####");
+  row += FormatMask(data::ShownProductLineCost(r.MSrc[i], r.MQty[i], item.unitCost), "$$####,.####");
   return row;
 }
 

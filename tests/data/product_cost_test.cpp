@@ -45,7 +45,7 @@ double ReferenceCost(const ProductRecord& p) {
         s = static_cast<float>(s + static_cast<double>(a.LineQty[k]) * unitCost(a.LineItem[k]));
     if (a.RQty == 0 || a.RYield == 0) continue;
     const double unit = CostAsShown(s / (a.RQty * a.RYield) * 100.0f);
-    total = static_cast<float>(total + CostAsShown(static_cast<float>(p.MQty[i] * unit)));
+    total = total + static_cast<float>(p.MQty[i] * unit);
   }
   return CostAsShown(total);
 }
