@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -151,6 +152,10 @@ TEST(CostAsShown, ADoubleFormatterShowsTheSinglesOwnDigits) {
   // Random singles over the money range and beyond, and the extremes of the fast path.
   std::mt19937 rng(11);
   std::vector<float> values{0.0f, -0.0f, 17.77545f, 2.0005f, -2.0005f, 1e-30f, 3.0e38f, 1.5e7f, 123456.7f, 0.0001f};
+  // Where the single's spacing is as wide as the last of seven digits, or wider.
+  for (auto [lo, hi] : {std::pair{9.5e-7f, 1e-6f}, std::pair{8.3e6f, 1e7f}, std::pair{8.5e9f, 1e10f}})
+    for (std::uint32_t b = std::bit_cast<std::uint32_t>(lo); b < std::bit_cast<std::uint32_t>(hi); b += 97)
+      values.push_back(std::bit_cast<float>(b));
   for (int i = 0; i < 20000; ++i) {
     const float magnitude = std::pow(10.0f, std::uniform_real_distribution<float>(-6, 9)(rng));
     values.push_back((i % 2 != 0 ? -1 : 1) * std::uniform_real_distribution<float>(0, 1)(rng) * magnitude);
@@ -159,8 +164,8 @@ TEST(CostAsShown, ADoubleFormatterShowsTheSinglesOwnDigits) {
     const double d = CostAsShown(v);
     for (const char* mask : {"$$####,.####", "$$###.####", "####,.###", "#####,.##", "##########,.#####"})
       ASSERT_EQ(console::FormatMask(d, mask), console::FormatMask(v, mask)) << v << " " << mask;
-    // Back as a single it reads the same.
-    ASSERT_EQ(console::NumberText(static_cast<float>(d)), console::NumberText(v)) << v;
+    // It is the double nearest the single's number text.
+    ASSERT_EQ(d, std::strtod(console::NumberText(v).c_str(), nullptr)) << v;
   }
   EXPECT_EQ(CostAsShown(17.77545f), 17.77545);
   EXPECT_TRUE(std::isnan(CostAsShown(std::numeric_limits<float>::quiet_NaN())));
