@@ -152,12 +152,7 @@ bool DeleteArrangementEntry(ArrangementListing& listing, const ColourSet& colour
   // The record is as it was; say why it stays.
   auto notDeleted = [&colours](const std::string& why) {
     forms::MessageBox("", 32, colours);
-    ErrorTone();
-    Locate(11, 1);
-    const std::string text = "The arrangement could not be deleted.  " + why + ".";
-    forms::MessageBox(text, 36, colours);
-    PauseTicks(72);
-    forms::MessageBox("", 36, colours);
+    ErrorNotice("The arrangement could not be deleted.  " + why + ".", 36, 72, colours);
   };
   if (yes) {
     std::string why;

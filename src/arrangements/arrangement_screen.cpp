@@ -23,17 +23,8 @@ namespace {
 using namespace console;
 using data::kArrangementLines;
 
-// An error message at row 11 for 54 clock ticks.
-void ErrorNotice(std::string_view text, int width, const ColourSet& colours) {
-  ErrorTone();
-  Locate(11, 1);
-  forms::MessageBox(text, width, colours);
-  PauseTicks(54);
-  forms::MessageBox("", width, colours);
-}
-
 void NoLinesNotice(const ColourSet& colours) {
-  ErrorNotice("There are no stock items in this arrangement.", 45, colours);
+  ErrorNotice("There are no stock items in this arrangement.", 45, 54, colours);
 }
 
 // Writes the image as the editor's record, its number the record's own. The image is
@@ -43,14 +34,7 @@ bool SaveImage(ArrangementEditor& editor, const ColourSet& colours) {
   std::string why;
   const bool written = data::SaveArrangementRecord(editor.record, editor.image, &why);
   editor.keepImage = false;
-  if (!written) {
-    ErrorTone();
-    Locate(11, 1);
-    const std::string text = "The arrangement could not be saved.  " + why + ".";
-    forms::MessageBox(text, 36, colours);
-    PauseTicks(72);
-    forms::MessageBox("", 36, colours);
-  }
+  if (!written) ErrorNotice("The arrangement could not be saved.  " + why + ".", 36, 72, colours);
   return written;
 }
 
@@ -161,7 +145,7 @@ int EditArrangementHeader(ArrangementEditor& editor, bool isNew, const ColourSet
     }
     if (state.KeyCode == kF6) {
       if (IsBlank(text(kHRDescrip))) {
-        ErrorNotice("The arrangement must have a description before saving.", 54, colours);
+        ErrorNotice("The arrangement must have a description before saving.", 54, 54, colours);
         continue;
       }
       data::ArrangementRecord& r = editor.image;
@@ -270,7 +254,7 @@ int RunArrangementScreen(ArrangementEditor& editor, int request, StockPicker& pi
         break;
       case kF3: {
         if (k >= kArrangementLines) {
-          ErrorNotice("This arrangement contains the maximum 30 stock items.", 53, colours);
+          ErrorNotice("This arrangement contains the maximum 30 stock items.", 53, 54, colours);
           break;
         }
         const int s = k == 0 ? 1 : static_cast<int>(editor.selected);

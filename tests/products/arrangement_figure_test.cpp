@@ -68,18 +68,8 @@ class ArrangementFigureTest : public testing::ProductScreenTest {
 
   void Write(const Figure& f) {
     testing::WriteStock(f.stock);
-    data::ArrangementRecord a;
-    a.Number = 1;
-    a.RDescrip = kalmira::testing::Pad("Rose vase", 25);
-    a.RDept = kalmira::testing::Pad("VASES", 8);
-    a.RUsedBy = kalmira::testing::Pad("each", 7);
-    a.RQty = 1;
-    a.RYield = 100;
-    for (std::size_t i = 0; i < f.lines.size(); ++i) {
-      a.LineItem[i] = f.lines[i].first;
-      a.LineQty[i] = f.lines[i].second;
-    }
-    kalmira::testing::WriteBytes("ARRNG.DAT", data::EncodeArrangementRecord(a));
+    kalmira::testing::WriteBytes(
+        "ARRNG.DAT", data::EncodeArrangementRecord(testing::Arrangement(1, "Rose vase", "VASES", "each", 1, 100, f.lines)));
     testing::WriteProducts({testing::Product(1, "Rose vase gift", 30, {{2, 1, 1}})});
     kalmira::testing::WriteBytes("GIFTS.MMX", kalmira::testing::MixRecord("Rose vase gift", 1, 1));
   }

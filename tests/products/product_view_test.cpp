@@ -48,17 +48,7 @@ class ProductViewTest : public testing::ProductScreenTest {
 TEST_F(ProductViewTest, LinesAndSummaryShowTheirCostsWithTheMasks) {
   // Line 1: 3 x stock C (3.00); line 2: 0.5 x arrangement 1 = (2 x A + 1 x B) = 4 over
   // 4 x 50 / 100 = 2 net units, unit cost 2; line 3: an arrangement with yield 0.
-  data::ArrangementRecord a;
-  a.Number = 1;
-  a.RDescrip = kalmira::testing::Pad("Posy", 25);
-  a.RDept = kalmira::testing::Pad("POSIES", 8);
-  a.RUsedBy = kalmira::testing::Pad("bunch", 7);
-  a.RQty = 4;
-  a.RYield = 50;
-  a.LineItem[0] = 1;
-  a.LineQty[0] = 2;
-  a.LineItem[1] = 2;
-  a.LineQty[1] = 1;
+  const data::ArrangementRecord a = testing::Arrangement(1, "Posy", "POSIES", "bunch", 4, 50, {{1, 2}, {2, 1}});
   data::ArrangementRecord zero = a;
   zero.Number = 2;
   zero.RYield = 0;
@@ -286,16 +276,8 @@ TEST_F(ProductViewTest, EmptyFullAndMissingArrangementErrors) {
 TEST_F(ProductViewTest, ArrangementInsertionFromThePicker) {
   std::string arr;
   for (const char* name : {"Zinnia posy", "Aster posy"}) {
-    data::ArrangementRecord a;
-    a.Number = static_cast<std::int32_t>(arr.size() / 514 + 1);
-    a.RDescrip = kalmira::testing::Pad(name, 25);
-    a.RDept = kalmira::testing::Pad("POSIES", 8);
-    a.RUsedBy = kalmira::testing::Pad("bunch", 7);
-    a.RQty = 1;
-    a.RYield = 100;
-    a.LineItem[0] = 2;
-    a.LineQty[0] = 3;  // 3 x 2.00
-    arr += data::EncodeArrangementRecord(a);
+    const auto number = static_cast<std::int32_t>(arr.size() / 514 + 1);
+    arr += data::EncodeArrangementRecord(testing::Arrangement(number, name, "POSIES", "bunch", 1, 100, {{2, 3}}));  // 3 x 2.00
   }
   kalmira::testing::WriteBytes("ARRNG.DAT", arr);
   WriteProducts({Product(1, "One", 0, Lines(1))});
