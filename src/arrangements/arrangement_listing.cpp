@@ -193,8 +193,7 @@ void ShowArrangementUses(const ArrangementListing& listing, const ColourSet& col
   LocateInWindow(1, 2);
   WriteInWindow(TrimRight(EntryText(entry, lo::RDescrip, 25)) + " used in:", colours.Attr5);
   namespace po = data::product_offsets;
-  const std::string unreadable =
-      data::ReadProblem(data::RecordFile(data::kProductFileName, data::kProductRecordLength), true);
+  const std::string unreadable = data::ReadProblem(data::kProductFileName, data::kProductRecordLength);
   if (!unreadable.empty()) {
     // Not "No products are defined.": the products are there but cannot be read.
     const std::string text = "The uses cannot be listed.  " + unreadable + ".";
