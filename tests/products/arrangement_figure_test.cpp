@@ -116,7 +116,8 @@ TEST_F(ArrangementFigureTest, EveryScreenAndPrintoutShowsTheArrangementsOwnFigur
        {{1, 1}, {2, 1.5f}, {3, 5}, {4, 3}, {5, 12}},
        "$17.7755",
        "17.775"},
-      // The single 2.0005 lies just below 2.0005: widened, it rounds down to 2.000.
+      // The single nearest 2.0005 lies just below it: widened as it is, it shows 2.000
+      // with three decimals.
       {"a half in the last place", {{"Vase", "GLASS", "each", 2.0005}}, {{1, 1}}, "$2.0005", "2.001"},
   };
   for (const Figure& f : figures) {
