@@ -1,8 +1,12 @@
 // Printing in the built program: the stock report to the spool file LPT1.PRN, to a
 // print command standing for CUPS' lp, a command that does not exist (the not-ready
-// prompt, cancelled), and the STOCK.TXT export.
+// prompt, cancelled), a named pipe whose reader goes away, and the STOCK.TXT export.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "e2e/pty_terminal.h"
 
@@ -162,6 +167,52 @@ TEST_F(PrintingE2E, APrintCommandGetsTheReportAndAMissingOneIsNotReady) {
     ASSERT_TRUE(term.WaitForText("F10=Print")) << term.Screen();
     Quit(term);
   }
+}
+
+// A printer that goes away in the middle of a report: a FIFO whose reader closes after
+// 1,000 bytes of a report far larger than the pipe holds. The prompt, a resume that
+// finds no reader (the prompt again), Esc; the program still answers and gives the
+// terminal back on quit.
+TEST_F(PrintingE2E, AFifoWhoseReaderClosesIsNotReadyAndTheProgramCarriesOn) {
+  std::string stock = Record(1, "Red roses", 25);
+  for (int i = 2; i <= 1500; ++i) stock += Record(i, "Rose " + std::to_string(i), 25);
+  WriteFile(dir + "/STOCK.DAT", stock);
+  const std::string fifo = dir + "/printer.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // not the program's
+  ASSERT_GE(reader, 0);
+  std::size_t readBytes = 0;
+  std::thread drain([&] {
+    char buffer[100];
+    while (readBytes < 1000) {
+      pollfd p{reader, POLLIN, 0};
+      if (::poll(&p, 1, 20000) <= 0) break;
+      const ssize_t n = ::read(reader, buffer, std::min<std::size_t>(sizeof buffer, 1000 - readBytes));
+      if (n > 0) readBytes += static_cast<std::size_t>(n);
+    }
+    ::close(reader);
+  });
+
+  PtyTerminal term;
+  OpenPrintForm(term, {"KALMIRA_LPT1=" + fifo});
+  PrintAll(term);
+  const bool prompted = term.WaitForText("Printer not ready. Press any key to resume, or Esc to cancel.", 20000);
+  drain.join();
+  ASSERT_TRUE(prompted) << term.Screen();
+  EXPECT_EQ(readBytes, 1000u);
+  term.Send(keys::kEnter);  // resume: the next write finds no reader
+  ASSERT_TRUE(term.WaitForGone("Printer not ready.")) << term.Screen();
+  ASSERT_TRUE(term.WaitForText("Printer not ready. Press any key to resume, or Esc to cancel.")) << term.Screen();
+  term.Send(keys::kEsc);
+  ASSERT_TRUE(term.WaitForGone("Printer not ready.")) << term.Screen();
+  ASSERT_TRUE(term.WaitForText("F10=Print")) << term.Screen();
+  EXPECT_FALSE(term.Exited());
+  Quit(term);
+  EXPECT_EQ(term.ExitSignal(), 0);
+  EXPECT_FALSE(term.AltScreen());
+  const termios now = term.Modes(), start = term.ModesAtStart();
+  const tcflag_t lflags = ICANON | ECHO | ISIG | IEXTEN;
+  EXPECT_EQ(now.c_lflag & lflags, start.c_lflag & lflags);
 }
 
 }  // namespace
