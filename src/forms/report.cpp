@@ -27,6 +27,12 @@ void ShowPleaseWait(const Report& r) {
   console::CurrentPlatform().Present(console::Video());
 }
 
+void RemovePleaseWait(const Report& r) {
+  console::Locate(11, 1);
+  console::SetCursorVisible(false);
+  MessageBox("", 32, r.colours);
+}
+
 bool Cancel(Report& r) {
   r.cancelled = true;
   console::AbandonPrintJob(r.port);
@@ -93,11 +99,13 @@ bool EndReport(Report& r) {
   for (;;) {
     const console::JobEnd end = console::EndPrintJob(r.port);
     if (end == console::JobEnd::Printed) break;
-    if (end == console::JobEnd::Cancelled || !NotReadyPrompt(r)) return Cancel(r);
+    if (end == console::JobEnd::Cancelled) {
+      RemovePleaseWait(r);
+      return Cancel(r);
+    }
+    if (!NotReadyPrompt(r)) return Cancel(r);
   }
-  console::Locate(11, 1);
-  console::SetCursorVisible(false);
-  MessageBox("", 32, r.colours);
+  RemovePleaseWait(r);
   return true;
 }
 

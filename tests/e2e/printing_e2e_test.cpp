@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,6 +214,97 @@ TEST_F(PrintingE2E, AFifoWhoseReaderClosesIsNotReadyAndTheProgramCarriesOn) {
   const termios now = term.Modes(), start = term.ModesAtStart();
   const tcflag_t lflags = ICANON | ECHO | ISIG | IEXTEN;
   EXPECT_EQ(now.c_lflag & lflags, start.c_lflag & lflags);
+}
+
+// What a print command starts ends with the program: after quitting from a printout
+// that printed, and when a hang-up ends the program while a command takes its time.
+TEST_F(PrintingE2E, PrintCommandsAndWhatTheyStartEndWithTheProgram) {
+  auto gone = [](pid_t pid) {
+    for (int i = 0; i < 300; ++i) {
+      if (::kill(pid, 0) != 0) return true;
+      ::usleep(10000);
+    }
+    return false;
+  };
+  auto pidIn = [&](const std::string& name) {
+    const std::string text = ReadFile(dir + "/" + name);
+    return text.empty() ? pid_t{0} : static_cast<pid_t>(std::stol(text));
+  };
+  WriteFile(dir + "/lp-leaves", "#!/bin/sh\ncat > /dev/null\nsleep 60 &\necho $! > \"" + dir + "/left\"\n");
+  WriteFile(dir + "/lp-slow", "#!/bin/sh\nsleep 60 &\necho $! > \"" + dir + "/bg\"\necho $$ > \"" + dir + "/fg\"\nsleep 60\n");
+  ::chmod((dir + "/lp-leaves").c_str(), 0755);
+  ::chmod((dir + "/lp-slow").c_str(), 0755);
+  {
+    PtyTerminal term;
+    OpenPrintForm(term, {"KALMIRA_LPT1=" + dir + "/lp-leaves"});
+    term.Send(keys::kF10);
+    ASSERT_TRUE(term.WaitUntil([&] { return pidIn("left") > 0; })) << term.Screen();
+    ASSERT_TRUE(term.WaitForGone("Please wait while printing")) << term.Screen();
+    EXPECT_EQ(term.Screen().find("Printer not ready"), std::string::npos);
+    EXPECT_EQ(::kill(pidIn("left"), 0), 0);  // still running while the program runs
+    Quit(term);
+    EXPECT_TRUE(gone(pidIn("left")));
+  }
+  {
+    PtyTerminal term;
+    OpenPrintForm(term, {"KALMIRA_LPT1=" + dir + "/lp-slow"});
+    term.Send(keys::kF10);
+    ASSERT_TRUE(term.WaitUntil([&] { return pidIn("fg") > 0 && pidIn("bg") > 0; })) << term.Screen();
+    ASSERT_NE(term.Screen().find("Please wait while printing"), std::string::npos) << term.Screen();
+    ::kill(term.Pid(), SIGHUP);
+    ASSERT_TRUE(term.WaitExit());
+    EXPECT_EQ(term.ExitSignal(), SIGHUP);
+    EXPECT_TRUE(gone(pidIn("fg")));
+    EXPECT_TRUE(gone(pidIn("bg")));
+  }
+}
+
+// A command that reads 4 KB every 3 seconds: the screen still answers, and Esc ends
+// the printout and the command within a second.
+TEST_F(PrintingE2E, EscCancelsWhileASlowCommandReads) {
+  std::string stock = Record(1, "Red roses", 25);
+  for (int i = 2; i <= 1500; ++i) stock += Record(i, "Rose " + std::to_string(i), 25);
+  WriteFile(dir + "/STOCK.DAT", stock);
+  WriteFile(dir + "/lp-slow", "#!/bin/sh\necho $$ > \"" + dir + "/pid\"\nwhile :; do\n"
+            "  dd bs=4096 count=1 of=/dev/null 2>/dev/null || exit 1\n  sleep 3\ndone\n");
+  ::chmod((dir + "/lp-slow").c_str(), 0755);
+  PtyTerminal term;
+  OpenPrintForm(term, {"KALMIRA_LPT1=" + dir + "/lp-slow"});
+  PrintAll(term);
+  ASSERT_TRUE(term.WaitUntil([&] { return !ReadFile(dir + "/pid").empty(); })) << term.Screen();
+  term.Pump(3500);  // a read or two
+  ASSERT_NE(term.Screen().find("Please wait while printing"), std::string::npos) << term.Screen();
+  const pid_t pid = static_cast<pid_t>(std::stol(ReadFile(dir + "/pid")));
+  term.Send(keys::kEsc);
+  ASSERT_TRUE(term.WaitForGone("Please wait while printing", 1000)) << term.Screen();
+  EXPECT_EQ(term.Screen().find("Printer not ready"), std::string::npos);
+  ASSERT_TRUE(term.WaitForText("F10=Print")) << term.Screen();
+  for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i) ::usleep(10000);
+  EXPECT_NE(::kill(pid, 0), 0);
+  Quit(term);
+}
+
+// A report printed to a pdf: port by the program: a document per printout.
+TEST_F(PrintingE2E, APdfPortWritesADocumentPerPrintout) {
+  if (std::system("pdftotext -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
+  PtyTerminal term;
+  OpenPrintForm(term, {"KALMIRA_LPT1=pdf:" + dir + "/report-{n}.pdf"});
+  term.Send(keys::kF10);
+  ASSERT_TRUE(term.WaitForGone("Please wait while printing")) << term.Screen();
+  PrintAll(term);
+  ASSERT_TRUE(term.WaitUntil([&] { return !ReadFile(dir + "/report-2.pdf").empty(); })) << term.Screen();
+  ASSERT_TRUE(term.WaitForGone("Please wait while printing")) << term.Screen();
+  Quit(term);
+  const std::string text = dir + "/text.txt";
+  ASSERT_EQ(std::system(("pdftotext -layout " + dir + "/report-1.pdf " + text).c_str()), 0);
+  const std::string one = ReadFile(text);
+  EXPECT_NE(one.find("Stock item(s): Red roses"), std::string::npos) << one;
+  EXPECT_EQ(one.find("White roses"), std::string::npos);
+  ASSERT_EQ(std::system(("pdftotext -layout " + dir + "/report-2.pdf " + text).c_str()), 0);
+  const std::string all = ReadFile(text);
+  EXPECT_NE(all.find("Stock item(s): All Stock items"), std::string::npos) << all;
+  EXPECT_NE(all.find("White roses"), std::string::npos);
+  EXPECT_NE(all.find("Page"), std::string::npos);
 }
 
 }  // namespace

@@ -141,6 +141,7 @@ TEST_F(ReportTest, ACancelWhileHandingOnEndsTheReportAndAProblemIsToldInThePromp
   const int bells = screen.platform.Bells();
   EXPECT_FALSE(EndReport(r));
   EXPECT_TRUE(r.cancelled);
+  EXPECT_FALSE(WaitShown());
   EXPECT_EQ(screen.platform.Bells(), bells);
   EXPECT_EQ(device.jobsAbandoned, 1);
 
