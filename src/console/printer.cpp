@@ -829,38 +829,52 @@ std::string RenderPrintout(std::string_view bytes, const PrintJob& job, PaperSiz
                                (paper.height - 2 * kMargin) / (static_cast<double>(lines) * height1));
   const double advance = size * advance1, pitch = size * height1, ascent = size * unit.ascent;
 
-  std::string run;
-  auto show = [&](cairo_font_face_t* face, std::size_t col, double y, std::string_view cp437) {
-    run = cp437::TextToUtf8(cp437);
-    cairo_set_font_face(cr, face);
+  // Each face at the size, with the glyph of every code page 437 byte looked up once;
+  // a page is then set in one call per weight, every glyph at its column.
+  struct Face {
+    cairo_scaled_font_t* font = nullptr;
+    std::array<unsigned long, 256> glyph{};
+    std::vector<cairo_glyph_t> page;
+  };
+  Face faces[2];
+  for (int f = 0; f < 2; ++f) {
+    cairo_set_font_face(cr, f == 0 ? regular : bold);
     cairo_set_font_size(cr, size);
-    cairo_move_to(cr, kMargin + static_cast<double>(col) * advance, y);
-    cairo_show_text(cr, run.c_str());
+    faces[f].font = cairo_scaled_font_reference(cairo_get_scaled_font(cr));
+    for (int b = 1; b < 256; ++b) {
+      cairo_glyph_t* glyphs = nullptr;
+      int count = 0;
+      if (cairo_scaled_font_text_to_glyphs(faces[f].font, 0, 0, cp437::ToUtf8(static_cast<unsigned char>(b)).c_str(),
+                                           -1, &glyphs, &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+          count > 0)
+        faces[f].glyph[static_cast<std::size_t>(b)] = glyphs[0].index;
+      cairo_glyph_free(glyphs);
+    }
+  }
+  auto strike = [&](Face& face, std::size_t col, double y, unsigned char ch) {
+    face.page.push_back({face.glyph[ch], kMargin + static_cast<double>(col) * advance, y});
   };
   for (const PrintedPage& page : pages) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     for (std::size_t i = 0; i < page.lines.size(); ++i) {
       const PrintedLine& line = page.lines[i];
       const double y = kMargin + ascent + static_cast<double>(i) * pitch;
-      // Runs of struck columns of one weight, each set from its first column.
-      std::size_t c = 0;
-      while (c < line.text.size()) {
-        if (line.text[c] == ' ') {
-          ++c;
-          continue;
-        }
+      for (std::size_t c = 0; c < line.text.size(); ++c) {
+        const auto ch = static_cast<unsigned char>(line.text[c]);
+        if (ch == ' ') continue;
         const bool heavy = !line.under.empty() && line.Bold(static_cast<int>(c));
-        std::size_t e = c + 1;
-        while (e < line.text.size() && line.text[e] != ' ' &&
-               (!line.under.empty() && line.Bold(static_cast<int>(e))) == heavy)
-          ++e;
-        show(heavy ? bold : regular, c, y, std::string_view(line.text).substr(c, e - c));
-        c = e;
+        strike(faces[heavy ? 1 : 0], c, y, ch);
       }
       // Other characters struck in the same place show beneath the last one.
       for (const PrintedLine::Strike& s : line.under)
         if (static_cast<unsigned char>(line.text[static_cast<std::size_t>(s.col)]) != s.ch)
-          show(regular, static_cast<std::size_t>(s.col), y, std::string_view(reinterpret_cast<const char*>(&s.ch), 1));
+          strike(faces[0], static_cast<std::size_t>(s.col), y, s.ch);
+    }
+    for (Face& face : faces) {
+      if (face.page.empty()) continue;
+      cairo_set_scaled_font(cr, face.font);
+      cairo_show_glyphs(cr, face.page.data(), static_cast<int>(face.page.size()));
+      face.page.clear();
     }
     cairo_show_page(cr);
   }
@@ -870,6 +884,7 @@ std::string RenderPrintout(std::string_view bytes, const PrintJob& job, PaperSiz
     cairo_restore(cr);
     cairo_show_page(cr);
   }
+  for (Face& face : faces) cairo_scaled_font_destroy(face.font);
   cairo_font_face_destroy(regular);
   cairo_font_face_destroy(bold);
   const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;

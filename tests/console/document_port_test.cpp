@@ -281,6 +281,46 @@ TEST_F(DocumentPortTest, PdfPortsHoldEachPageOfEveryReport) {
   }
 }
 
+// The font is sized to the report: its page length and 80 columns (or the longest
+// line) fit inside the margins, and the text is no smaller than it must be.
+TEST_F(DocumentPortTest, TheTextFitsThePageAtTheLargestSizeThatFits) {
+  if (!HavePoppler()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  struct Case {
+    int linesPerPage, lines, width;
+  };
+  for (const Case& c : {Case{60, 60, 80}, Case{66, 66, 80}, Case{20, 20, 80}, Case{60, 90, 80}, Case{60, 60, 132}}) {
+    std::string bytes;
+    for (int i = 0; i < c.lines; ++i) bytes += std::string(static_cast<std::size_t>(c.width), 'W') + "\n\r";
+    bytes += "\f";
+    ASSERT_EQ(Print("pdf:fit.pdf", bytes, c.linesPerPage), JobEnd::Printed);
+    bool ok = false;
+    const std::string bbox = RunTool("pdftotext -bbox fit.pdf -", ok);
+    ASSERT_TRUE(ok);
+    double right = 0, bottom = 0, top = 1e9;
+    int words = 0;
+    for (std::size_t w = bbox.find("<word "); w != std::string::npos; w = bbox.find("<word ", w + 1)) {
+      const std::string tag = bbox.substr(w, bbox.find('>', w) - w);
+      right = std::max(right, std::stod(Attribute(tag, "xMax")));
+      bottom = std::max(bottom, std::stod(Attribute(tag, "yMax")));
+      top = std::min(top, std::stod(Attribute(tag, "yMin")));
+      ++words;
+    }
+    EXPECT_EQ(words, c.lines);
+    EXPECT_LE(right, 612 - 36 + 0.5) << c.linesPerPage << " " << c.lines << " " << c.width;
+    EXPECT_LE(bottom, 792 - 36 + 0.5) << c.linesPerPage << " " << c.lines << " " << c.width;
+    // One of the two fills its side of the page.
+    const double lineHeight = (bottom - top) / c.lines;
+    const double rows = static_cast<double>(std::max(c.linesPerPage, c.lines));
+    EXPECT_TRUE(right > 612 - 36 - 2 || rows * lineHeight > 720 - 24) << c.linesPerPage << " " << c.width;
+  }
+  // Text struck twice is set in the bold face; other text is not.
+  ASSERT_EQ(Print("pdf:bold.pdf", "Totals:\rTotals:\n\r\f"), JobEnd::Printed);
+  ASSERT_EQ(Print("pdf:plain.pdf", "Totals:\n\r\f"), JobEnd::Printed);
+  bool ok = false;
+  EXPECT_NE(RunTool("pdffonts bold.pdf", ok).find("Bold"), std::string::npos);
+  EXPECT_EQ(RunTool("pdffonts plain.pdf", ok).find("Bold"), std::string::npos);
+}
+
 TEST_F(DocumentPortTest, PaperIsLetterUnlessA4IsAskedFor) {
   if (!HavePoppler()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
   struct Case {
