@@ -233,19 +233,6 @@ std::string ProgramPath(const std::string& name) {
 constexpr int kMaxGroups = 16;
 volatile sig_atomic_t gGroups[kMaxGroups] = {};
 
-void AddGroup(pid_t group) {
-  for (volatile sig_atomic_t& g : gGroups)
-    if (g == 0) {
-      g = group;
-      return;
-    }
-}
-
-void DropGroup(pid_t group) {
-  for (volatile sig_atomic_t& g : gGroups)
-    if (g == group) g = 0;
-}
-
 // Waits for the group's members that have ended; true while any is left.
 bool GroupAlive(pid_t group) {
   for (;;) {
@@ -257,8 +244,30 @@ bool GroupAlive(pid_t group) {
   }
 }
 
+void DropGroup(pid_t group) {
+  for (volatile sig_atomic_t& g : gGroups)
+    if (g == group) g = 0;
+}
+
+// Notes a group; when every place is taken, those whose members have all ended make room.
+void AddGroup(pid_t group) {
+  for (int pass = 0; pass < 2; ++pass) {
+    for (volatile sig_atomic_t& g : gGroups)
+      if (g == 0) {
+        g = group;
+        return;
+      }
+    for (volatile sig_atomic_t& g : gGroups)
+      if (!GroupAlive(g)) g = 0;
+  }
+}
+
 // TERM to every member, a second for them to go, then KILL to those left.
 void EndGroup(pid_t group) {
+  if (!GroupAlive(group)) {  // nothing left: the number may no longer be the group's
+    DropGroup(group);
+    return;
+  }
   ::kill(-group, SIGTERM);
   ::kill(-group, SIGCONT);
   const std::int64_t deadline = NowMs() + 1000;
@@ -364,22 +373,30 @@ JobEnd RunCommand(const std::string& program, const std::vector<std::string>& ar
     WatchedFd watched[2] = {{writeEnd, POLLOUT, 0}, {pidfd, POLLIN, 0}};
     std::int64_t waitMs = lastProgress + timeoutMs - now;
     if (pidfd < 0) waitMs = std::min<std::int64_t>(waitMs, 50);
-    if (WaitInputOrReady(watched, CurrentPlatform().NowMicros() + waitMs * 1000) && TakeCancelRequest()) {
+    bool cancelled = false;
+    try {
+      cancelled = WaitInputOrReady(watched, CurrentPlatform().NowMicros() + waitMs * 1000) && TakeCancelRequest();
+    } catch (...) {  // the terminal is gone: so is the printout
+      if (writeEnd >= 0) ::close(writeEnd);
+      EndGroup(pid);
+      if (pidfd >= 0) ::close(pidfd);
+      ::close(readEnd);
+      throw;
+    }
+    if (cancelled) {
       outcome = Outcome::Cancelled;
       break;
     }
   }
   if (writeEnd >= 0) ::close(writeEnd);
-  const bool ended = outcome == Outcome::Ended;
-  const bool printed = ended && written == input.size() && Unread(readEnd) == 0 && WIFEXITED(status) &&
-                       WEXITSTATUS(status) == 0;
-  if (!ended) ::kill(-pid, SIGTERM);  // stop it reading before counting what it read
-  consumed = written - Unread(readEnd);
+  const bool printed = outcome == Outcome::Ended && written == input.size() && Unread(readEnd) == 0 &&
+                       WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (printed) {
     if (!GroupAlive(pid)) DropGroup(pid);  // else ended with the program
   } else {
     EndGroup(pid);
   }
+  consumed = written - Unread(readEnd);  // counted once nothing of the group reads any more
   if (pidfd >= 0) ::close(pidfd);
   ::close(readEnd);
   if (printed) return JobEnd::Printed;

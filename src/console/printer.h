@@ -79,10 +79,15 @@ int QuickPrinterReady(int port);
 // page length and drawn pages are forgotten once it is over.
 JobEnd EndPrintJob(int port);
 void AbandonPrintJob(int port);
-// The page length of the printout now being sent on the port.
+// The page length of the printout now being sent on the port (StartReport sets it).
 void SetPrintoutLines(int port, int linesPerPage);
-// Queues a page drawn by the caller for the printout now being sent on the port; a
-// port that makes no documents (PortDrawsPages false) drops it.
+// Queues a page drawn by the caller for the printout now being sent on the port, set
+// after its own pages (and after pages queued before it) when the printout ends; a
+// port that makes no documents (PortDrawsPages false) drops it. Call it while the
+// report runs, before EndReport: for example
+//   if (console::PortDrawsPages(r.port))
+//     console::AddDrawnPage(r.port, [&chart](cairo_t* cr, double w, double h) { DrawChart(chart, cr, w, h); });
+// The function is called from EndPrintJob, so what it captures must live until then.
 void AddDrawnPage(int port, DrawPage draw);
 bool PortDrawsPages(int port);
 // The device's problem text (Problem) for the not-ready prompt; empty when none.
