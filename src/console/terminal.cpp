@@ -211,6 +211,7 @@ struct TerminalPlatform::State {
   FILE* in = nullptr;
   WINDOW* window = nullptr;
   int wakeRead = -1, wakeWrite = -1;
+  std::vector<pollfd> pollFds;  // the input, the wake pipe and the descriptors watched
   bool signalsInstalled = false;
   struct sigaction oldFatal[std::size(kFatalSignals)]{};
   struct sigaction oldStop{}, oldCont{}, oldWinch{};
@@ -607,7 +608,7 @@ bool TerminalPlatform::NextEventOrReady(InputEvent& event, std::int64_t deadline
                                         std::span<WatchedFd> watched) {
   State& s = *state_;
   for (WatchedFd& w : watched) w.revents = 0;
-  std::vector<pollfd> fds;
+  std::vector<pollfd>& fds = s.pollFds;
   for (;;) {
     s.HandleSignalFlags();
     if (!s.events.empty()) {
