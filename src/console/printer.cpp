@@ -801,12 +801,12 @@ std::string PrintoutText(std::string_view bytes) {
   return out;
 }
 
-PaperSize DocumentPaper() {
+PaperSize DocumentPaper(const char* papersizeFile) {
   std::string name;
   if (const char* env = std::getenv("PAPERSIZE"); env != nullptr && *env != '\0') {
     name = env;
   } else {
-    std::ifstream file("/etc/papersize");
+    std::ifstream file(papersizeFile);
     for (std::string line; name.empty() && std::getline(file, line);) {
       const std::size_t start = line.find_first_not_of(" \t");
       if (start == std::string::npos || line[start] == '#') continue;

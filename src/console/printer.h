@@ -151,12 +151,12 @@ std::vector<PrintedPage> SetPrintout(std::string_view bytes);
 // form feed on a line of its own.
 std::string PrintoutText(std::string_view bytes);
 
-// Paper for documents: A4 when PAPERSIZE, else the first word of /etc/papersize, says
-// "a4" (in any case), else US Letter. Sizes in points.
+// Paper for documents: A4 when PAPERSIZE, else the first word of the papersize file
+// that is no comment, says "a4" (in any case), else US Letter. Sizes in points.
 struct PaperSize {
   double width = 612, height = 792;
 };
-PaperSize DocumentPaper();
+PaperSize DocumentPaper(const char* papersizeFile = "/etc/papersize");
 
 // The printout as a PDF document: a monospace font at the size that fits 80 columns
 // (more when a line is longer) and linesPerPage lines (more when a page is longer),

@@ -321,6 +321,22 @@ TEST_F(DocumentPortTest, TheTextFitsThePageAtTheLargestSizeThatFits) {
   EXPECT_EQ(RunTool("pdffonts plain.pdf", ok).find("Bold"), std::string::npos);
 }
 
+TEST_F(DocumentPortTest, ThePapersizeFileNamesThePaperWhenTheEnvironmentDoesNot) {
+  struct Case {
+    const char* file;
+    double width;
+  };
+  for (const Case& c : {Case{"a4\n", 595.2756}, Case{"# paper for this machine\n\n  A4  \n", 595.2756},
+                        Case{"letter\n", 612}, Case{"", 612}, Case{"# a4\nletter\n", 612}}) {
+    WriteBytes("papersize", c.file);
+    EXPECT_EQ(DocumentPaper("papersize").width, c.width) << c.file;
+  }
+  EXPECT_EQ(DocumentPaper("no-such-file").width, 612);
+  WriteBytes("papersize", "letter\n");
+  ::setenv("PAPERSIZE", "a4", 1);
+  EXPECT_EQ(DocumentPaper("papersize").width, 595.2756);  // the environment first
+}
+
 TEST_F(DocumentPortTest, PaperIsLetterUnlessA4IsAskedFor) {
   if (!HavePoppler()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
   struct Case {
