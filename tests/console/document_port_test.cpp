@@ -136,6 +136,7 @@ TEST_F(DocumentPortTest, APrintoutIsSetAsAPrinterSetsIt) {
       {"    Usage unit:     bunch\n\r      bunch(s) (gross)\r                        :  12.0\n\r",
        "    Usage unit:     bunch\n      bunch(s) (gross)  :  12.0\n"},
       {"ab\r  cd\n\r", "abcd\n"},
+      {"ab\ncd\n\r", "ab\n  cd\n"},  // a line feed alone keeps the column, as on paper
       // The page number line ends with a lone carriage return, then the form feed.
       {"a\n\r" + std::string(36, ' ') + "Page  1\r\fb\n\r\f", "a\n" + std::string(36, ' ') + "Page  1\n\f\nb\n\f\n"},
       {"\f\f", "\f\n\f\n"},  // blank pages are pages
