@@ -217,7 +217,8 @@ TEST_F(PrintingE2E, AFifoWhoseReaderClosesIsNotReadyAndTheProgramCarriesOn) {
 }
 
 // What a print command starts ends with the program: after quitting from a printout
-// that printed, and when a hang-up ends the program while a command takes its time.
+// that printed, and when a hang-up or SIGTERM ends the program while a command takes
+// its time.
 TEST_F(PrintingE2E, PrintCommandsAndWhatTheyStartEndWithTheProgram) {
   auto gone = [](pid_t pid) {
     for (int i = 0; i < 300; ++i) {
@@ -245,17 +246,19 @@ TEST_F(PrintingE2E, PrintCommandsAndWhatTheyStartEndWithTheProgram) {
     Quit(term);
     EXPECT_TRUE(gone(pidIn("left")));
   }
-  {
+  for (int signal : {SIGHUP, SIGTERM}) {
+    ::unlink((dir + "/fg").c_str());
+    ::unlink((dir + "/bg").c_str());
     PtyTerminal term;
     OpenPrintForm(term, {"KALMIRA_LPT1=" + dir + "/lp-slow"});
     term.Send(keys::kF10);
     ASSERT_TRUE(term.WaitUntil([&] { return pidIn("fg") > 0 && pidIn("bg") > 0; })) << term.Screen();
     ASSERT_NE(term.Screen().find("Please wait while printing"), std::string::npos) << term.Screen();
-    ::kill(term.Pid(), SIGHUP);
+    ::kill(term.Pid(), signal);
     ASSERT_TRUE(term.WaitExit());
-    EXPECT_EQ(term.ExitSignal(), SIGHUP);
-    EXPECT_TRUE(gone(pidIn("fg")));
-    EXPECT_TRUE(gone(pidIn("bg")));
+    EXPECT_EQ(term.ExitSignal(), signal);
+    EXPECT_TRUE(gone(pidIn("fg"))) << signal;
+    EXPECT_TRUE(gone(pidIn("bg"))) << signal;
   }
 }
 
