@@ -1,5 +1,7 @@
 #include "mix/mix_analysis_screen.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -7,8 +9,10 @@
 #include "console/files.h"
 #include "console/input.h"
 #include "console/masks.h"
+#include "console/printer.h"
 #include "data/settings.h"
 #include "forms/report.h"
+#include "mix/mix_chart.h"
 
 namespace kalmira::mix {
 
@@ -144,6 +148,18 @@ bool PrintMixAnalysis(const std::string& fileName, const data::MixAnalysis& a, c
   for (int c = 0; c < data::kMixClassCount && ok; ++c)
     ok = forms::PrintLine(r, Printed(AnalysisSummaryLine(a, static_cast<MixClass>(c))));
   ok = ok && forms::FinishPage(r);
+  // A port that makes documents carries the chart on a page of its own after the table,
+  // half an inch in from the edges, as wide as the page and at most 4:3 in height.
+  if (ok && a.classified && console::PortDrawsPages(r.port)) {
+    console::AddDrawnPage(r.port, [&a, &fileName](cairo_t* cr, double width, double height) {
+      constexpr double kMargin = 36;
+      const double w = width - 2 * kMargin, h = std::min(height - 2 * kMargin, 0.75 * w);
+      cairo_save(cr);
+      cairo_translate(cr, kMargin, kMargin);
+      DrawMixChart(cr, w, h, a, fileName);
+      cairo_restore(cr);
+    });
+  }
   return forms::EndReport(r) && ok;
 }
 

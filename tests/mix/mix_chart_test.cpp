@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "console/printer.h"
+#include "console/video.h"
+#include "mix/mix_analysis_screen.h"
+#include "support/recording_platform.h"
 #include "support/temp_dir.h"
 
 namespace kalmira::mix {
@@ -83,6 +88,37 @@ TEST(MixChartFile, PdfIsOnePageWithTheTextsAndPngIsAnImageOfTheChartsSize) {
   };
   EXPECT_EQ(be32(16), 1584u);  // IHDR width and height: a landscape page at 2 pixels a point
   EXPECT_EQ(be32(20), 1224u);
+}
+
+// F10 in the analysis window on a port that makes documents: the table's page, then the
+// chart's; a port of plain text gets the table alone.
+TEST(MixChartFile, TheAnalysisPrintedToAPdfPortCarriesTheChartOnAPageOfItsOwn) {
+  kalmira::testing::TempDirectory dir;
+  kalmira::testing::RecordingPlatform platform;
+  console::SetPlatform(&platform);
+  const console::ColourSet colours;
+  for (const char* port : {"pdf:analysis.pdf", "text:analysis.txt"}) {
+    auto device = console::MakePrinterDevice(console::ParsePortSetting(1, port));
+    console::SetPrinterDevice(1, device.get());
+    EXPECT_TRUE(PrintMixAnalysis("SPRING.MMX", FourClasses(), colours)) << port;
+    console::SetPrinterDevice(1, nullptr);
+  }
+  console::SetPlatform(nullptr);
+
+  int status = -1;
+  const std::string text = RunCommand("pdftotext " + (dir.Path() / "analysis.pdf").string() + " -", status);
+  ASSERT_EQ(status, 0) << text;
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\f'), 2) << text;
+  const std::string table = text.substr(0, text.find('\f')), chart = text.substr(text.find('\f'));
+  EXPECT_NE(table.find("MENU ENGINEERING ANALYSIS"), std::string::npos) << table;
+  EXPECT_EQ(table.find("Share of the quantity"), std::string::npos);
+  for (const char* want : {"Menu engineering: SPRING.MMX", "Share of the quantity", "STAR", "PLOWHORSE", "PUZZLE",
+                           "DOG", "Daisy posy", "Orchid café"})
+    EXPECT_NE(chart.find(want), std::string::npos) << want << " in\n" << chart;
+
+  const std::string plain = dir.Read("analysis.txt");
+  EXPECT_NE(plain.find("MENU ENGINEERING ANALYSIS"), std::string::npos);
+  EXPECT_EQ(plain.find("Share of the quantity"), std::string::npos);
 }
 
 TEST(MixChartFile, TheKindComesFromTheNamesEnding) {
