@@ -205,9 +205,8 @@ MixChartLayout LayOutMixChart(const MixAnalysis& a, std::string_view title, doub
   std::vector<int> plotted;
   double xlo = 0, xhi = 0, ylo = 0, yhi = 0;
   bool any = false;
-  for (int i = 0; i < static_cast<int>(a.entries.size()); ++i) {
+  for (int i = 0; a.classified && i < static_cast<int>(a.entries.size()); ++i) {
     const auto& e = a.entries[i];
-    if (!a.classified) break;
     // A margin no number, or beyond any price (a blank price read as the most negative
     // number), would leave no room for the others: such an entry is not drawn.
     if (!std::isfinite(e.share) || !(std::fabs(e.margin) < kLargestMargin)) {
