@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "console/textlib.h"
@@ -256,6 +258,22 @@ struct RealLess {
   bool Same(const Item& a, const Item& b) const { return a.head == b.head; }
 };
 
+// An order that counts its comparisons; Same (no key word differs) is not counted.
+// The quicksort's passes add the size of their range to work, which is what its budget
+// limits (the block scans compare a few entries twice, more so in small ranges).
+template <typename Less>
+struct Counted {
+  Less less;
+  std::int64_t* count;
+  std::int64_t budget;  // the work after which no further pass starts
+  std::int64_t work = 0;
+  bool operator()(const Item& a, const Item& b) {
+    ++*count;
+    return less(a, b);
+  }
+  bool Same(const Item& a, const Item& b) const { return less.Same(a, b); }
+};
+
 // What the quicksort does to a range whose keys are all the same: no scan moves, so a
 // pass swaps the ends inwards (reversing the range) and leaves its two halves, less
 // the middle entry of an odd range, to be done alike.
@@ -283,7 +301,7 @@ bool AllSame(const Item* v, std::int32_t lo, std::int32_t hi, const Less& less) 
 // bounds of the scans are not reached there. Returns with i and j where the pass
 // goes on one entry at a time.
 template <std::int32_t kBlock, typename Less>
-void WideStops(Item* v, std::int32_t& i, std::int32_t& j, const Item& pivot, const Less& less) {
+void WideStops(Item* v, std::int32_t& i, std::int32_t& j, const Item& pivot, Less& less) {
   std::uint64_t left = 0, right = 0;                   // stops not yet used
   std::int32_t leftStart = i - kBlock, rightEnd = j + kBlock;  // bit k: leftStart + k, rightEnd - k
   for (;;) {
@@ -315,16 +333,23 @@ void WideStops(Item* v, std::int32_t& i, std::int32_t& j, const Item& pivot, con
 // the larger one in the loop gives the same result with bounded depth. A range of
 // equal keys (common: a department shared by many items) is put in the order those
 // passes would leave without comparing.
+//
+// Comparisons are counted; a pass starts only while the count is within the budget,
+// so a pivot sequence that keeps splitting off a few entries (keys rising then falling,
+// or the smallest key always in the middle) cannot go quadratic. Returns false when the
+// budget ran out; the range is then partly sorted and its caller orders it otherwise.
 template <typename Less>
-void Quicksort(Item* v, std::int32_t lo, std::int32_t hi, Less less) {
+bool Quicksort(Item* v, std::int32_t lo, std::int32_t hi, Counted<Less>& less) {
   while (lo < hi) {
+    if (less.work > less.budget) return false;
+    less.work += hi - lo + 1;
     if (hi - lo == 1) {  // the pass on two entries swaps them unless the first is below
       if (!less(v[lo], v[hi])) std::swap(v[lo], v[hi]);
-      return;
+      return true;
     }
     if (AllSame(v, lo, hi, less)) {
       EqualKeysOrder(v, lo, hi);
-      return;
+      return true;
     }
     std::int32_t i = lo, j = hi;
     const Item pivot = v[(static_cast<std::int64_t>(lo) + hi) / 2];
@@ -342,10 +367,10 @@ void Quicksort(Item* v, std::int32_t lo, std::int32_t hi, Less less) {
     const bool left = lo < j, right = i < hi;
     if (left && right) {
       if (j - lo < hi - i) {
-        Quicksort(v, lo, j, less);
+        if (!Quicksort(v, lo, j, less)) return false;
         lo = i;
       } else {
-        Quicksort(v, i, hi, less);
+        if (!Quicksort(v, i, hi, less)) return false;
         hi = j;
       }
     } else if (left) {
@@ -353,9 +378,49 @@ void Quicksort(Item* v, std::int32_t lo, std::int32_t hi, Less less) {
     } else if (right) {
       lo = i;
     } else {
-      return;
+      return true;
     }
   }
+  return true;
+}
+
+// The work (entries scanned by passes) the quicksort may do on a range of n entries:
+// well above the 1.4 n log2 n it takes on keys in random order, so that only a pivot
+// sequence far from random runs out.
+std::int64_t QuicksortBudget(std::int64_t n) {
+  return 2 * n * (std::bit_width(static_cast<std::uint64_t>(n)) + 1) + 256;
+}
+
+// Orders a range by key and then by entry index. When no two keys are equal this is
+// the one sorted order, which is what the quicksort would have left; otherwise it puts
+// equal keys in record order. Reals order NaN after every value here, so that the
+// order is a strict one. Returns whether every key was different.
+template <typename Less>
+bool KeyThenIndexOrder(Item* v, std::int32_t lo, std::int32_t hi, Counted<Less>& less) {
+  auto keyLess = [&](const Item& a, const Item& b) {
+    if constexpr (std::is_same_v<Less, RealLess>) {
+      const bool na = std::isnan(std::bit_cast<double>(a.head)), nb = std::isnan(std::bit_cast<double>(b.head));
+      if (na || nb) return !na && nb;
+    }
+    return less(a, b);
+  };
+  std::sort(v + lo, v + hi + 1, [&](const Item& a, const Item& b) {
+    if (keyLess(a, b)) return true;
+    if (keyLess(b, a)) return false;
+    return a.index < b.index;
+  });
+  for (std::int32_t k = lo + 1; k <= hi; ++k)
+    if (!keyLess(v[k - 1], v[k])) return false;
+  return true;
+}
+
+// Sorts a range by one key: the quicksort while it keeps within its budget, else the
+// key-then-index order (the same result where the keys all differ).
+template <typename Less>
+void SortByKey(Item* v, std::int32_t lo, std::int32_t hi, Less less, SortStats& stats) {
+  Counted<Less> counted{less, &stats.comparisons, QuicksortBudget(hi - lo + 1)};
+  if (Quicksort(v, lo, hi, counted)) return;
+  if (!KeyThenIndexOrder(v, lo, hi, counted)) ++stats.recordOrderRanges;
 }
 
 struct MultiSort {
@@ -366,6 +431,7 @@ struct MultiSort {
   Buffer<Item> items;  // by position: the entry there and its head of the current key
   KeyColumn columns[3];
   bool built[3] = {};
+  SortStats stats;
 
   const KeyColumn& Column(std::size_t level) {
     if (!built[level]) {
@@ -401,9 +467,9 @@ struct MultiSort {
     const KeyColumn& c = Column(level);
     Item* v = items.get();
     for (std::int32_t k = first; k <= last; ++k) v[k].head = c.heads[v[k].index];
-    if (c.real) Quicksort(v, first, last, RealLess{});
-    else if (c.rest == 0) Quicksort(v, first, last, HeadLess{});
-    else Quicksort(v, first, last, WordsLess{c.tails.get(), static_cast<std::size_t>(c.rest)});
+    if (c.real) SortByKey(v, first, last, RealLess{}, stats);
+    else if (c.rest == 0) SortByKey(v, first, last, HeadLess{}, stats);
+    else SortByKey(v, first, last, WordsLess{c.tails.get(), static_cast<std::size_t>(c.rest)}, stats);
 
     if (level + 1 >= keys.size()) return;
     auto same = [&](std::int32_t a, std::int32_t b) { return SameKey(level, v[a], v[b]); };
@@ -452,9 +518,9 @@ int CompareByKey(const std::uint8_t* a, const std::uint8_t* b, const SortKey& ke
   return key.direction == 0 ? c : -c;
 }
 
-void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
-                 std::span<const SortKey> keys) {
-  if (count < 2 || entrySize <= 0 || entries == nullptr) return;
+SortStats SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
+                      std::span<const SortKey> keys) {
+  if (count < 2 || entrySize <= 0 || entries == nullptr) return {};
   if (keys.size() > 3) keys = keys.first(3);
   // Only keys that lie inside the entry are read: the list ends at one that does not.
   std::size_t fit = 0;
@@ -462,9 +528,9 @@ void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
          std::int64_t{keys[fit].offset} + KeyBytes(keys[fit]) <= entrySize)
     ++fit;
   keys = keys.first(fit);
-  if (keys.empty()) return;
+  if (keys.empty()) return {};
   const auto n = static_cast<std::size_t>(count);
-  MultiSort s{entries, entrySize, count, keys, NewBuffer<Item>(n), {}, {}};
+  MultiSort s{entries, entrySize, count, keys, NewBuffer<Item>(n), {}, {}, {}};
   for (std::size_t i = 0; i < n; ++i) s.items[i].index = static_cast<std::uint32_t>(i);
   s.Range(0, count - 1, 0);
 
@@ -478,6 +544,7 @@ void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
       std::memcpy(to, from, size);
     });
   }
+  return s.stats;
 }
 
 std::int32_t LastDescribedEntry(const std::uint8_t* entries, int entrySize, std::int32_t slots, int offset,

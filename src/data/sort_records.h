@@ -14,12 +14,23 @@ struct SortKey {
   int direction = 0;  // 0 ascending, anything else descending
 };
 
+// What a sort did: the key comparisons made, and the ranges whose quicksort ran out of
+// its budget while equal keys were among them (those hold equal keys in record order).
+struct SortStats {
+  std::int64_t comparisons = 0;
+  std::int32_t recordOrderRanges = 0;
+};
+
 // Sorts the first count entries of entrySize bytes each by up to three keys: a quicksort
 // on the first key, then each run of entries whose key bytes are identical is sorted by
 // the next key. Text keys compare with a-z taken as A-Z. Not stable. A key that does not
 // lie inside the entry ends the key list.
-void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
-                 std::span<const SortKey> keys);
+//
+// A range's quicksort may take a few n log n comparisons; past that the range is sorted
+// by key and then record position, which is the same order wherever its keys all
+// differ, and puts equal keys in record order otherwise.
+SortStats SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
+                      std::span<const SortKey> keys);
 
 // The width bytes at offset of a listing entry, as text.
 inline std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {
