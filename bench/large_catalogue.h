@@ -291,8 +291,9 @@ inline double SequentialRead(const std::vector<const char*>& files) {
 }
 
 // The best of a few writes of bytes bytes to a new file in the current folder, in
-// 64 KiB blocks, in seconds: what a report of that size costs at the least.
-inline double WriteBytes(std::uintmax_t bytes) {
+// 64 KiB blocks, synced to the disk when sync is set, in seconds: what a report of that
+// size costs at the least.
+inline double WriteBytes(std::uintmax_t bytes, bool sync = false) {
   double best = 1e9;
   std::vector<char> block(1 << 16, 'x');
   for (int run = 0; run < 3; ++run) {
@@ -304,6 +305,8 @@ inline double WriteBytes(std::uintmax_t bytes) {
       std::fwrite(block.data(), 1, n, f);
       left -= n;
     }
+    std::fflush(f);
+    if (sync) fsync(fileno(f));
     std::fclose(f);
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }

@@ -1,7 +1,8 @@
 // The all-items stock report to a spool file and the STOCK.TXT export of the large
 // catalogue (large_catalogue.h), in the order Dept/Vendor/Description. Each reports
 // "x_read", its time as a ratio to one read of STOCK.DAT, and "x_read_write", the ratio
-// to that read plus writing the bytes it wrote, both timed in the same run.
+// to that read plus writing the bytes it wrote (synced for STOCK.TXT, which is synced
+// before it replaces the old file), both timed in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -32,9 +33,10 @@ const std::filesystem::path& CatalogueDir() {
   return dir;
 }
 
-// work returns the file it wrote.
+// work returns the file it wrote; synced: whether it is synced to the disk, as a
+// replaced file is.
 template <class Work>
-void RunBesideRead(benchmark::State& state, Work&& work) {
+void RunBesideRead(benchmark::State& state, bool synced, Work&& work) {
   bench::InDir in(CatalogueDir());
   console::ScriptedPlatform platform;  // pauses cost no real time
   console::SetPlatform(&platform);
@@ -51,7 +53,7 @@ void RunBesideRead(benchmark::State& state, Work&& work) {
     written = std::filesystem::file_size(file);
   }
   console::SetPlatform(nullptr);
-  const double write = bench::WriteBytes(written);
+  const double write = bench::WriteBytes(written, synced);
   const double each = worked / static_cast<double>(state.iterations());
   state.counters["read_ms"] = 1000 * read;
   state.counters["write_ms"] = 1000 * write;
@@ -61,7 +63,7 @@ void RunBesideRead(benchmark::State& state, Work&& work) {
 }
 
 void BM_AllItemsReportToSpoolFile(benchmark::State& state) {
-  RunBesideRead(state, [](stock::StockListing& listing) {
+  RunBesideRead(state, false, [](stock::StockListing& listing) {
     std::filesystem::remove("LPT1.PRN");
     console::ColourSet colours;
     forms::Report r(colours);
@@ -71,7 +73,7 @@ void BM_AllItemsReportToSpoolFile(benchmark::State& state) {
 }
 
 void BM_StockTxtExport(benchmark::State& state) {
-  RunBesideRead(state, [](stock::StockListing& listing) {
+  RunBesideRead(state, true, [](stock::StockListing& listing) {
     stock::WriteStockExport(listing);
     return "STOCK.TXT";
   });

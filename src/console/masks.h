@@ -23,4 +23,9 @@ std::string FormatMask(std::string_view numberText, std::string_view mask);
 std::string FormatMask(float value, std::string_view mask);
 std::string FormatMask(double value, std::string_view mask);
 
+// The same text added to the end of out, which makes no new text when out has room:
+// for report lines built in one buffer.
+void AppendMask(std::string& out, float value, std::string_view mask);
+void AppendMask(std::string& out, double value, std::string_view mask);
+
 }  // namespace kalmira::console

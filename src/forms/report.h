@@ -136,8 +136,10 @@ struct PrintDialogSteps {
 void RunPrintDialog(console::ImageId image, FieldTable& fields, FormText& texts, const console::ColourSet& colours,
                     const PrintDialogSteps& steps);
 
-// A date as MM-DD-YY (the first six and the last two characters of DayToDate).
+// A date as MM-DD-YY (the first six and the last two characters of DayToDate), and the
+// same added to the end of a line.
 std::string ShortDate(int day);
+void AppendShortDate(std::string& line, int day);
 
 // Texts made once per key: the numbers and dates that recur across the lines of a
 // large report (prices, pack counts, yields) are formatted a single time. The memory
