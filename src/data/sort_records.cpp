@@ -259,14 +259,10 @@ struct RealLess {
 };
 
 // An order that counts its comparisons; Same (no key word differs) is not counted.
-// The quicksort's passes add the size of their range to work, which is what its budget
-// limits (the block scans compare a few entries twice, more so in small ranges).
 template <typename Less>
 struct Counted {
   Less less;
   std::int64_t* count;
-  std::int64_t budget;  // the work after which no further pass starts
-  std::int64_t work = 0;
   bool operator()(const Item& a, const Item& b) {
     ++*count;
     return less(a, b);
@@ -327,61 +323,43 @@ void WideStops(Item* v, std::int32_t& i, std::int32_t& j, const Item& pivot, Les
   }
 }
 
-// The partitioning quicksort. The pivot index follows its entry through the swaps, so
-// the entry it points at never changes during a pass and is compared as a copy. The
-// two ranges a pass leaves are disjoint, so sorting the smaller one by recursion and
-// the larger one in the loop gives the same result with bounded depth. A range of
-// equal keys (common: a department shared by many items) is put in the order those
-// passes would leave without comparing.
-//
-// Comparisons are counted; a pass starts only while the count is within the budget,
-// so a pivot sequence that keeps splitting off a few entries (keys rising then falling,
-// or the smallest key always in the middle) cannot go quadratic. Returns false when the
-// budget ran out; the range is then partly sorted and its caller orders it otherwise.
+struct Span {
+  std::int32_t lo, hi;
+};
+
+// One turn of the partitioning quicksort's loop on the range lo..hi (lo < hi): a pair is
+// put in order, a range of equal keys (common: a department shared by many items) in
+// the order the passes would leave it without comparing, and any other range is
+// partitioned around its middle entry, the ranges of two or more entries it leaves
+// going to pending, the left one last. The pivot index follows its entry through the
+// swaps, so the entry it points at never changes during a pass and is compared as a
+// copy. The ranges a pass leaves are disjoint, so they may be sorted in any order with
+// the same result: the range holding the positions wanted first is sorted first.
 template <typename Less>
-bool Quicksort(Item* v, std::int32_t lo, std::int32_t hi, Counted<Less>& less) {
-  while (lo < hi) {
-    if (less.work > less.budget) return false;
-    less.work += hi - lo + 1;
-    if (hi - lo == 1) {  // the pass on two entries swaps them unless the first is below
-      if (!less(v[lo], v[hi])) std::swap(v[lo], v[hi]);
-      return true;
-    }
-    if (AllSame(v, lo, hi, less)) {
-      EqualKeysOrder(v, lo, hi);
-      return true;
-    }
-    std::int32_t i = lo, j = hi;
-    const Item pivot = v[(static_cast<std::int64_t>(lo) + hi) / 2];
-    WideStops<64>(v, i, j, pivot, less);
-    WideStops<16>(v, i, j, pivot, less);
-    do {
-      while (i < hi && less(v[i], pivot)) ++i;
-      while (j > lo && less(pivot, v[j])) --j;
-      if (i < j) std::swap(v[i], v[j]);
-      if (i <= j) {
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    const bool left = lo < j, right = i < hi;
-    if (left && right) {
-      if (j - lo < hi - i) {
-        if (!Quicksort(v, lo, j, less)) return false;
-        lo = i;
-      } else {
-        if (!Quicksort(v, i, hi, less)) return false;
-        hi = j;
-      }
-    } else if (left) {
-      hi = j;
-    } else if (right) {
-      lo = i;
-    } else {
-      return true;
-    }
+void Pass(Item* v, std::int32_t lo, std::int32_t hi, Counted<Less>& less, std::vector<Span>& pending) {
+  if (hi - lo == 1) {  // the pass on two entries swaps them unless the first is below
+    if (!less(v[lo], v[hi])) std::swap(v[lo], v[hi]);
+    return;
   }
-  return true;
+  if (AllSame(v, lo, hi, less)) {
+    EqualKeysOrder(v, lo, hi);
+    return;
+  }
+  std::int32_t i = lo, j = hi;
+  const Item pivot = v[(static_cast<std::int64_t>(lo) + hi) / 2];
+  WideStops<64>(v, i, j, pivot, less);
+  WideStops<16>(v, i, j, pivot, less);
+  do {
+    while (i < hi && less(v[i], pivot)) ++i;
+    while (j > lo && less(pivot, v[j])) --j;
+    if (i < j) std::swap(v[i], v[j]);
+    if (i <= j) {
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  if (i < hi) pending.push_back({i, hi});
+  if (lo < j) pending.push_back({lo, j});
 }
 
 // The work (entries scanned by passes) the quicksort may do on a range of n entries:
@@ -414,24 +392,37 @@ bool KeyThenIndexOrder(Item* v, std::int32_t lo, std::int32_t hi, Counted<Less>&
   return true;
 }
 
-// Sorts a range by one key: the quicksort while it keeps within its budget, else the
-// key-then-index order (the same result where the keys all differ).
-template <typename Less>
-void SortByKey(Item* v, std::int32_t lo, std::int32_t hi, Less less, SortStats& stats) {
-  Counted<Less> counted{less, &stats.comparisons, QuicksortBudget(hi - lo + 1)};
-  if (Quicksort(v, lo, hi, counted)) return;
-  if (!KeyThenIndexOrder(v, lo, hi, counted)) ++stats.recordOrderRanges;
-}
+// The sort of one range by the key of one level, done in steps: the quicksort's passes
+// on the ranges still pending, leftmost first, and then, range by range from the left,
+// the runs of identical key bytes sorted by the next level. Positions before runsDone
+// are in their final order.
+struct Level {
+  std::size_t level = 0;
+  std::int32_t lo = 0, hi = -1;
+  std::vector<Span> pending;  // disjoint, the leftmost at the back
+  std::int64_t work = 0, budget = 0;
+  std::int32_t runsDone = 0;
+  std::unique_ptr<Level> child;  // the run being sorted by the next key
+
+  // The first position not yet in this level's order.
+  std::int32_t Settled() const { return pending.empty() ? hi + 1 : pending.back().lo; }
+  bool Done() const { return runsDone > hi; }
+  // The first position not yet in its final order.
+  std::int32_t Final() const { return child ? child->Final() : runsDone; }
+};
 
 struct MultiSort {
   const std::uint8_t* entries;
   int size;
   std::int32_t count;
-  std::span<const SortKey> keys;
+  std::vector<SortKey> keys;
   Buffer<Item> items;  // by position: the entry there and its head of the current key
   KeyColumn columns[3];
   bool built[3] = {};
   SortStats stats;
+  Level root;
+  std::int32_t handedOut = 0;  // positions whose order was asked for
+  bool reordered = false;      // a range among them was ordered otherwise later
 
   const KeyColumn& Column(std::size_t level) {
     if (!built[level]) {
@@ -439,6 +430,14 @@ struct MultiSort {
       built[level] = true;
     }
     return columns[level];
+  }
+
+  template <typename F>
+  void WithLess(std::size_t level, F&& f) {
+    const KeyColumn& c = columns[level];
+    if (c.real) f(Counted<RealLess>{RealLess{}, &stats.comparisons});
+    else if (c.rest == 0) f(Counted<HeadLess>{HeadLess{}, &stats.comparisons});
+    else f(Counted<WordsLess>{WordsLess{c.tails.get(), static_cast<std::size_t>(c.rest)}, &stats.comparisons});
   }
 
   // Whether the two entries hold identical bytes in the key of this level. Heads are
@@ -460,24 +459,95 @@ struct MultiSort {
                      static_cast<std::size_t>(KeyBytes(keys[level])));
   }
 
-  // Sorts positions first..last by the key of this level, then each run of entries
-  // whose key bytes are identical by the next key. A run is sorted in its own
-  // positions, so the items after it keep this level's heads.
-  void Range(std::int32_t first, std::int32_t last, std::size_t level) {
+  // Positions first..last to be sorted by the key of this level. A run is sorted in its
+  // own positions, so the items after it keep the heads of the level above.
+  void Start(Level& t, std::size_t level, std::int32_t first, std::int32_t last) {
+    t.level = level;
+    t.lo = first;
+    t.hi = last;
+    t.runsDone = first;
+    t.work = 0;
+    t.budget = QuicksortBudget(last - first + 1);
+    t.pending.clear();
+    t.child.reset();
     const KeyColumn& c = Column(level);
     Item* v = items.get();
     for (std::int32_t k = first; k <= last; ++k) v[k].head = c.heads[v[k].index];
-    if (c.real) SortByKey(v, first, last, RealLess{}, stats);
-    else if (c.rest == 0) SortByKey(v, first, last, HeadLess{}, stats);
-    else SortByKey(v, first, last, WordsLess{c.tails.get(), static_cast<std::size_t>(c.rest)}, stats);
+    if (first < last) t.pending.push_back({first, last});
+  }
 
-    if (level + 1 >= keys.size()) return;
-    auto same = [&](std::int32_t a, std::int32_t b) { return SameKey(level, v[a], v[b]); };
-    std::int32_t runStart = first;
-    for (std::int32_t i = first + 1; i <= last + 1; ++i) {
-      if (i <= last && same(i, runStart)) continue;
-      if (i - 1 > runStart) Range(runStart, i - 1, level + 1);
-      runStart = i;
+  // The range sorted by key and record position instead (its quicksort ran out of its
+  // budget); the runs of the next key are sorted afresh.
+  void FallBack(Level& t) {
+    const KeyColumn& c = columns[t.level];
+    Item* v = items.get();
+    for (std::int32_t k = t.lo; k <= t.hi; ++k) v[k].head = c.heads[v[k].index];
+    t.child.reset();
+    t.pending.clear();
+    t.runsDone = t.lo;
+    // The positions already asked for, to tell whether their order changes.
+    std::vector<std::uint32_t> given;
+    for (std::int32_t k = t.lo; k < std::min(handedOut, t.hi + 1); ++k) given.push_back(v[k].index);
+    bool distinct = true;
+    WithLess(t.level, [&](auto less) { distinct = KeyThenIndexOrder(v, t.lo, t.hi, less); });
+    if (!distinct) ++stats.recordOrderRanges;
+    for (std::size_t k = 0; k < given.size(); ++k)
+      if (v[t.lo + static_cast<std::int32_t>(k)].index != given[k]) reordered = true;
+  }
+
+  // Passes until the positions before m are in this level's order; false when the
+  // quicksort ran out of its budget and the range was ordered otherwise.
+  bool Advance(Level& t, std::int32_t m) {
+    Item* v = items.get();
+    while (!t.pending.empty() && t.pending.back().lo < m) {
+      const Span r = t.pending.back();
+      t.pending.pop_back();
+      t.work += r.hi - r.lo + 1;
+      if (t.work > t.budget) {
+        FallBack(t);
+        return false;
+      }
+      WithLess(t.level, [&](auto less) { Pass(v, r.lo, r.hi, less, t.pending); });
+    }
+    return true;
+  }
+
+  // Puts the positions before m (of the level's range) in their final order.
+  void Settle(Level& t, std::int32_t m) {
+    m = std::min(m, t.hi + 1);
+    Item* v = items.get();
+    while (t.runsDone < m) {
+      if (t.child) {
+        Settle(*t.child, m);
+        if (!t.child->Done()) return;  // the positions wanted lie inside the run
+        t.runsDone = t.child->hi + 1;
+        t.child.reset();
+        continue;
+      }
+      if (t.level + 1 >= keys.size()) {
+        if (Advance(t, m)) t.runsDone = t.Settled();
+        continue;
+      }
+      // The run of identical key bytes that starts at the first position not done.
+      const std::int32_t s = t.runsDone;
+      if (!Advance(t, s + 1)) continue;
+      std::int32_t e = s;
+      bool fellBack = false;
+      while (e < t.hi) {
+        if (!Advance(t, e + 2)) {
+          fellBack = true;
+          break;
+        }
+        if (!SameKey(t.level, v[e + 1], v[s])) break;
+        ++e;
+      }
+      if (fellBack) continue;
+      if (e == s) {
+        t.runsDone = s + 1;
+        continue;
+      }
+      t.child = std::make_unique<Level>();
+      Start(*t.child, t.level + 1, s, e);
     }
   }
 };
@@ -518,22 +588,56 @@ int CompareByKey(const std::uint8_t* a, const std::uint8_t* b, const SortKey& ke
   return key.direction == 0 ? c : -c;
 }
 
-SortStats SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
-                      std::span<const SortKey> keys) {
-  if (count < 2 || entrySize <= 0 || entries == nullptr) return {};
+struct StagedSort::State : MultiSort {};
+
+StagedSort::StagedSort(const std::uint8_t* entries, int entrySize, std::int32_t count, std::span<const SortKey> keys)
+    : s_(std::make_unique<State>()) {
+  State& s = *s_;
+  s.entries = entries;
+  s.size = entrySize;
+  s.count = std::max<std::int32_t>(count, 0);
+  if (entries == nullptr || entrySize <= 0) s.count = 0;
   if (keys.size() > 3) keys = keys.first(3);
   // Only keys that lie inside the entry are read: the list ends at one that does not.
   std::size_t fit = 0;
   while (fit < keys.size() && keys[fit].offset >= 0 &&
          std::int64_t{keys[fit].offset} + KeyBytes(keys[fit]) <= entrySize)
     ++fit;
-  keys = keys.first(fit);
-  if (keys.empty()) return {};
-  const auto n = static_cast<std::size_t>(count);
-  MultiSort s{entries, entrySize, count, keys, NewBuffer<Item>(n), {}, {}, {}};
+  s.keys.assign(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(fit));
+  const auto n = static_cast<std::size_t>(s.count);
+  s.items = NewBuffer<Item>(n);
   for (std::size_t i = 0; i < n; ++i) s.items[i].index = static_cast<std::uint32_t>(i);
-  s.Range(0, count - 1, 0);
+  if (s.count >= 2 && !s.keys.empty()) s.Start(s.root, 0, 0, s.count - 1);
+  else s.root.runsDone = s.count;  // nothing to sort: every position is final
+  s.root.hi = std::max(s.root.hi, s.count - 1);
+}
 
+StagedSort::~StagedSort() = default;
+
+void StagedSort::SettleFirst(std::int32_t m) {
+  State& s = *s_;
+  m = std::clamp<std::int32_t>(m, 0, s.count);
+  if (!s.root.Done()) s.Settle(s.root, m);
+  s.handedOut = std::max(s.handedOut, m);
+}
+
+std::int32_t StagedSort::Settled() const { return s_->root.Done() ? s_->count : s_->root.Final(); }
+
+std::int32_t StagedSort::EntryAt(std::int32_t position) const {
+  return static_cast<std::int32_t>(s_->items[static_cast<std::size_t>(position)].index);
+}
+
+bool StagedSort::Reordered() const { return s_->reordered; }
+
+const SortStats& StagedSort::Stats() const { return s_->stats; }
+
+SortStats SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
+                      std::span<const SortKey> keys) {
+  if (count < 2 || entrySize <= 0 || entries == nullptr) return {};
+  StagedSort sort(entries, entrySize, count, keys);
+  sort.SettleFirst(count);
+  MultiSort& s = *sort.s_;
+  const auto n = static_cast<std::size_t>(count);
   const auto size = static_cast<std::size_t>(entrySize);
   if (size == 64) {  // every listing's entry: copies of a known size, without a call
     MoveAlongCycles(entries, size, s.items.get(), n, [](std::uint8_t* to, const std::uint8_t* from) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -31,6 +32,33 @@ struct SortStats {
 // differ, and puts equal keys in record order otherwise.
 SortStats SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
                       std::span<const SortKey> keys);
+
+// The same sort in steps, for a listing that shows its first screen before the rest of
+// its order is known: the entries are read where they are (they must stay as they are
+// while the sort lives) and the order is built as a list of their indices. The order
+// of the first positions asked for is final, unless a range holding them later runs
+// out of its quicksort budget and is sorted by key and record position (Reordered).
+class StagedSort {
+ public:
+  StagedSort(const std::uint8_t* entries, int entrySize, std::int32_t count, std::span<const SortKey> keys);
+  ~StagedSort();
+  StagedSort(const StagedSort&) = delete;
+  StagedSort& operator=(const StagedSort&) = delete;
+
+  // Puts the positions before m (from 0) in their final order; all with m >= count.
+  void SettleFirst(std::int32_t m);
+  // How many positions from the first are in their final order.
+  std::int32_t Settled() const;
+  // The index (from 0) of the entry at a position below Settled().
+  std::int32_t EntryAt(std::int32_t position) const;
+  bool Reordered() const;
+  const SortStats& Stats() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+  friend SortStats SortRecords(std::uint8_t*, int, std::int32_t, std::span<const SortKey>);
+};
 
 // The width bytes at offset of a listing entry, as text.
 inline std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {

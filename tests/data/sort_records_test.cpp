@@ -281,6 +281,20 @@ TEST(SortRecords, SameBytesAsTheReferenceSortForRandomInputs) {
 
     auto expected = e;
     reference::SortRecords(expected.data(), kRandomSize, count, keys);
+    // In steps: the first positions asked for are final before the rest is sorted.
+    if (count > 0 && round % 3 == 0) {
+      StagedSort staged(e.data(), kRandomSize, count, keys);
+      const auto first = static_cast<std::int32_t>(rng() % static_cast<unsigned>(count) + 1);
+      staged.SettleFirst(first);
+      ASSERT_GE(staged.Settled(), first);
+      for (std::int32_t p = 0; p < first; ++p)
+        ASSERT_EQ(0, std::memcmp(&e[static_cast<std::size_t>(staged.EntryAt(p)) * kRandomSize],
+                                 &expected[static_cast<std::size_t>(p) * kRandomSize], kRandomSize))
+            << "round " << round << ", position " << p << " of " << first;
+      staged.SettleFirst(count);
+      ASSERT_EQ(staged.Settled(), count);
+      EXPECT_FALSE(staged.Reordered());
+    }
     SortRecords(e.data(), kRandomSize, count, keys);
     ASSERT_EQ(e, expected) << "round " << round << ", " << count << " entries, " << keys.size() << " keys";
   }
@@ -305,7 +319,7 @@ TEST(SortRecords, LargeSortedReversedAndEqualInputs) {
 }
 
 // Orders that defeat or test a middle-pivot quicksort, as key ranks by record position.
-enum class Shape { kOrganPipe, kOrganPipeDistinct, kMiddleKiller, kSorted, kReversed, kAllEqual, kTwoValues };
+enum class Shape { kOrganPipe, kOrganPipeDistinct, kValley, kMiddleKiller, kSorted, kReversed, kAllEqual, kTwoValues };
 
 std::vector<int> Ranks(Shape shape, int n) {
   std::vector<int> r(static_cast<std::size_t>(n));
@@ -313,6 +327,7 @@ std::vector<int> Ranks(Shape shape, int n) {
     switch (shape) {
       case Shape::kOrganPipe: r[i] = i < n / 2 ? i : n - 1 - i; break;  // each rank twice
       case Shape::kOrganPipeDistinct: r[i] = i < n / 2 ? 2 * i : 2 * (n - 1 - i) + 1; break;
+      case Shape::kValley: r[i] = i < n / 2 ? n - i : i; break;  // falling, then rising over it
       case Shape::kSorted: r[i] = i; break;
       case Shape::kReversed: r[i] = n - i; break;
       case Shape::kAllEqual: r[i] = 7; break;
@@ -396,6 +411,31 @@ TEST(SortRecords, AdversarialOrdersKeepTheQuicksortsOrderWithinABoundedCost) {
       got.push_back(number);
     }
     EXPECT_EQ(got, byKeyThenRecord);
+  }
+}
+
+TEST(SortRecords, FirstScreenOfAStagedSortIsReorderedOnlyWhereTheBudgetRunsOut) {
+  const int n = 20000;
+  const SortKey key{0, 8, 0};
+  for (Shape shape : {Shape::kValley, Shape::kMiddleKiller}) {
+    const auto e = RankEntries(Ranks(shape, n));
+    auto sorted = e;
+    SortRecords(sorted.data(), kSize, n, std::span(&key, 1));
+    StagedSort staged(e.data(), kSize, n, std::span(&key, 1));
+    staged.SettleFirst(18);
+    std::vector<std::int32_t> first;
+    for (int p = 0; p < 18; ++p) first.push_back(staged.EntryAt(p));
+    staged.SettleFirst(n);
+    // The valley's first screen is found within the budget, the rest is not, and its
+    // equal keys then come in record order; the killer's keys all differ, so its first
+    // screen stays as it was.
+    std::vector<std::int32_t> firstAfter;
+    for (int p = 0; p < 18; ++p) firstAfter.push_back(staged.EntryAt(p));
+    EXPECT_EQ(staged.Reordered(), first != firstAfter);
+    EXPECT_EQ(staged.Reordered(), shape == Shape::kValley);
+    EXPECT_EQ(staged.Stats().recordOrderRanges, shape == Shape::kValley ? 1 : 0);
+    for (int p = 0; p < n; ++p)
+      ASSERT_EQ(0, std::memcmp(&e[static_cast<std::size_t>(staged.EntryAt(p)) * kSize], &sorted[p * std::size_t{kSize}], kSize));
   }
 }
 
