@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,30 @@ inline constexpr int ITMDESCR = 0, VENDOR = 25, DEPT = 35, PURCUNIT = 43, PURCCO
                      COSTDATE = 58, INGRNUM = 60;
 }
 
+// The order of a stock list being made (the listing's or the picker's entries, whose
+// sort keys lie at the same offsets): the live entries in record order, the sort that
+// orders them, and how many entries from the first are in place. When entries with the
+// very same keys in the same record order have been sorted by the same choice before
+// (STOCK.DAT has not changed since), the order is taken from there.
+struct StockOrdering {
+  std::vector<std::uint8_t> unsorted;
+  std::unique_ptr<data::StagedSort> sort;
+  std::int32_t live = 0;
+  std::int32_t placed = 0;
+  int choice = 1;
+  std::uint64_t keys = 0;  // what the sort keys of the entries add up to (a hash)
+};
+
+// Orders the first live entries of a stock list (64 bytes each, in record order) by
+// the sort choice: at once from the order known for the same keys, else those up to
+// position first (from 1) now and the rest by CompleteStockOrder. Returns whether the
+// order is complete.
+bool BeginStockOrder(std::vector<std::uint8_t>& entries, std::int32_t live, int choice, std::int32_t first,
+                     StockOrdering& o);
+// Puts the rest in order and keeps the order for the next list of the same file
+// state. True when entries already in place had to change (see StagedSort).
+bool CompleteStockOrder(std::vector<std::uint8_t>& entries, StockOrdering& o);
+
 struct StockListing {
   std::vector<std::uint8_t> entries;  // one 64-byte slot per record of STOCK.DAT
   std::int32_t slots = 0;             // record count
@@ -32,6 +57,8 @@ struct StockListing {
   // Why STOCK.DAT cannot be listed (unreadable, too large); empty when it can.
   std::string problem;
   bool readOnly = false;  // listed as usual; saves are refused
+  // While the first screen is up and the rest of the order is still to be made.
+  std::unique_ptr<StockOrdering> ordering;
 
   const std::uint8_t* Entry(std::int32_t i) const {  // 1-based
     return entries.data() + static_cast<std::size_t>(i - 1) * kEntrySize;
@@ -42,6 +69,13 @@ struct StockListing {
 // (kept in the listing). Returns k, 0 when there is no live item. An entry's INGRNUM is
 // the position of its record. A file that cannot be listed leaves the reason in problem.
 std::int32_t LoadStockListing(StockListing& listing);
+// The same with only the entries of the first screen in order (up to the selected one
+// and a screenful after it); RunStockListing completes the order once that screen is
+// shown, before it reads a key.
+std::int32_t LoadStockListingFirstScreen(StockListing& listing);
+// Completes a listing loaded with its first screen only; true when entries already in
+// place changed.
+bool FinishStockListing(StockListing& listing);
 
 // The stock sort choice as stored in SETUP.DAT: 0, a value outside 1..16 or a missing
 // file give 2. Reads the shared settings record from the file.
