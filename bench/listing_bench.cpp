@@ -2,8 +2,9 @@
 // (large_catalogue.h) for the sort choices Dept/Vendor/Description (three keys) and
 // Description (one), with STOCK.DAT in random, sorted and reversed order and in the
 // orders that defeat a middle-pivot quicksort, and "NO SORTING" to separate reading
-// from sorting. Each reports "x_read", its time as a ratio to one read of STOCK.DAT in
-// the same run.
+// from sorting; the first screen of the listing, and the listing loaded again with an
+// order known from before. Each reports "x_read", its time as a ratio to one read of
+// STOCK.DAT in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -59,9 +60,22 @@ void RunBesideRead(benchmark::State& state, Work&& work) {
   state.counters["read_ms"] = read * 1000;
 }
 
-// Load (read every record, keep the live ones) and sort.
+// Load (read every record, keep the live ones) and sort, the first time: no order is
+// known from an earlier sort.
 void BM_LoadAndSortListing(benchmark::State& state) {
   stock::StockListing listing;
+  RunBesideRead(state, [&] {
+    stock::ForgetKnownStockOrder();
+    listing = stock::StockListing{};
+    stock::LoadStockListing(listing);
+    benchmark::DoNotOptimize(listing.entries.data());
+  });
+}
+
+// The listing loaded again, as after leaving it and coming back with STOCK.DAT as it was.
+void BM_LoadListingAgain(benchmark::State& state) {
+  stock::StockListing listing;
+  stock::ForgetKnownStockOrder();
   RunBesideRead(state, [&] {
     listing = stock::StockListing{};
     stock::LoadStockListing(listing);
@@ -72,10 +86,44 @@ void BM_LoadAndSortListing(benchmark::State& state) {
 void BM_BuildStockPicker(benchmark::State& state) {
   arrangements::StockPicker picker;
   RunBesideRead(state, [&] {
+    stock::ForgetKnownStockOrder();
     picker = arrangements::StockPicker{};
     arrangements::BuildStockPicker(picker);
     benchmark::DoNotOptimize(picker.entries.data());
   });
+}
+
+// The listing as the user meets it the first time: the file read, the first screen
+// ordered and drawn ("x_read", time to the first screen), then the rest of the order
+// ("full_x_read", time until the order is complete).
+void BM_ListingFirstScreen(benchmark::State& state) {
+  const auto order = static_cast<StockOrder>(state.range(0));
+  bench::InDir in(CatalogueFor(order, static_cast<int>(state.range(1))));
+  state.SetLabel(kOrderNames[state.range(0)]);
+  console::ScriptedPlatform platform;
+  console::SetPlatform(&platform);
+  const console::ColourSet colours;
+  const double read = bench::SequentialRead({"STOCK.DAT"});
+  double first = 0, full = 0;
+  for (auto _ : state) {
+    stock::ForgetKnownStockOrder();
+    const auto start = Clock::now();
+    stock::StockListing listing;
+    stock::LoadStockListingFirstScreen(listing);
+    forms::ListBox box;
+    box.count = listing.shown;
+    box.rowText = [&](std::int32_t i) { return stock::StockListingRow(listing.Entry(i), listing.sortChoice); };
+    forms::OpenListBox(box, colours);
+    first += std::chrono::duration<double>(Clock::now() - start).count();
+    stock::FinishStockListing(listing);
+    full += std::chrono::duration<double>(Clock::now() - start).count();
+    forms::CloseListBox(box);
+  }
+  console::SetPlatform(nullptr);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["x_read"] = first / n / read;
+  state.counters["full_x_read"] = full / n / read;
+  state.counters["read_ms"] = read * 1000;
 }
 
 // Scrolling: one page down through the whole listing, redrawing the 18 rows each time.
@@ -110,6 +158,8 @@ void ListingShapes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_LoadAndSortListing)->Apply(ListingShapes);
+BENCHMARK(BM_ListingFirstScreen)->Apply(ListingShapes);
+BENCHMARK(BM_LoadListingAgain)->Args({0, 5})->ArgNames({"order", "choice"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildStockPicker)->Apply(ListingShapes);
 BENCHMARK(BM_ScrollPages)->Unit(benchmark::kMicrosecond);
 

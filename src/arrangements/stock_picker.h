@@ -34,6 +34,7 @@ struct StockPicker {
   std::unique_ptr<stock::StockOrdering> ordering;
 
   const std::uint8_t* Entry(std::int32_t i) const {  // 1-based
+    if (ordering) return ordering->Entry(i);
     return entries.data() + static_cast<std::size_t>(i - 1) * kPickerEntrySize;
   }
 };

@@ -125,12 +125,21 @@ inline bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t 
   return true;
 }
 
-// One key of every entry, by entry index: its first word, and for long text keys the
-// further words (rest per entry). Words that are the same in every entry never decide
-// a comparison and are left out (the "PRODUCT " that starts every description).
+struct Item {
+  std::uint64_t head;
+  std::uint32_t index;
+};
+
+// One key by entry index, filled for the entries of one range at a time (a run is
+// sorted by the next key only when its turn comes): its first word, and for long text
+// keys the further words (rest per entry, words apart). Words that are the same in
+// every entry of the range never decide a comparison there and are left out (the
+// "PRODUCT " that starts every description).
 struct KeyColumn {
   bool real = false;  // heads are doubles compared by value
-  int rest = 0;
+  bool whole = false; // filled for every entry at once (words left out by all of them)
+  int rest = 0;       // of the range filled last
+  std::size_t words = 0;
   Buffer<std::uint64_t> heads, tails;
   // Text keys of up to 64 bytes: which bytes were folded, one bit each. Equal words
   // and equal bits mean equal key bytes, which finds the runs without the entries.
@@ -139,41 +148,51 @@ struct KeyColumn {
 
 constexpr int kMaxCaseBytes = 64;
 
-// The text key of n entries stride bytes apart, the first key at first; end is where
-// the entries end.
-KeyColumn TextColumn(const std::uint8_t* first, const std::uint8_t* end, std::size_t stride, std::size_t n,
-                     const SortKey& key) {
-  KeyColumn c;
+// The text key of the entries of items first..last, or of all n entries in their order
+// when whole (reading the entries from start to end costs less than from a few places
+// each); the keys stand stride bytes apart from base, and end is where the entries end.
+void FillTextColumn(KeyColumn& c, const std::uint8_t* base, const std::uint8_t* end, std::size_t stride,
+                    std::size_t n, const SortKey& key, const Item* v, std::int32_t first, std::int32_t last,
+                    bool whole) {
   const int length = key.length;
   const auto words = static_cast<std::size_t>((length + 7) / 8);
   const std::uint64_t flip = key.direction != 0 ? ~std::uint64_t{0} : 0;
-  c.heads = NewBuffer<std::uint64_t>(n);
-  if (length <= kMaxCaseBytes) c.cases = NewBuffer<std::uint64_t>(n);
+  if (!c.heads) {
+    c.words = words;
+    c.heads = NewBuffer<std::uint64_t>(n);
+    if (length <= kMaxCaseBytes) c.cases = NewBuffer<std::uint64_t>(n);
+    c.tails = NewBuffer<std::uint64_t>(n * std::max<std::size_t>(words, 1));
+  }
+  const std::size_t from = whole ? 0 : static_cast<std::size_t>(first);
+  const std::size_t to = whole ? n : static_cast<std::size_t>(last) + 1;
+  auto entry = [&](std::size_t k) -> std::size_t { return whole ? k : v[k].index; };
+  c.whole = whole;
   if (words == 0) {  // a key of no bytes: all equal
-    std::fill_n(c.heads.get(), n, 0);
-    std::fill_n(c.cases.get(), n, 0);
-    return c;
+    for (std::size_t k = from; k < to; ++k) c.heads[entry(k)] = c.cases[entry(k)] = 0;
+    c.rest = 0;
+    return;
   }
   // Every word of every entry, folded, and which word places differ between entries.
-  Buffer<std::uint64_t> all = NewBuffer<std::uint64_t>(n * words);
   std::vector<std::uint64_t> differ(words, 0);
-  for (std::size_t e = 0; e < n; ++e) {
-    const std::uint8_t* text = first + e * stride;
-    std::uint64_t* out = all.get() + e * words;
+  const std::uint64_t* firstWords = c.tails.get() + entry(from) * words;
+  for (std::size_t k = from; k < to; ++k) {
+    const std::size_t e = entry(k);
+    const std::uint8_t* text = base + e * stride;
+    std::uint64_t* out = c.tails.get() + e * words;
     std::uint64_t folded = 0;
     for (std::size_t w = 0; w < words; ++w) {
       const std::size_t have = std::min<std::size_t>(8, static_cast<std::size_t>(length) - 8 * w);
-      std::uint64_t v = 0;
+      std::uint64_t x = 0;
       if (static_cast<std::size_t>(end - text) >= 8 * w + 8) {
-        v = FirstBytes(Load64(text + 8 * w), have);
+        x = FirstBytes(Load64(text + 8 * w), have);
       } else {  // at the very end of the entries
         std::uint8_t part[8] = {};
-        for (std::size_t k = 0; k < have; ++k) part[k] = text[8 * w + k];
-        v = Load64(part);
+        for (std::size_t b = 0; b < have; ++b) part[b] = text[8 * w + b];
+        x = Load64(part);
       }
-      const std::uint64_t lower = LowerCaseBytes(v);
-      out[w] = BigEndian(v - (lower >> 2)) ^ flip;
-      differ[w] |= out[w] ^ all[w];
+      const std::uint64_t lower = LowerCaseBytes(x);
+      out[w] = BigEndian(x - (lower >> 2)) ^ flip;
+      differ[w] |= out[w] ^ firstWords[w];
       folded |= (lower >> 7) << w;  // bit 8k + w: byte k of word w
     }
     if (c.cases) c.cases[e] = folded;
@@ -183,46 +202,46 @@ KeyColumn TextColumn(const std::uint8_t* first, const std::uint8_t* end, std::si
     if (differ[w] != 0) used.push_back(w);
   if (used.empty()) used.push_back(0);
   c.rest = static_cast<int>(used.size()) - 1;
-  const auto rest = static_cast<std::size_t>(c.rest);
-  c.tails = NewBuffer<std::uint64_t>(n * rest);
-  for (std::size_t e = 0; e < n; ++e) {
-    const std::uint64_t* in = all.get() + e * words;
+  // The words used, to the front of each entry's place (each moves down or stays).
+  for (std::size_t k = from; k < to; ++k) {
+    const std::size_t e = entry(k);
+    std::uint64_t* in = c.tails.get() + e * words;
     c.heads[e] = in[used[0]];
-    for (std::size_t k = 0; k < rest; ++k) c.tails[e * rest + k] = in[used[k + 1]];
+    for (std::size_t r = 1; r < used.size(); ++r) in[r - 1] = in[used[r]];
   }
-  return c;
 }
 
-KeyColumn BuildColumn(const std::uint8_t* entries, int size, std::int32_t count, const SortKey& key) {
+void FillColumn(KeyColumn& c, const std::uint8_t* entries, int size, std::int32_t count, const SortKey& key,
+                const Item* v, std::int32_t first, std::int32_t last, bool whole) {
   const auto n = static_cast<std::size_t>(count);
   const auto stride = static_cast<std::size_t>(size);
-  const std::uint8_t* first = entries + key.offset;
-  if (key.length >= 0) return TextColumn(first, entries + n * stride, stride, n, key);
-  KeyColumn c;
+  const std::uint8_t* base = entries + key.offset;
+  if (key.length >= 0) {
+    FillTextColumn(c, base, entries + n * stride, stride, n, key, v, first, last, whole);
+    return;
+  }
   const bool down = key.direction != 0;
   const std::uint64_t flip = down ? ~std::uint64_t{0} : 0;
-  c.heads = NewBuffer<std::uint64_t>(n);
+  if (!c.heads) c.heads = NewBuffer<std::uint64_t>(n);
   c.real = key.length == -3 || key.length == -4;
-  for (std::size_t e = 0; e < n; ++e) {
-    const std::string_view v(reinterpret_cast<const char*>(first + e * stride), 8);
+  c.whole = whole;
+  const std::size_t from = whole ? 0 : static_cast<std::size_t>(first);
+  const std::size_t to = whole ? n : static_cast<std::size_t>(last) + 1;
+  for (std::size_t k = from; k < to; ++k) {
+    const std::size_t e = whole ? k : v[k].index;
+    const std::string_view x(reinterpret_cast<const char*>(base + e * stride), 8);
     if (c.real) {
-      const double d = key.length == -3 ? bytes::GetSingle(v, 0) : bytes::GetDouble(v, 0);
+      const double d = key.length == -3 ? bytes::GetSingle(x, 0) : bytes::GetDouble(x, 0);
       c.heads[e] = std::bit_cast<std::uint64_t>(down ? -d : d);
       continue;
     }
     std::int64_t i = 0;  // an unknown kind: every entry compares equal
-    if (key.length == -1) i = bytes::GetI16(v, 0);
-    else if (key.length == -2) i = bytes::GetI32(v, 0);
-    else if (key.length == -5) i = bytes::GetI64(v, 0);
+    if (key.length == -1) i = bytes::GetI16(x, 0);
+    else if (key.length == -2) i = bytes::GetI32(x, 0);
+    else if (key.length == -5) i = bytes::GetI64(x, 0);
     c.heads[e] = (static_cast<std::uint64_t>(i) ^ (std::uint64_t{1} << 63)) ^ flip;
   }
-  return c;
 }
-
-struct Item {
-  std::uint64_t head;
-  std::uint32_t index;
-};
 
 // Each order also tells when two items hold the very same key words, which makes every
 // comparison between them come out equal.
@@ -233,18 +252,18 @@ struct HeadLess {
 
 struct WordsLess {
   const std::uint64_t* tails;
-  std::size_t rest;
+  std::size_t stride, rest;
   bool operator()(const Item& a, const Item& b) const {
     if (a.head != b.head) return a.head < b.head;
-    const std::uint64_t* x = tails + a.index * rest;
-    const std::uint64_t* y = tails + b.index * rest;
+    const std::uint64_t* x = tails + a.index * stride;
+    const std::uint64_t* y = tails + b.index * stride;
     for (std::size_t w = 0; w < rest; ++w)
       if (x[w] != y[w]) return x[w] < y[w];
     return false;
   }
   bool Same(const Item& a, const Item& b) const {
-    const std::uint64_t* x = tails + a.index * rest;
-    return a.head == b.head && std::equal(x, x + rest, tails + b.index * rest);
+    const std::uint64_t* x = tails + a.index * stride;
+    return a.head == b.head && std::equal(x, x + rest, tails + b.index * stride);
   }
 };
 
@@ -418,26 +437,19 @@ struct MultiSort {
   std::vector<SortKey> keys;
   Buffer<Item> items;  // by position: the entry there and its head of the current key
   KeyColumn columns[3];
-  bool built[3] = {};
   SortStats stats;
   Level root;
+  std::int32_t target = 0;     // the positions being put in order now
   std::int32_t handedOut = 0;  // positions whose order was asked for
   bool reordered = false;      // a range among them was ordered otherwise later
-
-  const KeyColumn& Column(std::size_t level) {
-    if (!built[level]) {
-      columns[level] = BuildColumn(entries, size, count, keys[level]);
-      built[level] = true;
-    }
-    return columns[level];
-  }
 
   template <typename F>
   void WithLess(std::size_t level, F&& f) {
     const KeyColumn& c = columns[level];
     if (c.real) f(Counted<RealLess>{RealLess{}, &stats.comparisons});
     else if (c.rest == 0) f(Counted<HeadLess>{HeadLess{}, &stats.comparisons});
-    else f(Counted<WordsLess>{WordsLess{c.tails.get(), static_cast<std::size_t>(c.rest)}, &stats.comparisons});
+    else
+      f(Counted<WordsLess>{WordsLess{c.tails.get(), c.words, static_cast<std::size_t>(c.rest)}, &stats.comparisons});
   }
 
   // Whether the two entries hold identical bytes in the key of this level. Heads are
@@ -450,8 +462,8 @@ struct MultiSort {
     if (c.cases) {
       if (c.cases[x.index] != c.cases[y.index]) return false;
       const auto rest = static_cast<std::size_t>(c.rest);
-      const std::uint64_t* tx = c.tails.get() + x.index * rest;
-      return std::equal(tx, tx + rest, c.tails.get() + y.index * rest);
+      const std::uint64_t* tx = c.tails.get() + x.index * c.words;
+      return std::equal(tx, tx + rest, c.tails.get() + y.index * c.words);
     }
     const int off = keys[level].offset;
     return SameBytes(entries + static_cast<std::ptrdiff_t>(x.index) * size + off,
@@ -470,8 +482,12 @@ struct MultiSort {
     t.budget = QuicksortBudget(last - first + 1);
     t.pending.clear();
     t.child.reset();
-    const KeyColumn& c = Column(level);
+    KeyColumn& c = columns[level];
     Item* v = items.get();
+    // A level's column is filled for every entry at once when the whole order is
+    // wanted, and run by run while only the first positions are.
+    const bool whole = level == 0 || target >= count;
+    if (!c.whole) FillColumn(c, entries, size, count, keys[level], v, first, last, whole);
     for (std::int32_t k = first; k <= last; ++k) v[k].head = c.heads[v[k].index];
     if (first < last) t.pending.push_back({first, last});
   }
@@ -617,6 +633,7 @@ StagedSort::~StagedSort() = default;
 void StagedSort::SettleFirst(std::int32_t m) {
   State& s = *s_;
   m = std::clamp<std::int32_t>(m, 0, s.count);
+  s.target = m;
   if (!s.root.Done()) s.Settle(s.root, m);
   s.handedOut = std::max(s.handedOut, m);
 }
@@ -631,24 +648,30 @@ bool StagedSort::Reordered() const { return s_->reordered; }
 
 const SortStats& StagedSort::Stats() const { return s_->stats; }
 
+void StagedSort::Apply(std::uint8_t* entries) {
+  SettleFirst(s_->count);
+  const auto n = static_cast<std::size_t>(s_->count);
+  const auto size = static_cast<std::size_t>(s_->size);
+  if (n < 2) return;
+  if (size == 64) {  // every listing's entry: copies of a known size, without a call
+    MoveAlongCycles(entries, size, s_->items.get(), n, [](std::uint8_t* to, const std::uint8_t* from) {
+      std::memcpy(to, from, 64);
+    });
+  } else {
+    MoveAlongCycles(entries, size, s_->items.get(), n, [size](std::uint8_t* to, const std::uint8_t* from) {
+      std::memcpy(to, from, size);
+    });
+  }
+  s_->count = 0;  // the order is spent
+  s_->root = Level{};
+}
+
 SortStats SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
                       std::span<const SortKey> keys) {
   if (count < 2 || entrySize <= 0 || entries == nullptr) return {};
   StagedSort sort(entries, entrySize, count, keys);
-  sort.SettleFirst(count);
-  MultiSort& s = *sort.s_;
-  const auto n = static_cast<std::size_t>(count);
-  const auto size = static_cast<std::size_t>(entrySize);
-  if (size == 64) {  // every listing's entry: copies of a known size, without a call
-    MoveAlongCycles(entries, size, s.items.get(), n, [](std::uint8_t* to, const std::uint8_t* from) {
-      std::memcpy(to, from, 64);
-    });
-  } else {
-    MoveAlongCycles(entries, size, s.items.get(), n, [size](std::uint8_t* to, const std::uint8_t* from) {
-      std::memcpy(to, from, size);
-    });
-  }
-  return s.stats;
+  sort.Apply(entries);
+  return sort.Stats();
 }
 
 std::int32_t LastDescribedEntry(const std::uint8_t* entries, int entrySize, std::int32_t slots, int offset,

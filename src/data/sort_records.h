@@ -53,11 +53,13 @@ class StagedSort {
   std::int32_t EntryAt(std::int32_t position) const;
   bool Reordered() const;
   const SortStats& Stats() const;
+  // Completes the order and moves the entries (those the sort reads) to their
+  // positions; the positions can no longer be asked for.
+  void Apply(std::uint8_t* entries);
 
  private:
   struct State;
   std::unique_ptr<State> s_;
-  friend SortStats SortRecords(std::uint8_t*, int, std::int32_t, std::span<const SortKey>);
 };
 
 // The width bytes at offset of a listing entry, as text.

@@ -180,37 +180,36 @@ std::uint64_t KeysHash(const std::vector<std::uint8_t>& entries, std::int32_t li
   return h;
 }
 
-void PlaceEntries(std::vector<std::uint8_t>& entries, const StockOrdering& o, std::int32_t from, std::int32_t to) {
-  for (std::int32_t p = from; p < to; ++p)
-    std::memcpy(entries.data() + static_cast<std::size_t>(p) * kEntrySize,
-                o.unsorted.data() + static_cast<std::size_t>(o.sort->EntryAt(p)) * kEntrySize, kEntrySize);
-}
-
 }  // namespace
+
+const std::uint8_t* StockOrdering::Entry(std::int32_t i) const {
+  if (i > live) return entries + static_cast<std::size_t>(i - 1) * kEntrySize;  // a free slot
+  if (sort->Settled() < i) sort->SettleFirst(i);
+  return entries + static_cast<std::size_t>(sort->EntryAt(i - 1)) * kEntrySize;
+}
 
 bool BeginStockOrder(std::vector<std::uint8_t>& entries, std::int32_t live, int choice, std::int32_t first,
                      StockOrdering& o) {
   o = StockOrdering{};
   if (live < 2 || choice == 1) return true;
-  const std::size_t bytes = static_cast<std::size_t>(live) * kEntrySize;
-  const std::uint64_t keys = KeysHash(entries, live);
   const KnownOrder& known = Known();
-  if (known.choice == choice && known.keys == keys && static_cast<std::int32_t>(known.slots.size()) == live) {
+  if (known.choice == choice && static_cast<std::int32_t>(known.slots.size()) == live &&
+      known.keys == KeysHash(entries, live)) {
+    const std::size_t bytes = static_cast<std::size_t>(live) * kEntrySize;
     const std::vector<std::uint8_t> unsorted(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(bytes));
     for (std::size_t p = 0; p < known.slots.size(); ++p)
       std::memcpy(entries.data() + p * kEntrySize,
                   unsorted.data() + static_cast<std::size_t>(known.slots[p]) * kEntrySize, kEntrySize);
     return true;
   }
-  o.unsorted.assign(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(bytes));
-  o.sort = std::make_unique<StagedSort>(o.unsorted.data(), kEntrySize, live, StockSortKeys(choice));
+  o.sort = std::make_unique<StagedSort>(entries.data(), kEntrySize, live, StockSortKeys(choice));
+  o.entries = entries.data();
   o.live = live;
   o.choice = choice;
-  o.keys = keys;
-  o.sort->SettleFirst(first);
-  o.placed = std::min(first, live);
-  PlaceEntries(entries, o, 0, o.placed);
-  if (o.placed < live) return false;
+  if (first < live) {
+    o.sort->SettleFirst(first);
+    return false;
+  }
   CompleteStockOrder(entries, o);
   return true;
 }
@@ -219,15 +218,17 @@ bool CompleteStockOrder(std::vector<std::uint8_t>& entries, StockOrdering& o) {
   if (!o.sort) return false;
   o.sort->SettleFirst(o.live);
   const bool changed = o.sort->Reordered();
-  PlaceEntries(entries, o, changed ? 0 : o.placed, o.live);
   KnownOrder& k = Known();
   k.choice = o.choice;
-  k.keys = o.keys;
+  k.keys = KeysHash(entries, o.live);  // of the entries in record order, as read
   k.slots.resize(static_cast<std::size_t>(o.live));
   for (std::int32_t p = 0; p < o.live; ++p) k.slots[static_cast<std::size_t>(p)] = o.sort->EntryAt(p);
+  o.sort->Apply(entries.data());
   o = StockOrdering{};
   return changed;
 }
+
+void ForgetKnownStockOrder() { Known() = KnownOrder{}; }
 
 namespace {
 

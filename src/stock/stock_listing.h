@@ -24,28 +24,32 @@ inline constexpr int ITMDESCR = 0, VENDOR = 25, DEPT = 35, PURCUNIT = 43, PURCCO
 }
 
 // The order of a stock list being made (the listing's or the picker's entries, whose
-// sort keys lie at the same offsets): the live entries in record order, the sort that
-// orders them, and how many entries from the first are in place. When entries with the
+// sort keys lie at the same offsets): the sort that orders the live entries, which stay
+// in record order where they are until the order is complete. When entries with the
 // very same keys in the same record order have been sorted by the same choice before
 // (STOCK.DAT has not changed since), the order is taken from there.
 struct StockOrdering {
-  std::vector<std::uint8_t> unsorted;
   std::unique_ptr<data::StagedSort> sort;
+  const std::uint8_t* entries = nullptr;
   std::int32_t live = 0;
-  std::int32_t placed = 0;
   int choice = 1;
-  std::uint64_t keys = 0;  // what the sort keys of the entries add up to (a hash)
+
+  // Entry i (from 1) of the order, put in order first when it is not yet.
+  const std::uint8_t* Entry(std::int32_t i) const;
 };
 
 // Orders the first live entries of a stock list (64 bytes each, in record order) by
 // the sort choice: at once from the order known for the same keys, else those up to
-// position first (from 1) now and the rest by CompleteStockOrder. Returns whether the
-// order is complete.
+// position first (from 1) now and the rest by CompleteStockOrder; meanwhile the list's
+// entries are to be read through the ordering. Returns whether the order is complete.
 bool BeginStockOrder(std::vector<std::uint8_t>& entries, std::int32_t live, int choice, std::int32_t first,
                      StockOrdering& o);
-// Puts the rest in order and keeps the order for the next list of the same file
-// state. True when entries already in place had to change (see StagedSort).
+// Puts the rest in order, moves the entries to their places and keeps the order for
+// the next list with the same keys. True when entries already asked for changed (see
+// StagedSort).
 bool CompleteStockOrder(std::vector<std::uint8_t>& entries, StockOrdering& o);
+// Drops the order kept for reuse (the next list is sorted afresh).
+void ForgetKnownStockOrder();
 
 struct StockListing {
   std::vector<std::uint8_t> entries;  // one 64-byte slot per record of STOCK.DAT
@@ -61,6 +65,7 @@ struct StockListing {
   std::unique_ptr<StockOrdering> ordering;
 
   const std::uint8_t* Entry(std::int32_t i) const {  // 1-based
+    if (ordering) return ordering->Entry(i);
     return entries.data() + static_cast<std::size_t>(i - 1) * kEntrySize;
   }
 };
