@@ -10,15 +10,7 @@
 namespace kalmira::console {
 namespace {
 
-struct Mask {
-  bool plus = false;
-  bool dollar = false;
-  bool stars = false;
-  bool point = false;
-  bool separators = false;
-  bool integerPositions = false;
-  std::size_t decimals = 0;
-};
+using Mask = NumberMask;
 
 bool ParseMask(std::string_view mask, Mask& m) {
   std::size_t i = 0;
@@ -202,9 +194,8 @@ void FormatInto(std::string& text, const Figures& f, const Mask& m, std::size_t 
 }
 
 template <class T>
-void AppendValue(std::string& out, T value, std::string_view mask) {
-  Mask m;
-  if (!ParseMask(mask, m) || mask.empty()) return;
+void AppendValue(std::string& out, T value, const Mask& m) {
+  if (m.width == 0) return;
   // Most values need only their digits down to the first dropped place.
   const int places = static_cast<int>(m.decimals) + 1;
   bool negative = false;
@@ -218,7 +209,7 @@ void AppendValue(std::string& out, T value, std::string_view mask) {
       f.head = std::string_view(digits, static_cast<std::size_t>(end - digits));
       f.point = static_cast<long>(f.head.size()) - places;
     }
-    FormatInto(out, f, m, mask.size());
+    FormatInto(out, f, m, m.width);
     return;
   }
   const NumberDigits n = DigitsOf(value);
@@ -226,7 +217,7 @@ void AppendValue(std::string& out, T value, std::string_view mask) {
   f.negative = n.negative;
   f.head = std::string_view(n.digits, static_cast<std::size_t>(n.count));
   f.point = n.count == 0 ? 0 : n.exponent + 1;
-  FormatInto(out, f, m, mask.size());
+  FormatInto(out, f, m, m.width);
 }
 
 }  // namespace
@@ -238,20 +229,31 @@ std::string FormatMask(std::string_view numberText, std::string_view mask) {
   return out;
 }
 
+NumberMask ParseNumberMask(std::string_view mask) {
+  NumberMask m;
+  if (!ParseMask(mask, m) || mask.empty()) return NumberMask{};
+  m.width = mask.size();
+  return m;
+}
+
 std::string FormatMask(float value, std::string_view mask) {
   std::string out;
-  AppendValue(out, value, mask);
+  AppendValue(out, value, ParseNumberMask(mask));
   return out;
 }
 
 std::string FormatMask(double value, std::string_view mask) {
   std::string out;
-  AppendValue(out, value, mask);
+  AppendValue(out, value, ParseNumberMask(mask));
   return out;
 }
 
-void AppendMask(std::string& out, float value, std::string_view mask) { AppendValue(out, value, mask); }
+void AppendMask(std::string& out, float value, std::string_view mask) { AppendValue(out, value, ParseNumberMask(mask)); }
 
-void AppendMask(std::string& out, double value, std::string_view mask) { AppendValue(out, value, mask); }
+void AppendMask(std::string& out, double value, std::string_view mask) { AppendValue(out, value, ParseNumberMask(mask)); }
+
+void AppendMask(std::string& out, float value, const NumberMask& mask) { AppendValue(out, value, mask); }
+
+void AppendMask(std::string& out, double value, const NumberMask& mask) { AppendValue(out, value, mask); }
 
 }  // namespace kalmira::console

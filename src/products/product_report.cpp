@@ -94,6 +94,9 @@ struct LineSource {
   std::function<ItemView(int)> item;
 };
 
+const NumberMask kQuantityMask = ParseNumberMask("####,.##"), kUnitCostMask = ParseNumberMask("$$###.####"),
+                 kLineCostMask = ParseNumberMask("$$####,.####");
+
 // The page's defined cost is the sum of the line costs it shows, kept in single
 // precision. Every line is formatted into line, kept across pages.
 bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, const LineSource& source,
@@ -119,10 +122,10 @@ bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, const Li
     definedCost = static_cast<float>(definedCost + cost);
     line.assign(stock ? "S " : "A ");
     line.append(item.description).append("  ").append(item.department).append("  ");
-    AppendMask(line, q, "####,.##");
+    AppendMask(line, q, kQuantityMask);
     line.append("  ").append(item.usedBy).append("  ");
-    AppendMask(line, item.unitCost, "$$###.####");
-    AppendMask(line, cost, "$$####,.####");
+    AppendMask(line, item.unitCost, kUnitCostMask);
+    AppendMask(line, cost, kLineCostMask);
     if (!print()) return false;
   }
   const data::ProductPricing x = data::PriceProduct(definedCost, p);

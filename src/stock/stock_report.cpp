@@ -93,6 +93,9 @@ int NoteCount(std::string_view rec, bool notes) {
   return m;
 }
 
+const NumberMask kCostMask = ParseNumberMask("$$###.##"), kCountMask = ParseNumberMask("####,.#"),
+                 kYieldMask = ParseNumberMask("###.#"), kUnitCostMask = ParseNumberMask("$$###.####");
+
 // An item's two lines and its notes, formatted into one kept buffer.
 bool PrintItem(forms::Report& r, std::string_view rec, bool notes, std::string& line) {
   line.clear();
@@ -103,16 +106,16 @@ bool PrintItem(forms::Report& r, std::string_view rec, bool notes, std::string& 
   if (!forms::PrintLine(r, line)) return false;
 
   line.clear();
-  AppendMask(line, bytes::GetDouble(rec, so::PURCCOST), "$$###.##");
+  AppendMask(line, bytes::GetDouble(rec, so::PURCCOST), kCostMask);
   line.append(3, ' ').append(Field(rec, so::PURCUNIT, 7)).append(3, ' ');
   line.append(Field(rec, so::PACKUNIT, 7)).append(4, ' ');
-  AppendMask(line, bytes::GetSingle(rec, so::PACKCNT), "####,.#");
+  AppendMask(line, bytes::GetSingle(rec, so::PACKCNT), kCountMask);
   line.append(3, ' ').append(Field(rec, so::USEDBY, 7)).append(3, ' ');
-  AppendMask(line, bytes::GetSingle(rec, so::CNTPERPK), "####,.#");
+  AppendMask(line, bytes::GetSingle(rec, so::CNTPERPK), kCountMask);
   line.append(4, ' ');
-  AppendMask(line, bytes::GetSingle(rec, so::YIELD), "###.#");
+  AppendMask(line, bytes::GetSingle(rec, so::YIELD), kYieldMask);
   line.append("% ");
-  AppendMask(line, bytes::GetDouble(rec, so::UNITCOST), "$$###.####");
+  AppendMask(line, bytes::GetDouble(rec, so::UNITCOST), kUnitCostMask);
   if (!forms::PrintLine(r, line)) return false;
 
   if (notes)
