@@ -421,7 +421,7 @@ struct Level {
   std::vector<Span> pending;  // disjoint, the leftmost at the back
   std::int64_t work = 0, budget = 0;
   std::int32_t runsDone = 0;
-  std::unique_ptr<Level> child;  // the run being sorted by the next key
+  Level* child = nullptr;  // the run being sorted by the next key
 
   // The first position not yet in this level's order.
   std::int32_t Settled() const { return pending.empty() ? hi + 1 : pending.back().lo; }
@@ -438,7 +438,8 @@ struct MultiSort {
   Buffer<Item> items;  // by position: the entry there and its head of the current key
   KeyColumn columns[3];
   SortStats stats;
-  Level root;
+  Level levels[3];  // the range being sorted at each level
+  Level& root = levels[0];
   std::int32_t target = 0;     // the positions being put in order now
   std::int32_t handedOut = 0;  // positions whose order was asked for
   bool reordered = false;      // a range among them was ordered otherwise later
@@ -481,7 +482,7 @@ struct MultiSort {
     t.work = 0;
     t.budget = QuicksortBudget(last - first + 1);
     t.pending.clear();
-    t.child.reset();
+    t.child = nullptr;
     KeyColumn& c = columns[level];
     Item* v = items.get();
     // A level's column is filled for every entry at once when the whole order is
@@ -498,7 +499,7 @@ struct MultiSort {
     const KeyColumn& c = columns[t.level];
     Item* v = items.get();
     for (std::int32_t k = t.lo; k <= t.hi; ++k) v[k].head = c.heads[v[k].index];
-    t.child.reset();
+    t.child = nullptr;
     t.pending.clear();
     t.runsDone = t.lo;
     // The positions already asked for, to tell whether their order changes.
@@ -537,7 +538,7 @@ struct MultiSort {
         Settle(*t.child, m);
         if (!t.child->Done()) return;  // the positions wanted lie inside the run
         t.runsDone = t.child->hi + 1;
-        t.child.reset();
+        t.child = nullptr;
         continue;
       }
       if (t.level + 1 >= keys.size()) {
@@ -562,7 +563,9 @@ struct MultiSort {
         t.runsDone = s + 1;
         continue;
       }
-      t.child = std::make_unique<Level>();
+      // One run at a time is sorted at each level: its place is kept, with the room
+      // its pending ranges took.
+      t.child = &levels[t.level + 1];
       Start(*t.child, t.level + 1, s, e);
     }
   }
@@ -663,7 +666,8 @@ void StagedSort::Apply(std::uint8_t* entries) {
     });
   }
   s_->count = 0;  // the order is spent
-  s_->root = Level{};
+  s_->root.runsDone = 0;
+  s_->root.hi = -1;
 }
 
 SortStats SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
