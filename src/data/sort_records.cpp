@@ -67,8 +67,8 @@ int KeyBytes(const SortKey& key) {
   }
 }
 
-// The sort works on compact copies of the keys and a permutation of entry indices: each
-// key is turned once into big-endian 64-bit words (text folded to upper case, integers
+// The sort works on compact copies of the keys and a permutation of entry indices: the
+// keys are turned into big-endian 64-bit words (text folded to upper case, integers
 // with the sign bit flipped, a descending key complemented) or, for reals, a double
 // (negated when descending), so that every comparison the quicksort makes gives the
 // same answer as comparing the entries themselves. The partitioning steps are those of
