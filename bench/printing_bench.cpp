@@ -1,8 +1,9 @@
-// The all-items stock report to a spool file and the STOCK.TXT export of the large
-// catalogue (large_catalogue.h), in the order Dept/Vendor/Description. Each reports
-// "x_read", its time as a ratio to one read of STOCK.DAT, and "x_read_write", the ratio
-// to that read plus writing the bytes it wrote (synced for STOCK.TXT, which is synced
-// before it replaces the old file), both timed in the same run.
+// The all-items stock report to a spool file, a PDF document and a text file, and the
+// STOCK.TXT export of the large catalogue (large_catalogue.h), in the order
+// Dept/Vendor/Description. Each reports "x_read", its time as a ratio to one read of
+// STOCK.DAT, and "x_read_write", the ratio to that read plus writing the bytes it wrote
+// (synced for STOCK.TXT, which is synced before it replaces the old file), both timed
+// in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -72,6 +73,22 @@ void BM_AllItemsReportToSpoolFile(benchmark::State& state) {
   });
 }
 
+// The same report to a document port (the document written whole at its end).
+void ReportToDocument(benchmark::State& state, const char* port, const char* file) {
+  auto device = console::MakePrinterDevice(console::ParsePortSetting(1, port));
+  console::SetPrinterDevice(1, device.get());
+  RunBesideRead(state, false, [file](stock::StockListing& listing) {
+    console::ColourSet colours;
+    forms::Report r(colours);
+    stock::PrintStockReport(listing, 5, "All Stock items", true, r);
+    return file;
+  });
+  console::SetPrinterDevice(1, nullptr);
+}
+
+void BM_AllItemsReportToPdf(benchmark::State& state) { ReportToDocument(state, "pdf:report.pdf", "report.pdf"); }
+void BM_AllItemsReportToText(benchmark::State& state) { ReportToDocument(state, "text:report.txt", "report.txt"); }
+
 void BM_StockTxtExport(benchmark::State& state) {
   RunBesideRead(state, true, [](stock::StockListing& listing) {
     stock::WriteStockExport(listing);
@@ -80,6 +97,8 @@ void BM_StockTxtExport(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AllItemsReportToSpoolFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllItemsReportToPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllItemsReportToText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockTxtExport)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -61,7 +61,7 @@ CatalogueImage::ItemView CatalogueImage::ArrangementItemView(std::int32_t n) con
   if (rec.empty() || bytes::GetI32(rec, ao::Number) == 0) return BlankItem();
   ItemView v{rec.substr(ao::RDescrip, 25), rec.substr(ao::RDept, 8), rec.substr(ao::RUsedBy, 7), 0};
   if (n > 0 && static_cast<std::size_t>(n) < tables.arrangements.size())
-    v.unitCost = ArrangementUnitCost(tables.arrangements[static_cast<std::size_t>(n)]);
+    v.unitCost = tables.arrangements[static_cast<std::size_t>(n)].unitCost;
   return v;
 }
 

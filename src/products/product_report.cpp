@@ -47,7 +47,7 @@ bool PrintHeading(forms::Report& r, std::string_view reportText) {
   return forms::Heading(r, title, {kColumns1, kColumns2, kColumns3, kColumns4});
 }
 
-bool PrintBlock(forms::Report& r, const data::ProductRecord& p, float cost, bool notes) {
+bool PrintBlock(forms::Report& r, const data::ProductRecord& p, double cost, bool notes) {
   const data::ProductPricing x = data::PriceProduct(cost, p);
   std::string line1 = "  " + p.MDescrip + " " + p.MDept + "    " + forms::ShortDate(p.PriceDate) +
                       std::string(10, ' ') + FormatMask(p.DGPPrcnt, "###.#") + "% " +
@@ -118,17 +118,16 @@ bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, const Li
     const double unitCost = source.unitCost(i);
     const ItemView item = source.item(i);
     const float q = p.MQty[k];
-    const double cost = static_cast<double>(q) * unitCost;
-    definedCost = static_cast<float>(definedCost + cost);
+    definedCost = static_cast<float>(definedCost + data::ProductLineCost(p.MSrc[k], q, unitCost));
     line.assign(stock ? "S " : "A ");
     line.append(item.description).append("  ").append(item.department).append("  ");
     AppendMask(line, q, kQuantityMask);
     line.append("  ").append(item.usedBy).append("  ");
     AppendMask(line, item.unitCost, kUnitCostMask);
-    AppendMask(line, cost, kLineCostMask);
+    AppendMask(line, data::ShownProductLineCost(p.MSrc[k], q, unitCost), kLineCostMask);
     if (!print()) return false;
   }
-  const data::ProductPricing x = data::PriceProduct(definedCost, p);
+  const data::ProductPricing x = data::PriceProduct(data::CostAsShown(definedCost), p);
   if (!forms::PrintLine(r, kRule)) return false;
   line.assign("                                        |        Total defined cost:");
   AppendMask(line, definedCost, "$$####,.####");
@@ -243,7 +242,7 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
         if (p.MSrc[static_cast<std::size_t>(i)] == 1)
           return n > 0 && static_cast<std::size_t>(n) < unitCost.size() ? unitCost[static_cast<std::size_t>(n)] : 0.0;
         return n > 0 && static_cast<std::size_t>(n) < terms.size()
-                   ? static_cast<double>(data::ArrangementUnitCost(terms[static_cast<std::size_t>(n)]))
+                   ? terms[static_cast<std::size_t>(n)].unitCost
                    : 0.0;
       },
       [&](int i) {
