@@ -278,12 +278,14 @@ struct RealLess {
 };
 
 // An order that counts its comparisons; Same (no key word differs) is not counted.
+// The count is kept in the order itself (a local of the pass, not memory the items
+// might share) and added to the sort's total afterwards.
 template <typename Less>
 struct Counted {
   Less less;
-  std::int64_t* count;
+  std::int64_t count = 0;
   bool operator()(const Item& a, const Item& b) {
-    ++*count;
+    ++count;
     return less(a, b);
   }
   bool Same(const Item& a, const Item& b) const { return less.Same(a, b); }
@@ -447,10 +449,13 @@ struct MultiSort {
   template <typename F>
   void WithLess(std::size_t level, F&& f) {
     const KeyColumn& c = columns[level];
-    if (c.real) f(Counted<RealLess>{RealLess{}, &stats.comparisons});
-    else if (c.rest == 0) f(Counted<HeadLess>{HeadLess{}, &stats.comparisons});
-    else
-      f(Counted<WordsLess>{WordsLess{c.tails.get(), c.words, static_cast<std::size_t>(c.rest)}, &stats.comparisons});
+    auto run = [&](auto less) {
+      f(less);
+      stats.comparisons += less.count;
+    };
+    if (c.real) run(Counted<RealLess>{RealLess{}});
+    else if (c.rest == 0) run(Counted<HeadLess>{HeadLess{}});
+    else run(Counted<WordsLess>{WordsLess{c.tails.get(), c.words, static_cast<std::size_t>(c.rest)}});
   }
 
   // Whether the two entries hold identical bytes in the key of this level. Heads are
@@ -506,7 +511,7 @@ struct MultiSort {
     std::vector<std::uint32_t> given;
     for (std::int32_t k = t.lo; k < std::min(handedOut, t.hi + 1); ++k) given.push_back(v[k].index);
     bool distinct = true;
-    WithLess(t.level, [&](auto less) { distinct = KeyThenIndexOrder(v, t.lo, t.hi, less); });
+    WithLess(t.level, [&](auto& less) { distinct = KeyThenIndexOrder(v, t.lo, t.hi, less); });
     if (!distinct) ++stats.recordOrderRanges;
     for (std::size_t k = 0; k < given.size(); ++k)
       if (v[t.lo + static_cast<std::int32_t>(k)].index != given[k]) reordered = true;
@@ -524,7 +529,7 @@ struct MultiSort {
         FallBack(t);
         return false;
       }
-      WithLess(t.level, [&](auto less) { Pass(v, r.lo, r.hi, less, t.pending); });
+      WithLess(t.level, [&](auto& less) { Pass(v, r.lo, r.hi, less, t.pending); });
     }
     return true;
   }
