@@ -47,16 +47,33 @@ bool PrintHeading(forms::Report& r, std::string_view reportText) {
   return forms::Heading(r, title, {kColumns1, kColumns2, kColumns3, kColumns4});
 }
 
+// A product's summary block, its lines formatted into one kept buffer.
 bool PrintBlock(forms::Report& r, const data::ProductRecord& p, double cost, bool notes) {
+  static const NumberMask kPercent = ParseNumberMask("###.#"), kDollars = ParseNumberMask("$$####,.####"),
+                          kPrice = ParseNumberMask("$$####,.##"), kRequired = ParseNumberMask("$$####,.###");
+  static std::string line;  // kept, so that a long summary makes no text per block
   const data::ProductPricing x = data::PriceProduct(cost, p);
-  std::string line1 = "  " + p.MDescrip + " " + p.MDept + "    " + forms::ShortDate(p.PriceDate) +
-                      std::string(10, ' ') + FormatMask(p.DGPPrcnt, "###.#") + "% " +
-                      FormatMask(p.DGPDllar, "$$####,.####");
-  std::string line2 = "  " + FormatMask(p.CurrPrc, "$$####,.##") + " " + FormatMask(cost, "$$####,.####") + "  " +
-                      FormatMask(x.costPercent, "###.#") + "%" + FormatMask(x.grossProfit, "$$####,.####") + "  " +
-                      FormatMask(x.grossProfitPercent, "###.#") + "% " +
-                      FormatMask(x.requiredAtPercent, "$$####,.###") + FormatMask(x.requiredAtDollar, "$$####,.###");
-  return forms::PrintLine(r, line1) && forms::PrintLine(r, line2) && PrintNotes(r, p, notes) && forms::EmptyLine(r);
+  line.assign("  ").append(p.MDescrip).append(" ").append(p.MDept).append("    ");
+  forms::AppendShortDate(line, p.PriceDate);
+  line.append(10, ' ');
+  AppendMask(line, p.DGPPrcnt, kPercent);
+  line.append("% ");
+  AppendMask(line, p.DGPDllar, kDollars);
+  if (!forms::PrintLine(r, line)) return false;
+  line.assign("  ");
+  AppendMask(line, p.CurrPrc, kPrice);
+  line.append(" ");
+  AppendMask(line, cost, kDollars);
+  line.append("  ");
+  AppendMask(line, x.costPercent, kPercent);
+  line.append("%");
+  AppendMask(line, x.grossProfit, kDollars);
+  line.append("  ");
+  AppendMask(line, x.grossProfitPercent, kPercent);
+  line.append("% ");
+  AppendMask(line, x.requiredAtPercent, kRequired);
+  AppendMask(line, x.requiredAtDollar, kRequired);
+  return forms::PrintLine(r, line) && PrintNotes(r, p, notes) && forms::EmptyLine(r);
 }
 
 // PROD.DAT read whole once, with the catalogues behind the costs, for printouts that go
