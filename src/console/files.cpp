@@ -451,6 +451,8 @@ bool DeleteFile(std::string_view name) {
   return existing && ::unlink(existing->c_str()) == 0;
 }
 
+std::vector<std::string> FileNames(std::string_view pattern) { return MatchingFiles(pattern); }
+
 int CountFiles(std::string_view pattern) { return static_cast<int>(MatchingFiles(pattern).size()); }
 
 void ListFiles(std::vector<std::string>& lines) {
@@ -543,42 +545,85 @@ std::int64_t DiskFree(std::string_view drive) {
 
 namespace kalmira::console {
 
-bool ReplaceFile(std::string_view name, std::string_view contents) {
-  if (!UsableName(name)) return false;
-  const auto existing = Resolve(name);
-  struct stat st;
-  const bool hadFile = existing && RegularFile(*existing, &st);
-  if (hadFile && ReadOnly(st)) return false;
-  const std::string target = existing ? *existing : std::string(name);
+namespace {
 
-  char temp[] = ".kalmira-new-XXXXXX";
-  const int fd = ::mkstemp(temp);
-  if (fd < 0) return false;
-  mode_t mode = 0666;
-  if (hadFile) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
+// Writes contents to a new file of the open folder dir and renames it over target with
+// the given permissions, then syncs the folder so that the rename itself is durable.
+// The bytes go out in pieces (a fault planned for the nth write falls half-way through
+// a large file). On any failure the new file is removed and target is untouched.
+bool ReplaceInFolder(int dir, const std::string& target, std::string_view contents, mode_t mode) {
+  static unsigned serial = 0;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = ".kalmira-new-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    fd = ::openat(dir, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
   }
+  if (fd < 0) return Fail();
   const int handle = NewHandle(fd);
   if (handle == kNoFile) {
     ::close(fd);
-    ::unlink(temp);
-    return false;
+    ::unlinkat(dir, temp.c_str(), 0);
+    return Fail(EMFILE);
   }
-  bool ok = ::fchmod(fd, mode) == 0;
-  constexpr std::size_t kChunk = 1 << 30;
+  bool ok = ::fchmod(fd, mode) == 0 || Fail();
+  constexpr std::size_t kChunk = 1 << 20;
   for (std::size_t done = 0; ok && done < contents.size(); done += kChunk) {
     const int n = static_cast<int>(std::min(kChunk, contents.size() - done));
     ok = WriteAt(handle, static_cast<std::int64_t>(done), contents.data() + done, n);
   }
   ok = ok && SyncFile(handle);
   CloseFile(handle);
-  ok = ok && ::rename(temp, target.c_str()) == 0;
-  if (!ok) ::unlink(temp);
-  return ok;
+  ok = ok && (::renameat(dir, temp.c_str(), dir, target.c_str()) == 0 || Fail());
+  if (!ok) {
+    const int why = lastError;
+    ::unlinkat(dir, temp.c_str(), 0);
+    lastError = why;
+    return false;
+  }
+  ::fsync(dir);  // some file systems cannot sync a folder; the rename is done either way
+  return true;
+}
+
+// The permissions a new file gets from the process's file mode mask.
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+struct FolderHandle {
+  int fd;
+  explicit FolderHandle(const char* path) : fd(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~FolderHandle() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+bool ReplaceFile(std::string_view name, std::string_view contents) {
+  if (!UsableName(name)) return Fail(EINVAL);
+  const auto existing = Resolve(name);
+  struct stat st;
+  const bool hadFile = existing && RegularFile(*existing, &st);
+  if (hadFile && ReadOnly(st)) return Fail(EACCES);
+  const FolderHandle dir(".");
+  if (dir.fd < 0) return Fail();
+  return ReplaceInFolder(dir.fd, existing ? *existing : std::string(name), contents,
+                         hadFile ? st.st_mode & 07777 : NewFileMode());
+}
+
+bool ReplaceFileInFolder(const std::string& folder, std::string_view name, std::string_view contents) {
+  if (!UsableName(name)) return Fail(EINVAL);
+  const FolderHandle dir(folder.c_str());
+  if (dir.fd < 0) return Fail();
+  const std::string target(name);
+  struct stat st;
+  const bool hadFile = ::fstatat(dir.fd, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+  if (hadFile && ReadOnly(st)) return Fail(EACCES);
+  return ReplaceInFolder(dir.fd, target, contents, hadFile ? st.st_mode & 07777 : NewFileMode());
 }
 
 }  // namespace kalmira::console

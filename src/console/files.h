@@ -109,6 +109,10 @@ bool CreateEmptyFile(std::string_view name);
 // Deletes the file. True on success.
 bool DeleteFile(std::string_view name);
 
+// The names of the regular files matching the pattern, exactly as they are, in byte
+// order.
+std::vector<std::string> FileNames(std::string_view pattern);
+
 // Number of files matching the pattern (for example "*.mmx"); 0 when none.
 int CountFiles(std::string_view pattern);
 
@@ -134,6 +138,12 @@ namespace kalmira::console {
 // Replaces the whole file (created when missing) with contents. The bytes go to a new
 // file of the current directory that takes the old one's place only once complete, so
 // a failure (a full disk, a read-only file) leaves the old file exactly as it was.
+// The folder is synced after the rename. False on failure, LastFileError saying why
+// (EACCES for a read-only file).
 bool ReplaceFile(std::string_view name, std::string_view contents);
+
+// The same for the file name of another folder (a path, used as given; the name is not
+// looked up by case). A name that is a symlink there is replaced, never followed.
+bool ReplaceFileInFolder(const std::string& folder, std::string_view name, std::string_view contents);
 
 }  // namespace kalmira::console

@@ -1,0 +1,437 @@
+#include "data/cost_import.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <charconv>
+#include <unordered_map>
+
+#include "console/cp437.h"
+#include "console/dates.h"
+#include "console/masks.h"
+#include "data/arrangement_file.h"
+#include "data/catalogue_image.h"
+#include "data/csv.h"
+#include "data/product_cost.h"
+#include "data/product_file.h"
+#include "data/record_bytes.h"
+#include "data/record_scan.h"
+#include "data/stock_file.h"
+
+namespace kalmira::data {
+
+namespace {
+
+namespace so = stock_offsets;
+namespace po = product_offsets;
+
+constexpr int kDescriptionWidth = 25, kVendorWidth = 10, kKeyWidth = kDescriptionWidth + kVendorWidth;
+
+// Letter case folded as the screens pair their letters: a-z and the accented letters of
+// the code page that have a capital there.
+constexpr std::array<unsigned char, 256> kFold = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c);
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - 32);
+  const unsigned char pairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+                                    {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+  for (const auto& p : pairs) t[p[0]] = p[1];
+  t[0] = ' ';  // a NUL shows as a blank
+  return t;
+}();
+
+// The field folded and padded with blanks to width, appended to key: equal keys are
+// equal texts once trailing blanks and case are set aside.
+void AppendKey(std::string& key, std::string_view text, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i)
+    key += static_cast<char>(kFold[i < text.size() ? static_cast<unsigned char>(text[i]) : ' ']);
+}
+
+std::string Trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return std::string(s.substr(first, s.find_last_not_of(" \t") - first + 1));
+}
+
+std::string TrimRightBlank(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
+  return std::string(s.substr(0, n));
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+// UTF-8 text as code page 437; false (why set) when a character has no place there.
+bool ToCodePage(std::string_view utf8, std::string_view column, std::string& out, std::string& why) {
+  out.clear();
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const std::size_t at = pos;
+    const char32_t c = cp437::DecodeUtf8(utf8, pos);
+    const int b = cp437::FromUnicode(c);
+    if (b < 0) {
+      if (c == 0xFFFD && utf8.substr(at, pos - at) != "\xEF\xBF\xBD") {
+        why = "the " + std::string(column) + " is not UTF-8 text";
+      } else {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        why = "the " + std::string(column) + " holds " + code +
+              ", a character the data files' code page 437 cannot hold";
+      }
+      return false;
+    }
+    out += static_cast<char>(b);
+  }
+  return true;
+}
+
+// A cost as a price list writes it: an optional "$", digits with or without thousands
+// commas, an optional "." and decimals. text receives the number as it would be typed.
+bool ParseCost(std::string_view raw, std::string& text) {
+  std::string s = Trim(raw);
+  if (!s.empty() && s[0] == '$') s = Trim(std::string_view(s).substr(1));
+  const std::size_t point = s.find('.');
+  std::string_view whole = std::string_view(s).substr(0, point);
+  const std::string_view fraction = point == std::string::npos ? std::string_view() : std::string_view(s).substr(point + 1);
+  if (whole.empty() && fraction.empty()) return false;
+  if (fraction.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  std::string digits;
+  if (whole.find(',') != std::string_view::npos) {
+    // Groups of three after the first group of one to three digits.
+    std::size_t first = whole.find(',');
+    if (first == 0 || first > 3) return false;
+    for (std::size_t i = first; i < whole.size(); i += 4)
+      if (whole[i] != ',' || i + 4 > whole.size()) return false;
+  }
+  for (char c : whole) {
+    if (c == ',') continue;
+    if (c < '0' || c > '9') return false;
+    digits += c;
+  }
+  text = (digits.empty() ? "0" : digits) + (point == std::string::npos ? "" : "." + std::string(fraction));
+  return true;
+}
+
+int DaysInMonth(int month, int year) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// MM-DD-YYYY, a real calendar date; kNoDate otherwise.
+int ParseDate(std::string_view raw) {
+  const std::string s = Trim(raw);
+  if (s.size() != 10 || s[2] != '-' || s[5] != '-') return console::kNoDate;
+  for (int i : {0, 1, 3, 4, 6, 7, 8, 9})
+    if (s[static_cast<std::size_t>(i)] < '0' || s[static_cast<std::size_t>(i)] > '9') return console::kNoDate;
+  const int month = std::stoi(s.substr(0, 2)), day = std::stoi(s.substr(3, 2)), year = std::stoi(s.substr(6, 4));
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(month, year)) return console::kNoDate;
+  return console::DateToDay(s);
+}
+
+// Text of the price list echoed in a message: control characters shown as the screens
+// show them, never raw; bytes that are no UTF-8 as U+FFFD.
+std::string Shown(std::string_view utf8) {
+  std::string out;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t c = cp437::DecodeUtf8(utf8, pos);
+    if (c < 0x20 || c == 0x7F)
+      cp437::AppendUtf8(out, cp437::kGlyph[c]);
+    else if (c >= 0x80 && c < 0xA0)
+      cp437::AppendUtf8(out, 0xFFFD);
+    else
+      cp437::AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::string Quoted(std::string_view cp437Text) { return "\"" + cp437::TextToUtf8(TrimRightBlank(cp437Text)) + "\""; }
+
+struct Columns {
+  int description = -1, vendor = -1, number = -1, cost = -1, date = -1;
+};
+
+std::string FieldOf(const csv::Row& row, int column) {
+  return column >= 0 && static_cast<std::size_t>(column) < row.fields.size() ? row.fields[static_cast<std::size_t>(column)]
+                                                                            : std::string();
+}
+
+bool ReadHeader(const csv::Row& header, Columns& c, std::string& why) {
+  if (!header.error.empty()) {
+    why = "line " + std::to_string(header.line) + ": the header row cannot be read: " + header.error;
+    return false;
+  }
+  for (std::size_t i = 0; i < header.fields.size(); ++i) {
+    const std::string name = Lower(Trim(header.fields[i]));
+    int* slot = name == "description" ? &c.description
+                : name == "vendor"    ? &c.vendor
+                : name == "number"    ? &c.number
+                : name == "cost"      ? &c.cost
+                : name == "date"      ? &c.date
+                                      : nullptr;
+    if (slot == nullptr) continue;
+    if (*slot >= 0) {
+      why = "line " + std::to_string(header.line) + ": the header names the column \"" + name + "\" twice";
+      return false;
+    }
+    *slot = static_cast<int>(i);
+  }
+  if (c.cost < 0 || (c.number < 0 && (c.description < 0 || c.vendor < 0))) {
+    why = "line " + std::to_string(header.line) +
+          " is no header row: it must name the columns cost and either description and vendor or number";
+    return false;
+  }
+  return true;
+}
+
+// The live stock items by description and vendor, as keys of 35 folded bytes.
+struct ItemIndex {
+  std::string keys;  // 35 bytes per record, in record order
+  std::unordered_map<std::string_view, std::int32_t> first;
+  std::unordered_multimap<std::string_view, std::int32_t> more;  // second and later items of a key
+
+  void Build(std::string_view stock) {
+    const std::int32_t count = static_cast<std::int32_t>(stock.size() / kStockRecordSize);
+    keys.reserve(static_cast<std::size_t>(count) * kKeyWidth);
+    for (std::int32_t n = 1; n <= count; ++n) {
+      const std::string_view rec = RecordAt(stock, kStockRecordSize, n);
+      AppendKey(keys, rec.substr(so::ITMDESCR, kDescriptionWidth), kDescriptionWidth);
+      AppendKey(keys, rec.substr(so::VENDOR, kVendorWidth), kVendorWidth);
+    }
+    first.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t n = 1; n <= count; ++n) {
+      if (bytes::GetI32(RecordAt(stock, kStockRecordSize, n), so::INGRNUM) == 0) continue;
+      const std::string_view key = std::string_view(keys).substr(static_cast<std::size_t>(n - 1) * kKeyWidth, kKeyWidth);
+      if (!first.emplace(key, n).second) more.emplace(key, n);
+    }
+  }
+
+  std::vector<std::int32_t> Find(const std::string& key) const {
+    std::vector<std::int32_t> found;
+    const auto it = first.find(key);
+    if (it == first.end()) return found;
+    found.push_back(it->second);
+    const auto [from, to] = more.equal_range(key);
+    for (auto m = from; m != to; ++m) found.push_back(m->second);
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+};
+
+template <class T>
+std::string Figure(T v, std::string_view mask) {
+  return console::FormatMask(v, mask);
+}
+
+std::string RightAligned(const std::string& s, std::size_t width) {
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+}  // namespace
+
+std::string MatchKey(std::string_view text) {
+  std::string key;
+  AppendKey(key, TrimRightBlank(text), TrimRightBlank(text).size());
+  return key;
+}
+
+CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& files, std::int16_t today,
+                              const StockRepricing& reprice) {
+  CostImportPlan plan;
+  const std::vector<csv::Row> rows = csv::Parse(csvText);
+  if (rows.empty()) {
+    plan.fileProblem = "the price list is empty: it needs a header row and a row per stock item";
+    return plan;
+  }
+  Columns col;
+  if (!ReadHeader(rows[0], col, plan.fileProblem)) return plan;
+
+  const std::string_view stock = files.stock;
+  const std::int32_t count = static_cast<std::int32_t>(stock.size() / kStockRecordSize);
+  ItemIndex index;
+  if (col.description >= 0 && col.vendor >= 0) index.Build(stock);
+
+  plan.newStock.assign(files.stock);
+  std::unordered_map<std::int32_t, int> lineOfItem;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const csv::Row& row = rows[r];
+    auto problem = [&](std::string why) { plan.problems.push_back({row.line, std::move(why)}); };
+    if (!row.error.empty()) {
+      problem("cannot be read: " + row.error);
+      continue;
+    }
+    if (std::all_of(row.fields.begin(), row.fields.end(), [](const std::string& f) { return Trim(f).empty(); }))
+      continue;  // a row of empty fields, as spreadsheets leave them
+
+    // The stock item.
+    std::int32_t n = 0;
+    const std::string number = col.number >= 0 ? Trim(FieldOf(row, col.number)) : std::string();
+    if (!number.empty()) {
+      std::int64_t v = 0;
+      const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
+      if (ec != std::errc() || end != number.data() + number.size() || v < 1) {
+        problem("the number \"" + Shown(number) + "\" is no stock item number");
+        continue;
+      }
+      if (v > count || bytes::GetI32(RecordAt(stock, kStockRecordSize, static_cast<std::int64_t>(v)), so::INGRNUM) == 0) {
+        problem("there is no stock item number " + number);
+        continue;
+      }
+      n = static_cast<std::int32_t>(v);
+    } else if (col.description >= 0 && col.vendor >= 0) {
+      std::string description, vendor, why;
+      if (!ToCodePage(FieldOf(row, col.description), "description", description, why) ||
+          !ToCodePage(FieldOf(row, col.vendor), "vendor", vendor, why)) {
+        problem(why);
+        continue;
+      }
+      description = TrimRightBlank(description);
+      vendor = TrimRightBlank(vendor);
+      const std::string named = "description " + Quoted(description) + ", vendor " + Quoted(vendor);
+      std::vector<std::int32_t> found;
+      if (description.size() <= kDescriptionWidth && vendor.size() <= kVendorWidth) {
+        std::string key;
+        AppendKey(key, description, kDescriptionWidth);
+        AppendKey(key, vendor, kVendorWidth);
+        found = index.Find(key);
+      }
+      if (found.empty()) {
+        problem("no stock item has " + named);
+        continue;
+      }
+      if (found.size() > 1) {
+        std::string numbers;
+        for (std::size_t k = 0; k < found.size(); ++k) numbers += (k ? ", " : "") + std::to_string(found[k]);
+        problem(std::to_string(found.size()) + " stock items have " + named + " (numbers " + numbers +
+                "): give the number instead");
+        continue;
+      }
+      n = found[0];
+    } else {
+      problem("no stock item number");
+      continue;
+    }
+
+    // The cost and its date.
+    const std::string rawCost = FieldOf(row, col.cost);
+    std::string costText;
+    if (Trim(rawCost).empty()) {
+      problem("no cost");
+      continue;
+    }
+    if (!ParseCost(rawCost, costText)) {
+      problem("the cost \"" + Shown(Trim(rawCost)) + "\" is no amount of dollars");
+      continue;
+    }
+    const std::string rawDate = col.date >= 0 ? Trim(FieldOf(row, col.date)) : std::string();
+    int day = today;
+    if (!rawDate.empty()) {
+      day = ParseDate(rawDate);
+      if (day == console::kNoDate) {
+        problem("the date \"" + Shown(rawDate) + "\" is no date written as MM-DD-YYYY");
+        continue;
+      }
+    }
+    if (const auto seen = lineOfItem.find(n); seen != lineOfItem.end()) {
+      problem("stock item " + std::to_string(n) + " is priced on line " + std::to_string(seen->second) + " already");
+      continue;
+    }
+
+    const std::string_view old = RecordAt(stock, kStockRecordSize, n);
+    std::string record(old);
+    double value = 0;
+    std::from_chars(costText.data(), costText.data() + costText.size(), value);
+    const bool costChanged = value != bytes::GetDouble(old, so::PURCCOST);
+    std::string why;
+    if (!costChanged && rawDate.empty()) {
+      // The same cost and no date: the item stays as it is.
+    } else if (!reprice(n, record, costText, costChanged, static_cast<std::int16_t>(day), why)) {
+      problem(why);
+      continue;
+    }
+    lineOfItem.emplace(n, row.line);
+    RepricedItem item;
+    item.line = row.line;
+    item.number = n;
+    item.description = bytes::GetText(old, so::ITMDESCR, kDescriptionWidth);
+    item.vendor = bytes::GetText(old, so::VENDOR, kVendorWidth);
+    item.oldCost = bytes::GetDouble(old, so::PURCCOST);
+    item.newCost = bytes::GetDouble(record, so::PURCCOST);
+    item.oldUnitCost = bytes::GetDouble(old, so::UNITCOST);
+    item.newUnitCost = bytes::GetDouble(record, so::UNITCOST);
+    item.oldDate = bytes::GetI16(old, so::COSTDATE);
+    item.newDate = bytes::GetI16(record, so::COSTDATE);
+    item.changed = record != old;
+    if (item.changed) {
+      plan.newStock.replace(static_cast<std::size_t>(n - 1) * kStockRecordSize, kStockRecordSize, record);
+      plan.anyChange = true;
+    }
+    plan.items.push_back(std::move(item));
+  }
+  if (!plan.anyChange) {
+    plan.newStock.clear();
+    return plan;
+  }
+
+  // The ripple: every product costed from the old unit costs and from the new ones.
+  const CostTables before = CostTablesOf(files.stock, files.arrangements);
+  const CostTables after = CostTablesOf(plan.newStock, files.arrangements);
+  const std::int32_t products = static_cast<std::int32_t>(files.products.size() / kProductRecordLength);
+  for (std::int32_t p = 1; p <= products; ++p) {
+    const std::string_view rec = RecordAt(files.products, kProductRecordLength, p);
+    if (bytes::GetI32(rec, po::MNum) == 0) continue;
+    const float oldCost = ProductDefinedCost(rec, before), newCost = ProductDefinedCost(rec, after);
+    if (std::bit_cast<std::uint32_t>(oldCost) == std::bit_cast<std::uint32_t>(newCost)) continue;
+    const ProductRecord record = DecodeProductRecord(rec);
+    const ProductPricing pricing = PriceProduct(newCost, record);
+    RippledProduct r;
+    r.number = p;
+    r.description = record.MDescrip;
+    r.oldCost = oldCost;
+    r.newCost = newCost;
+    r.price = record.CurrPrc;
+    r.grossProfitPercent = pricing.grossProfitPercent;
+    r.desiredPercent = record.DGPPrcnt;
+    r.belowDesired = pricing.grossProfitPercent < record.DGPPrcnt;
+    plan.products.push_back(std::move(r));
+  }
+  return plan;
+}
+
+std::string CostImportReport(const CostImportPlan& plan) {
+  std::string out;
+  const std::size_t changed =
+      static_cast<std::size_t>(std::count_if(plan.items.begin(), plan.items.end(), [](const RepricedItem& i) { return i.changed; }));
+  out += "Stock items: " + std::to_string(plan.items.size()) + " matched, " + std::to_string(changed) + " changed\n";
+  if (!plan.items.empty()) {
+    out += "Line   Number  Description                Vendor      Purchase cost old -> new  "
+           "Unit cost old -> new      Cost date\n";
+    for (const RepricedItem& i : plan.items) {
+      out += RightAligned(std::to_string(i.line), 4) + "  " + RightAligned(std::to_string(i.number), 7) + "  " +
+             cp437::TextToUtf8(i.description) + "  " + cp437::TextToUtf8(i.vendor) + "  " +
+             Figure(i.oldCost, "$$###.##") + " -> " + Figure(i.newCost, "$$###.##") + "       " +
+             Figure(i.oldUnitCost, "$$###.####") + " -> " + Figure(i.newUnitCost, "$$###.####") + "  " +
+             console::DayToDate(i.newDate) + (i.changed ? "" : "  unchanged") + "\n";
+    }
+  }
+  out += "\nProducts whose defined cost changes: " + std::to_string(plan.products.size()) + "\n";
+  if (!plan.products.empty()) {
+    out += " Number  Description                Defined cost old -> new        Price   GP %  Desired\n";
+    for (const RippledProduct& p : plan.products) {
+      out += RightAligned(std::to_string(p.number), 7) + "  " + cp437::TextToUtf8(p.description) + "  " +
+             Figure(p.oldCost, "$$####,.####") + " -> " + Figure(p.newCost, "$$####,.####") + "  " +
+             Figure(p.price, "$$####,.##") + Figure(p.grossProfitPercent, "####,.#") + "  " +
+             Figure(p.desiredPercent, "###.#") + "%" + (p.belowDesired ? "  BELOW DESIRED" : "") + "\n";
+    }
+  }
+  out += "\nRows not used: " + std::to_string(plan.problems.size()) + "\n";
+  for (const RowProblem& p : plan.problems) out += "line " + std::to_string(p.line) + ": " + p.why + "\n";
+  return out;
+}
+
+}  // namespace kalmira::data
