@@ -1,0 +1,102 @@
+// The catalogue's data in and out at size: 100,000 stock items, 10,000 arrangements of
+// 30 lines and 10,000 products of 30 lines (every other line an arrangement). "--export"
+// of every catalogue as CSV, and "--import-costs" of a 10,000-row price list matched by
+// description and vendor with the ripple over every product, shown (the dry run) and
+// applied. Each is reported as a ratio ("x_read") to one sequential read of the files it
+// reads, timed in the same run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/scripted_platform.h"
+#include "large_catalogue.h"
+#include "shell/export.h"
+#include "shell/import_costs.h"
+
+namespace {
+
+using namespace kalmira;
+using Clock = std::chrono::steady_clock;
+using bench::InDir;
+using bench::SequentialRead;
+
+constexpr int kPriceRows = 10000;
+
+const std::filesystem::path& CatalogueDir() {
+  static bench::CatalogueFolder folder;
+  static const std::filesystem::path dir = [] {
+    std::mt19937 rng(11);
+    bench::WriteLargeCatalogue(folder, "kalmira-io-bench-", rng);
+    // Two price lists for the same 10,000 items with different costs, so that every
+    // applied run changes them all.
+    std::vector<int> items(bench::kStockItems);
+    for (int i = 0; i < bench::kStockItems; ++i) items[static_cast<std::size_t>(i)] = i + 1;
+    std::shuffle(items.begin(), items.end(), rng);
+    for (const char* name : {"prices-a.csv", "prices-b.csv"}) {
+      std::ofstream csv(folder.path / name, std::ios::binary);
+      csv << "Description,Vendor,Cost,Date\r\n";
+      for (int k = 0; k < kPriceRows; ++k)
+        csv << "Stock item " << items[static_cast<std::size_t>(k)] << ",,\"$" << 1 + rng() % 900 << "."
+            << rng() % 100 << "\",03-15-2026\r\n";
+    }
+    return folder.path;
+  }();
+  return dir;
+}
+
+void BM_Export(benchmark::State& state) {
+  InDir in(CatalogueDir());
+  const double read = SequentialRead({"STOCK.DAT", "ARRNG.DAT", "PROD.DAT"});
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    std::vector<std::string> messages;
+    if (shell::ExportCommand("export", messages) != 0) state.SkipWithError("export failed");
+    total += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read;
+  state.counters["read_ms"] = read * 1000;
+  state.counters["csv_MB"] = static_cast<double>(std::filesystem::file_size("export/stock.csv") +
+                                                 std::filesystem::file_size("export/arrangements.csv") +
+                                                 std::filesystem::file_size("export/products.csv")) /
+                             1e6;
+}
+
+void ImportCosts(benchmark::State& state, bool apply) {
+  InDir in(CatalogueDir());
+  console::ScriptedPlatform platform;
+  console::SetPlatform(&platform);
+  const double read = SequentialRead({"prices-a.csv", "STOCK.DAT", "ARRNG.DAT", "PROD.DAT"});
+  double total = 0;
+  std::size_t outBytes = 0;
+  int run = 0;
+  for (auto _ : state) {
+    std::vector<std::string> args = {++run % 2 ? "prices-a.csv" : "prices-b.csv"};
+    if (apply) args.push_back("--apply");
+    std::string out;
+    std::vector<std::string> messages;
+    const auto start = Clock::now();
+    if (shell::ImportCostsCommand(args, 16000, out, messages) != 0) state.SkipWithError("import failed");
+    total += std::chrono::duration<double>(Clock::now() - start).count();
+    outBytes = out.size();
+  }
+  console::SetPlatform(nullptr);
+  state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read;
+  state.counters["read_ms"] = read * 1000;
+  state.counters["table_MB"] = static_cast<double>(outBytes) / 1e6;
+}
+
+void BM_ImportCostsDryRun(benchmark::State& state) { ImportCosts(state, false); }
+void BM_ImportCostsApply(benchmark::State& state) { ImportCosts(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportCostsDryRun)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_ImportCostsApply)->Unit(benchmark::kMillisecond)->Iterations(6);
