@@ -1,6 +1,10 @@
 #include "data/catalogue_export.h"
 
+#include <algorithm>
 #include <bit>
+#include <future>
+#include <thread>
+#include <charconv>
 
 #include "console/cp437.h"
 #include "data/arrangement_cost.h"
@@ -33,7 +37,26 @@ struct RowWriter {
     Sep();
     std::size_t n = cp437Text.size();
     while (n > 0 && (cp437Text[n - 1] == ' ' || cp437Text[n - 1] == '\0')) --n;
-    csv::AppendField(out, cp437::TextToUtf8(cp437Text.substr(0, n)));
+    const std::string_view t = cp437Text.substr(0, n);
+    bool plain = true;  // printable ASCII without a comma or quote: written as it stands
+    for (const char c : t) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x20 || b >= 0x7F || b == ',' || b == '"') {
+        plain = false;
+        break;
+      }
+    }
+    if (plain)
+      out.append(t);
+    else if (t.find_first_of(",\"\r\n") == std::string_view::npos)
+      cp437::AppendTextUtf8(out, t);  // needs no quotes
+    else
+      csv::AppendField(out, cp437::TextToUtf8(t));
+  }
+  void Integer(std::int64_t v) {
+    Sep();
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
   }
   void Plain(std::string_view text) {
     Sep();
@@ -42,7 +65,7 @@ struct RowWriter {
   template <class T>
   void Number(T value, int places) {
     Sep();
-    out += csv::Decimal(value, places);
+    csv::AppendDecimal(out, value, places);
   }
   // A stored field that may hold the blank value of an empty form field.
   void Single(std::string_view rec, int offset, int places) {
@@ -63,159 +86,226 @@ struct RowWriter {
   }
 };
 
+// What a line shows of its item, as views into the images: the texts of a live stock
+// item or arrangement (blank for a free or missing one) and its unit cost from the
+// cost tables, as the screens take them.
+struct LineView {
+  std::string_view description, department, usedBy;
+  double unitCost = 0;
+};
+
+LineView StockLine(const CatalogueImage& image, std::int32_t n) {
+  const std::string_view rec = RecordAt(image.stock, kStockRecordSize, n);
+  if (rec.empty() || bytes::GetI32(rec, so::INGRNUM) == 0) return {};
+  return {rec.substr(so::ITMDESCR, 25), rec.substr(so::DEPT, 8), rec.substr(so::USEDBY, 7),
+          bytes::GetDouble(rec, so::UNITCOST)};
+}
+
+LineView ArrangementLine(const CatalogueImage& image, std::int32_t n) {
+  const std::string_view rec = RecordAt(image.arrangements, kArrangementRecordLength, n);
+  if (rec.empty() || bytes::GetI32(rec, ao::Number) == 0) return {};
+  const auto& terms = image.tables.arrangements;
+  const std::size_t k = static_cast<std::size_t>(n);
+  return {rec.substr(ao::RDescrip, 25), rec.substr(ao::RDept, 8), rec.substr(ao::RUsedBy, 7),
+          k < terms.size() ? ArrangementUnitCost(terms[k]) : 0.0};
+}
+
+// The rows of records 1 .. count, made by rows(first, last, out) for one range at a
+// time: a large file in ranges on several threads at once, joined in record order.
+template <class Rows>
+void AppendInRanges(std::string& out, std::int64_t count, std::size_t bytesPerRecord, const Rows& rows) {
+  const std::int64_t threads = std::clamp<std::int64_t>(std::thread::hardware_concurrency(), 1, 8);
+  const std::int64_t ranges = count < 4000 ? 1 : threads;
+  if (ranges == 1) {
+    out.reserve(out.size() + static_cast<std::size_t>(count) * bytesPerRecord);
+    rows(1, count, out);
+    return;
+  }
+  std::vector<std::future<std::string>> parts;
+  for (std::int64_t r = 0; r < ranges; ++r) {
+    const std::int64_t first = 1 + count * r / ranges, last = count * (r + 1) / ranges;
+    parts.push_back(std::async(std::launch::async, [first, last, bytesPerRecord, &rows] {
+      std::string part;
+      part.reserve(static_cast<std::size_t>(last - first + 1) * bytesPerRecord);
+      rows(first, last, part);
+      return part;
+    }));
+  }
+  std::vector<std::string> done;
+  std::size_t total = out.size();
+  for (auto& p : parts) {
+    done.push_back(p.get());
+    total += done.back().size();
+  }
+  out.reserve(total);
+  for (const std::string& d : done) out += d;
+}
+
 }  // namespace
 
 std::string StockCsv(std::string_view stock) {
-  std::string out;
+  std::string all;
   const std::int64_t count = static_cast<std::int64_t>(stock.size() / kStockRecordSize);
-  out.reserve(static_cast<std::size_t>(count) * 200 + 256);
-  csv::AppendRow(out, {"number", "description", "vendor", "department", "purchase_unit", "pack_unit",
+  csv::AppendRow(all, {"number", "description", "vendor", "department", "purchase_unit", "pack_unit",
                        "packs_per_purchase_unit", "used_by", "usage_units_per_pack", "yield_percent", "purchase_cost",
                        "cost_date", "unit_cost", "note_1", "note_2", "note_3"});
-  RowWriter w{out};
-  for (std::int64_t n = 1; n <= count; ++n) {
-    const std::string_view r = RecordAt(stock, kStockRecordSize, n);
-    if (bytes::GetI32(r, so::INGRNUM) == 0) continue;
-    w.Plain(std::to_string(n));
-    w.Text(r.substr(so::ITMDESCR, 25));
-    w.Text(r.substr(so::VENDOR, 10));
-    w.Text(r.substr(so::DEPT, 8));
-    w.Text(r.substr(so::PURCUNIT, 7));
-    w.Text(r.substr(so::PACKUNIT, 7));
-    w.Single(r, so::PACKCNT, 2);
-    w.Text(r.substr(so::USEDBY, 7));
-    w.Single(r, so::CNTPERPK, 2);
-    w.Single(r, so::YIELD, 1);
-    w.Double(r, so::PURCCOST, 2);
-    w.Date(bytes::GetI16(r, so::COSTDATE));
-    w.Double(r, so::UNITCOST, 4);
-    w.Text(r.substr(so::INOTE1, 53));
-    w.Text(r.substr(so::INOTE2, 53));
-    w.Text(r.substr(so::INOTE3, 53));
-    w.End();
-  }
-  return out;
+  AppendInRanges(all, count, 200, [stock](std::int64_t first, std::int64_t last, std::string& out) {
+    RowWriter w{out};
+    for (std::int64_t n = first; n <= last; ++n) {
+      const std::string_view r = RecordAt(stock, kStockRecordSize, n);
+      if (bytes::GetI32(r, so::INGRNUM) == 0) continue;
+      w.Integer(n);
+      w.Text(r.substr(so::ITMDESCR, 25));
+      w.Text(r.substr(so::VENDOR, 10));
+      w.Text(r.substr(so::DEPT, 8));
+      w.Text(r.substr(so::PURCUNIT, 7));
+      w.Text(r.substr(so::PACKUNIT, 7));
+      w.Single(r, so::PACKCNT, 2);
+      w.Text(r.substr(so::USEDBY, 7));
+      w.Single(r, so::CNTPERPK, 2);
+      w.Single(r, so::YIELD, 1);
+      w.Double(r, so::PURCCOST, 2);
+      w.Date(bytes::GetI16(r, so::COSTDATE));
+      w.Double(r, so::UNITCOST, 4);
+      w.Text(r.substr(so::INOTE1, 53));
+      w.Text(r.substr(so::INOTE2, 53));
+      w.Text(r.substr(so::INOTE3, 53));
+      w.End();
+    }
+  });
+  return all;
 }
 
 std::string ArrangementsCsv(const CatalogueImage& image) {
-  std::string out;
+  std::string all;
   const std::int64_t count = static_cast<std::int64_t>(image.arrangements.size() / kArrangementRecordLength);
-  out.reserve(static_cast<std::size_t>(count) * 30 * 180 + 512);
-  csv::AppendRow(out, {"arrangement_number", "description", "department", "used_by", "quantity", "yield_percent",
+  csv::AppendRow(all, {"arrangement_number", "description", "department", "used_by", "quantity", "yield_percent",
                        "net_quantity", "defined_cost", "cost_per_net_unit", "note_1", "note_2", "note_3", "line",
                        "stock_number", "stock_description", "stock_department", "line_quantity", "stock_used_by",
                        "stock_unit_cost", "line_cost"});
-  std::string head;
-  RowWriter h{head};
-  RowWriter w{out};
-  for (std::int64_t n = 1; n <= count; ++n) {
-    const std::string_view rec = RecordAt(image.arrangements, kArrangementRecordLength, n);
-    if (bytes::GetI32(rec, ao::Number) == 0) continue;
-    const ArrangementRecord r = DecodeArrangementRecord(rec);
-    const LineStockItems stock = LineStockOf(r, image);
-    const ArrangementCosts c = CostArrangement(r, stock);
-    head.clear();
-    h.first = true;
-    h.Plain(std::to_string(n));
-    h.Text(r.RDescrip);
-    h.Text(r.RDept);
-    h.Text(r.RUsedBy);
-    h.Number(r.RQty, 1);
-    h.Number(r.RYield, 1);
-    h.Number(c.netQuantity, 1);
-    h.Number(c.definedCost, 4);
-    h.Number(c.costPerNetUnit, 4);
-    h.Text(r.Note1);
-    h.Text(r.Note2);
-    h.Text(r.Note3);
-    int line = 0;
-    for (int i = 0; i < kArrangementLines; ++i) {
-      if (r.LineItem[i] == 0) continue;
-      const LineStock& s = stock.Of(r.LineItem[i]);
-      out += head;
-      w.first = false;
-      w.Plain(std::to_string(++line));
-      w.Plain(std::to_string(r.LineItem[i]));
-      w.Text(s.ITMDESCR);
-      w.Text(s.DEPT);
-      w.Number(r.LineQty[i], 2);
-      w.Text(s.USEDBY);
-      w.Number(s.UNITCOST, 4);
-      w.Number(static_cast<double>(r.LineQty[i]) * s.UNITCOST, 4);
-      w.End();
+  AppendInRanges(all, count, 5400, [&image](std::int64_t first, std::int64_t last, std::string& out) {
+    std::string head;
+    RowWriter h{head};
+    RowWriter w{out};
+    for (std::int64_t n = first; n <= last; ++n) {
+      const std::string_view rec = RecordAt(image.arrangements, kArrangementRecordLength, n);
+      if (bytes::GetI32(rec, ao::Number) == 0) continue;
+      const ArrangementRecord r = DecodeArrangementRecord(rec);
+      // The arrangement screen's figures: the lines' costs summed in line order.
+      const std::size_t k = static_cast<std::size_t>(n);
+      const float definedCost = k < image.tables.arrangements.size() ? image.tables.arrangements[k].s : 0.0f;
+      head.clear();
+      h.first = true;
+      h.Integer(n);
+      h.Text(r.RDescrip);
+      h.Text(r.RDept);
+      h.Text(r.RUsedBy);
+      h.Number(r.RQty, 1);
+      h.Number(r.RYield, 1);
+      h.Number(NetQuantity(r.RQty, r.RYield), 1);
+      h.Number(definedCost, 4);
+      h.Number(CostPerNetUnit(definedCost, r.RQty, r.RYield), 4);
+      h.Text(r.Note1);
+      h.Text(r.Note2);
+      h.Text(r.Note3);
+      // The lines name records anywhere in STOCK.DAT: each is fetched into the cache ahead.
+      for (int i = 0; i < kArrangementLines; ++i)
+        bytes::Prefetch(RecordAt(image.stock, kStockRecordSize, r.LineItem[i]).substr(0, 64));
+      int line = 0;
+      for (int i = 0; i < kArrangementLines; ++i) {
+        if (r.LineItem[i] == 0) continue;
+        const LineView s = StockLine(image, r.LineItem[i]);
+        out += head;
+        w.first = false;
+        w.Integer(++line);
+        w.Integer(r.LineItem[i]);
+        w.Text(s.description);
+        w.Text(s.department);
+        w.Number(r.LineQty[i], 2);
+        w.Text(s.usedBy);
+        w.Number(s.unitCost, 4);
+        w.Number(static_cast<double>(r.LineQty[i]) * s.unitCost, 4);
+        w.End();
+      }
+      if (line == 0) {
+        out += head;
+        w.first = false;
+        w.Empty(8);
+        w.End();
+      }
     }
-    if (line == 0) {
-      out += head;
-      w.first = false;
-      w.Empty(8);
-      w.End();
-    }
-  }
-  return out;
+  });
+  return all;
 }
 
 std::string ProductsCsv(std::string_view products, const CatalogueImage& image) {
-  std::string out;
+  std::string all;
   const std::int64_t count = static_cast<std::int64_t>(products.size() / kProductRecordLength);
-  out.reserve(static_cast<std::size_t>(count) * 30 * 260 + 512);
-  csv::AppendRow(out, {"product_number", "description", "department", "price", "price_date", "defined_cost",
+  csv::AppendRow(all, {"product_number", "description", "department", "price", "price_date", "defined_cost",
                        "cost_percent", "gross_profit", "gross_profit_percent", "desired_gross_profit",
                        "desired_gross_profit_percent", "required_price_at_desired_gross_profit",
                        "required_price_at_desired_gross_profit_percent", "note_1", "note_2", "note_3", "line",
                        "item_kind", "item_number", "item_description", "item_department", "quantity", "unit",
                        "unit_cost", "line_cost"});
-  std::string head;
-  RowWriter h{head};
-  RowWriter w{out};
-  for (std::int64_t n = 1; n <= count; ++n) {
-    const std::string_view rec = RecordAt(products, kProductRecordLength, n);
-    if (bytes::GetI32(rec, po::MNum) == 0) continue;
-    const ProductRecord r = DecodeProductRecord(rec);
-    const ProductCosting c = CostProduct(r, image);
-    const ProductPricing p = PriceProduct(c.definedCost, r);
-    head.clear();
-    h.first = true;
-    h.Plain(std::to_string(n));
-    h.Text(r.MDescrip);
-    h.Text(r.MDept);
-    h.Number(r.CurrPrc, 2);
-    h.Date(r.PriceDate);
-    h.Number(c.definedCost, 4);
-    h.Number(p.costPercent, 1);
-    h.Number(p.grossProfit, 4);
-    h.Number(p.grossProfitPercent, 1);
-    h.Number(r.DGPDllar, 4);
-    h.Number(r.DGPPrcnt, 1);
-    h.Number(p.requiredAtDollar, 3);
-    h.Number(p.requiredAtPercent, 3);
-    h.Text(r.Note1);
-    h.Text(r.Note2);
-    h.Text(r.Note3);
-    int line = 0;
-    for (int i = 0; i < kProductLines; ++i) {
-      if (r.MItem[i] == 0) continue;
-      const LineItem& item = c.items[static_cast<std::size_t>(i)];
-      out += head;
-      w.first = false;
-      w.Plain(std::to_string(++line));
-      w.Plain(r.MSrc[i] == 1 ? "stock item" : "arrangement");
-      w.Plain(std::to_string(r.MItem[i]));
-      w.Text(item.description);
-      w.Text(item.department);
-      w.Number(r.MQty[i], 2);
-      w.Text(item.usedBy);
-      w.Number(item.unitCost, 4);
-      w.Number(static_cast<double>(r.MQty[i]) * item.unitCost, 4);
-      w.End();
+  AppendInRanges(all, count, 7800, [products, &image](std::int64_t first, std::int64_t last, std::string& out) {
+    std::string head;
+    RowWriter h{head};
+    RowWriter w{out};
+    for (std::int64_t n = first; n <= last; ++n) {
+      const std::string_view rec = RecordAt(products, kProductRecordLength, n);
+      if (bytes::GetI32(rec, po::MNum) == 0) continue;
+      const ProductRecord r = DecodeProductRecord(rec);
+      const float definedCost = ProductDefinedCost(rec, image.tables);
+      const ProductPricing p = PriceProduct(definedCost, r);
+      head.clear();
+      h.first = true;
+      h.Integer(n);
+      h.Text(r.MDescrip);
+      h.Text(r.MDept);
+      h.Number(r.CurrPrc, 2);
+      h.Date(r.PriceDate);
+      h.Number(definedCost, 4);
+      h.Number(p.costPercent, 1);
+      h.Number(p.grossProfit, 4);
+      h.Number(p.grossProfitPercent, 1);
+      h.Number(r.DGPDllar, 4);
+      h.Number(r.DGPPrcnt, 1);
+      h.Number(p.requiredAtDollar, 3);
+      h.Number(p.requiredAtPercent, 3);
+      h.Text(r.Note1);
+      h.Text(r.Note2);
+      h.Text(r.Note3);
+      for (int i = 0; i < kProductLines; ++i) {
+        const std::string_view item = r.MSrc[i] == 1 ? RecordAt(image.stock, kStockRecordSize, r.MItem[i])
+                                                     : RecordAt(image.arrangements, kArrangementRecordLength, r.MItem[i]);
+        bytes::Prefetch(item.substr(0, 64));
+      }
+      int line = 0;
+      for (int i = 0; i < kProductLines; ++i) {
+        if (r.MItem[i] == 0) continue;
+        const LineView item = r.MSrc[i] == 1 ? StockLine(image, r.MItem[i]) : ArrangementLine(image, r.MItem[i]);
+        out += head;
+        w.first = false;
+        w.Integer(++line);
+        w.Plain(r.MSrc[i] == 1 ? "stock item" : "arrangement");
+        w.Integer(r.MItem[i]);
+        w.Text(item.description);
+        w.Text(item.department);
+        w.Number(r.MQty[i], 2);
+        w.Text(item.usedBy);
+        w.Number(item.unitCost, 4);
+        w.Number(static_cast<double>(r.MQty[i]) * item.unitCost, 4);
+        w.End();
+      }
+      if (line == 0) {
+        out += head;
+        w.first = false;
+        w.Empty(9);
+        w.End();
+      }
     }
-    if (line == 0) {
-      out += head;
-      w.first = false;
-      w.Empty(9);
-      w.End();
-    }
-  }
-  return out;
+  });
+  return all;
 }
 
 std::string MixCsv(const MixFile& file, const std::vector<MixProduct>& products) {
@@ -228,7 +318,7 @@ std::string MixCsv(const MixFile& file, const std::vector<MixProduct>& products)
     const MixProduct& p = products[k];
     const double q = MixQuantity(e), price = p.record.CurrPrc, cost = p.definedCost;
     w.Plain("entry");
-    w.Plain(std::to_string(e.number));
+    w.Integer(e.number);
     w.Text(e.description);
     w.Number(q, 1);
     w.Number(price, 2);

@@ -1,9 +1,12 @@
 #include "data/csv.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 
 #include "console/dates.h"
 #include "console/masks.h"
+#include "console/numtext.h"
 
 namespace kalmira::data::csv {
 
@@ -120,32 +123,66 @@ void AppendRow(std::string& out, const std::vector<std::string>& fields) {
 
 namespace {
 
-// The mask of a plain number with the places: integer positions enough for any value
-// of the data files, no separators.
+// The mask of a plain number with the places (0 to 11): integer positions enough for
+// any value of the data files, no separators. Built once, before any use.
 const std::string& PlainMask(int places, bool wide) {
-  static std::string masks[2][12];
-  const int p = places < 0 ? 0 : places > 11 ? 11 : places;
-  std::string& m = masks[wide][p];
-  if (m.empty()) m = std::string(wide ? 320 : 40, '#') + (p > 0 ? "." + std::string(static_cast<std::size_t>(p), '#') : "");
-  return m;
+  static const auto masks = [] {
+    std::array<std::array<std::string, 12>, 2> m;
+    for (int w = 0; w < 2; ++w)
+      for (int p = 0; p < 12; ++p)
+        m[w][p] = std::string(w ? 320 : 40, '#') + (p > 0 ? "." + std::string(static_cast<std::size_t>(p), '#') : "");
+    return m;
+  }();
+  return masks[wide ? 1 : 0][static_cast<std::size_t>(places)];
 }
 
 template <class T>
-std::string DecimalOf(T value, int places) {
-  if (!std::isfinite(value)) return {};
+void AppendDecimalOf(std::string& out, T value, int places) {
+  if (!std::isfinite(value)) return;
+  places = places < 0 ? 0 : places > 11 ? 11 : places;
+  // Most values: the digits of the number text down to the first dropped place, as the
+  // masks take them, rounded up from 5 in that place.
+  bool negative = false;
+  std::uint64_t whole = 0;
+  if (console::ScaledNumberText(value, places + 1, negative, whole)) {
+    std::uint64_t q = whole / 10 + (whole % 10 >= 5 ? 1 : 0);
+    std::uint64_t scale = 1;
+    for (int i = 0; i < places; ++i) scale *= 10;
+    if (negative && q != 0) out += '-';
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, q / scale).ptr);
+    if (places > 0) {
+      out += '.';
+      const auto end = std::to_chars(digits, digits + sizeof digits, q % scale).ptr;
+      out.append(static_cast<std::size_t>(places - (end - digits)), '0');
+      out.append(digits, end);
+    }
+    return;
+  }
   std::string text = console::FormatMask(value, PlainMask(places, false));
   if (text.find('%') != std::string::npos) text = console::FormatMask(value, PlainMask(places, true));
-  const std::size_t first = text.find_first_not_of(' ');
-  text.erase(0, first == std::string::npos ? text.size() : first);
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) first = text.size();
   // A value that rounds to zero is written without a sign.
-  if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
-  return text;
+  if (first < text.size() && text[first] == '-' && text.find_first_not_of("-0.", first) == std::string::npos) ++first;
+  out.append(text, first, std::string::npos);
 }
 
 }  // namespace
 
-std::string Decimal(double value, int places) { return DecimalOf(value, places); }
-std::string Decimal(float value, int places) { return DecimalOf(value, places); }
+void AppendDecimal(std::string& out, double value, int places) { AppendDecimalOf(out, value, places); }
+void AppendDecimal(std::string& out, float value, int places) { AppendDecimalOf(out, value, places); }
+
+std::string Decimal(double value, int places) {
+  std::string s;
+  AppendDecimal(s, value, places);
+  return s;
+}
+std::string Decimal(float value, int places) {
+  std::string s;
+  AppendDecimal(s, value, places);
+  return s;
+}
 
 std::string IsoDate(std::int16_t day) {
   if (day < console::kFirstShownDay || day > console::kLastShownDay) return {};

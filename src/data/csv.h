@@ -36,6 +36,8 @@ void AppendRow(std::string& out, const std::vector<std::string>& fields);
 // screens' masks round it: no "$", no thousands commas, no exponent. Empty for no number.
 std::string Decimal(double value, int places);
 std::string Decimal(float value, int places);
+void AppendDecimal(std::string& out, double value, int places);
+void AppendDecimal(std::string& out, float value, int places);
 // A day number as YYYY-MM-DD; empty for the invalid date, a blank date or a day no date
 // text can show.
 std::string IsoDate(std::int16_t day);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <system_error>
 
 #include "console/cp437.h"
@@ -51,15 +52,19 @@ int ExportCommand(const std::string& folder, std::vector<std::string>& messages)
   }
   image.tables = data::CostTablesOf(image.stock, image.arrangements);
 
-  auto write = [&](const std::string& name, const std::string& contents) {
+  // Each file is written to a new name and renamed once complete. The catalogues are
+  // made side by side while the ones made already are written.
+  auto write = [&folder, &shown, &messages](const std::string& name, const std::string& contents) {
     if (console::ReplaceFileInFolder(folder, name, contents)) return true;
     messages.push_back(shown + "/" + name + " could not be written (" + std::strerror(console::LastFileError()) + ")");
     return false;
   };
-  if (!write("stock.csv", data::StockCsv(image.stock)) ||
-      !write("arrangements.csv", data::ArrangementsCsv(image)) ||
-      !write("products.csv", data::ProductsCsv(products, image)))
-    return 1;
+  auto stockCsv = std::async(std::launch::async, [&] { return data::StockCsv(image.stock); });
+  auto arrangementsCsv = std::async(std::launch::async, [&] { return data::ArrangementsCsv(image); });
+  auto productsCsv = std::async(std::launch::async, [&] { return data::ProductsCsv(products, image); });
+  const bool written = write("stock.csv", stockCsv.get()) && write("arrangements.csv", arrangementsCsv.get()) &&
+                       write("products.csv", productsCsv.get());
+  if (!written) return 1;
 
   // Each mix file as its screen shows it, PROD.DAT read once for all of them.
   int mixes = 0;

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "console/dates.h"
+#include "console/masks.h"
 
 namespace kalmira::data::csv {
 namespace {
@@ -63,6 +65,30 @@ TEST(CsvTest, DecimalsAndDates) {
   EXPECT_EQ(IsoDate(-32768), "");
   EXPECT_EQ(IsoDate(-32767), "");  // a date left blank
   EXPECT_EQ(IsoDate(31369), "");   // beyond what a date text can show
+}
+
+// The digits of a figure are the mask's digits: checked against a mask of the places
+// over values of every size, sign and precision.
+template <class T>
+std::string ByMask(T value, int places) {
+  std::string mask = std::string(40, '#') + (places > 0 ? "." + std::string(static_cast<std::size_t>(places), '#') : "");
+  std::string text = console::FormatMask(value, mask);
+  text.erase(0, text.find_first_not_of(' '));
+  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
+}
+
+TEST(CsvTest, DecimalsAreTheDigitsOfTheMasks) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> exponent(-8, 12);
+  for (int i = 0; i < 200000; ++i) {
+    const int places = static_cast<int>(rng() % 6);
+    double v = std::pow(10.0, exponent(rng)) * (rng() % 2 ? -1 : 1);
+    if (i % 3 == 0) v = std::round(v * 1000) / 1000;  // values near the rounding edges
+    ASSERT_EQ(Decimal(v, places), ByMask(v, places)) << v << " " << places;
+    const float f = static_cast<float>(v);
+    ASSERT_EQ(Decimal(f, places), ByMask(f, places)) << f << " " << places;
+  }
 }
 
 }  // namespace
