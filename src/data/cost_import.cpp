@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdio>
 #include <charconv>
+#include <future>
+#include <thread>
 #include <unordered_map>
 
 #include "console/cp437.h"
@@ -189,40 +191,6 @@ bool ReadHeader(const csv::Row& header, Columns& c, std::string& why) {
   return true;
 }
 
-// The live stock items by description and vendor, as keys of 35 folded bytes.
-struct ItemIndex {
-  std::string keys;  // 35 bytes per record, in record order
-  std::unordered_map<std::string_view, std::int32_t> first;
-  std::unordered_multimap<std::string_view, std::int32_t> more;  // second and later items of a key
-
-  void Build(std::string_view stock) {
-    const std::int32_t count = static_cast<std::int32_t>(stock.size() / kStockRecordSize);
-    keys.reserve(static_cast<std::size_t>(count) * kKeyWidth);
-    for (std::int32_t n = 1; n <= count; ++n) {
-      const std::string_view rec = RecordAt(stock, kStockRecordSize, n);
-      AppendKey(keys, rec.substr(so::ITMDESCR, kDescriptionWidth), kDescriptionWidth);
-      AppendKey(keys, rec.substr(so::VENDOR, kVendorWidth), kVendorWidth);
-    }
-    first.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t n = 1; n <= count; ++n) {
-      if (bytes::GetI32(RecordAt(stock, kStockRecordSize, n), so::INGRNUM) == 0) continue;
-      const std::string_view key = std::string_view(keys).substr(static_cast<std::size_t>(n - 1) * kKeyWidth, kKeyWidth);
-      if (!first.emplace(key, n).second) more.emplace(key, n);
-    }
-  }
-
-  std::vector<std::int32_t> Find(const std::string& key) const {
-    std::vector<std::int32_t> found;
-    const auto it = first.find(key);
-    if (it == first.end()) return found;
-    found.push_back(it->second);
-    const auto [from, to] = more.equal_range(key);
-    for (auto m = from; m != to; ++m) found.push_back(m->second);
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-};
-
 template <class T>
 std::string Figure(T v, std::string_view mask) {
   return console::FormatMask(v, mask);
@@ -241,7 +209,7 @@ std::string MatchKey(std::string_view text) {
 }
 
 CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& files, std::int16_t today,
-                              const StockRepricing& reprice) {
+                              const std::function<StockRepricing()>& newRepricing) {
   CostImportPlan plan;
   const std::vector<csv::Row> rows = csv::Parse(csvText);
   if (rows.empty()) {
@@ -253,79 +221,68 @@ CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& f
 
   const std::string_view stock = files.stock;
   const std::int32_t count = static_cast<std::int32_t>(stock.size() / kStockRecordSize);
-  ItemIndex index;
-  if (col.description >= 0 && col.vendor >= 0) index.Build(stock);
+  auto problem = [&plan](int line, std::string why) { plan.problems.push_back({line, std::move(why)}); };
 
-  plan.newStock.assign(files.stock);
-  std::unordered_map<std::int32_t, int> lineOfItem;
+  // 1. Each row read: the item it names (a number, or a key of description and vendor),
+  // its cost as typed and its date.
+  struct Pending {
+    int line = 0;
+    std::int32_t number = 0;  // 0: matched by key
+    std::string key, named;   // 35 folded bytes; the texts for messages
+    std::string costText;
+    std::int16_t day = 0;
+    bool dated = false;
+  };
+  std::vector<Pending> pending;
+  pending.reserve(rows.size());
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const csv::Row& row = rows[r];
-    auto problem = [&](std::string why) { plan.problems.push_back({row.line, std::move(why)}); };
     if (!row.error.empty()) {
-      problem("cannot be read: " + row.error);
+      problem(row.line, "cannot be read: " + row.error);
       continue;
     }
     if (std::all_of(row.fields.begin(), row.fields.end(), [](const std::string& f) { return Trim(f).empty(); }))
       continue;  // a row of empty fields, as spreadsheets leave them
-
-    // The stock item.
-    std::int32_t n = 0;
+    Pending p;
+    p.line = row.line;
     const std::string number = col.number >= 0 ? Trim(FieldOf(row, col.number)) : std::string();
     if (!number.empty()) {
       std::int64_t v = 0;
       const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
       if (ec != std::errc() || end != number.data() + number.size() || v < 1) {
-        problem("the number \"" + Shown(number) + "\" is no stock item number");
+        problem(row.line, "the number \"" + Shown(number) + "\" is no stock item number");
         continue;
       }
-      if (v > count || bytes::GetI32(RecordAt(stock, kStockRecordSize, static_cast<std::int64_t>(v)), so::INGRNUM) == 0) {
-        problem("there is no stock item number " + number);
+      if (v > count || bytes::GetI32(RecordAt(stock, kStockRecordSize, v), so::INGRNUM) == 0) {
+        problem(row.line, "there is no stock item number " + number);
         continue;
       }
-      n = static_cast<std::int32_t>(v);
+      p.number = static_cast<std::int32_t>(v);
     } else if (col.description >= 0 && col.vendor >= 0) {
       std::string description, vendor, why;
       if (!ToCodePage(FieldOf(row, col.description), "description", description, why) ||
           !ToCodePage(FieldOf(row, col.vendor), "vendor", vendor, why)) {
-        problem(why);
+        problem(row.line, why);
         continue;
       }
       description = TrimRightBlank(description);
       vendor = TrimRightBlank(vendor);
-      const std::string named = "description " + Quoted(description) + ", vendor " + Quoted(vendor);
-      std::vector<std::int32_t> found;
+      p.named = "description " + Quoted(description) + ", vendor " + Quoted(vendor);
       if (description.size() <= kDescriptionWidth && vendor.size() <= kVendorWidth) {
-        std::string key;
-        AppendKey(key, description, kDescriptionWidth);
-        AppendKey(key, vendor, kVendorWidth);
-        found = index.Find(key);
-      }
-      if (found.empty()) {
-        problem("no stock item has " + named);
-        continue;
-      }
-      if (found.size() > 1) {
-        std::string numbers;
-        for (std::size_t k = 0; k < found.size(); ++k) numbers += (k ? ", " : "") + std::to_string(found[k]);
-        problem(std::to_string(found.size()) + " stock items have " + named + " (numbers " + numbers +
-                "): give the number instead");
-        continue;
-      }
-      n = found[0];
+        AppendKey(p.key, description, kDescriptionWidth);
+        AppendKey(p.key, vendor, kVendorWidth);
+      }  // a longer text matches nothing: the key stays empty
     } else {
-      problem("no stock item number");
+      problem(row.line, "no stock item number");
       continue;
     }
-
-    // The cost and its date.
     const std::string rawCost = FieldOf(row, col.cost);
-    std::string costText;
     if (Trim(rawCost).empty()) {
-      problem("no cost");
+      problem(row.line, "no cost");
       continue;
     }
-    if (!ParseCost(rawCost, costText)) {
-      problem("the cost \"" + Shown(Trim(rawCost)) + "\" is no amount of dollars");
+    if (!ParseCost(rawCost, p.costText)) {
+      problem(row.line, "the cost \"" + Shown(Trim(rawCost)) + "\" is no amount of dollars");
       continue;
     }
     const std::string rawDate = col.date >= 0 ? Trim(FieldOf(row, col.date)) : std::string();
@@ -333,54 +290,138 @@ CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& f
     if (!rawDate.empty()) {
       day = ParseDate(rawDate);
       if (day == console::kNoDate) {
-        problem("the date \"" + Shown(rawDate) + "\" is no date written as MM-DD-YYYY");
+        problem(row.line, "the date \"" + Shown(rawDate) + "\" is no date written as MM-DD-YYYY");
         continue;
       }
     }
-    if (const auto seen = lineOfItem.find(n); seen != lineOfItem.end()) {
-      problem("stock item " + std::to_string(n) + " is priced on line " + std::to_string(seen->second) + " already");
-      continue;
-    }
+    p.day = static_cast<std::int16_t>(day);
+    p.dated = !rawDate.empty();
+    pending.push_back(std::move(p));
+  }
 
-    const std::string_view old = RecordAt(stock, kStockRecordSize, n);
-    std::string record(old);
-    double value = 0;
-    std::from_chars(costText.data(), costText.data() + costText.size(), value);
-    const bool costChanged = value != bytes::GetDouble(old, so::PURCCOST);
-    std::string why;
-    if (!costChanged && rawDate.empty()) {
-      // The same cost and no date: the item stays as it is.
-    } else if (!reprice(n, record, costText, costChanged, static_cast<std::int16_t>(day), why)) {
-      problem(why);
+  // 2. The items of the keys: STOCK.DAT scanned once against the keys of the list.
+  std::unordered_map<std::string_view, std::vector<std::int32_t>> matches;
+  for (const Pending& p : pending)
+    if (p.number == 0 && !p.key.empty()) matches.emplace(p.key, std::vector<std::int32_t>());
+  if (!matches.empty()) {
+    char key[kKeyWidth];
+    for (std::int32_t n = 1; n <= count; ++n) {
+      const std::string_view rec = RecordAt(stock, kStockRecordSize, n);
+      if (bytes::GetI32(rec, so::INGRNUM) == 0) continue;
+      // Description and vendor lie side by side in the record.
+      for (int i = 0; i < kKeyWidth; ++i) key[i] = static_cast<char>(kFold[static_cast<unsigned char>(rec[so::ITMDESCR + i])]);
+      if (const auto it = matches.find(std::string_view(key, kKeyWidth)); it != matches.end()) it->second.push_back(n);
+    }
+  }
+
+  // 3. One item per row, each item priced once.
+  struct Job {
+    int line = 0;
+    std::int32_t number = 0;
+    std::string record, costText, why;
+    std::int16_t day = 0;
+    bool costChanged = false, reprice = false, ok = true;
+  };
+  std::vector<Job> jobs;
+  jobs.reserve(pending.size());
+  std::unordered_map<std::int32_t, int> lineOfItem;
+  for (const Pending& p : pending) {
+    std::int32_t n = p.number;
+    if (n == 0) {
+      const auto it = p.key.empty() ? matches.end() : matches.find(p.key);
+      const std::vector<std::int32_t> none;
+      const std::vector<std::int32_t>& found = it == matches.end() ? none : it->second;
+      if (found.empty()) {
+        problem(p.line, "no stock item has " + p.named);
+        continue;
+      }
+      if (found.size() > 1) {
+        std::string numbers;
+        for (std::size_t k = 0; k < found.size(); ++k) numbers += (k ? ", " : "") + std::to_string(found[k]);
+        problem(p.line, std::to_string(found.size()) + " stock items have " + p.named + " (numbers " + numbers +
+                            "): give the number instead");
+        continue;
+      }
+      n = found[0];
+    }
+    if (const auto seen = lineOfItem.find(n); seen != lineOfItem.end()) {
+      problem(p.line, "stock item " + std::to_string(n) + " is priced on line " + std::to_string(seen->second) +
+                          " already");
       continue;
     }
-    lineOfItem.emplace(n, row.line);
+    lineOfItem.emplace(n, p.line);
+    Job job;
+    job.line = p.line;
+    job.number = n;
+    job.record.assign(RecordAt(stock, kStockRecordSize, n));
+    job.costText = p.costText;
+    job.day = p.day;
+    double value = 0;
+    std::from_chars(p.costText.data(), p.costText.data() + p.costText.size(), value);
+    job.costChanged = value != bytes::GetDouble(job.record, so::PURCCOST);
+    job.reprice = job.costChanged || p.dated;  // the same cost and no date: nothing to do
+    jobs.push_back(std::move(job));
+  }
+
+  // 4. The new records, as the stock item form makes them; a long list in ranges on
+  // several threads, each with a form of its own.
+  const std::size_t workers =
+      jobs.size() < 2000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  auto work = [&jobs, workers](std::size_t w, const StockRepricing& reprice) {
+    for (std::size_t k = jobs.size() * w / workers; k < jobs.size() * (w + 1) / workers; ++k) {
+      Job& j = jobs[k];
+      if (j.reprice) j.ok = reprice(j.number, j.record, j.costText, j.costChanged, j.day, j.why);
+    }
+  };
+  {
+    std::vector<StockRepricing> forms;
+    for (std::size_t w = 0; w < workers; ++w) forms.push_back(newRepricing());
+    std::vector<std::future<void>> running;
+    for (std::size_t w = 1; w < workers; ++w)
+      running.push_back(std::async(std::launch::async, work, w, std::cref(forms[w])));
+    work(0, forms[0]);
+    for (auto& r : running) r.get();
+  }
+
+  // 5. The plan, in the order of the list.
+  for (Job& j : jobs) {
+    if (!j.ok) {
+      problem(j.line, j.why);
+      continue;
+    }
+    const std::string_view old = RecordAt(stock, kStockRecordSize, j.number);
     RepricedItem item;
-    item.line = row.line;
-    item.number = n;
+    item.line = j.line;
+    item.number = j.number;
     item.description = bytes::GetText(old, so::ITMDESCR, kDescriptionWidth);
     item.vendor = bytes::GetText(old, so::VENDOR, kVendorWidth);
     item.oldCost = bytes::GetDouble(old, so::PURCCOST);
-    item.newCost = bytes::GetDouble(record, so::PURCCOST);
+    item.newCost = bytes::GetDouble(j.record, so::PURCCOST);
     item.oldUnitCost = bytes::GetDouble(old, so::UNITCOST);
-    item.newUnitCost = bytes::GetDouble(record, so::UNITCOST);
+    item.newUnitCost = bytes::GetDouble(j.record, so::UNITCOST);
     item.oldDate = bytes::GetI16(old, so::COSTDATE);
-    item.newDate = bytes::GetI16(record, so::COSTDATE);
-    item.changed = record != old;
+    item.newDate = bytes::GetI16(j.record, so::COSTDATE);
+    item.changed = j.record != old;
     if (item.changed) {
-      plan.newStock.replace(static_cast<std::size_t>(n - 1) * kStockRecordSize, kStockRecordSize, record);
       plan.anyChange = true;
+      item.record = std::move(j.record);
     }
     plan.items.push_back(std::move(item));
   }
-  if (!plan.anyChange) {
-    plan.newStock.clear();
-    return plan;
-  }
+  std::stable_sort(plan.problems.begin(), plan.problems.end(),
+                   [](const RowProblem& a, const RowProblem& b) { return a.line < b.line; });
+  if (!plan.anyChange) return plan;
 
   // The ripple: every product costed from the old unit costs and from the new ones.
   const CostTables before = CostTablesOf(files.stock, files.arrangements);
-  const CostTables after = CostTablesOf(plan.newStock, files.arrangements);
+  CostTables after;
+  after.unitCost = before.unitCost;
+  for (const RepricedItem& i : plan.items)
+    if (i.changed) after.unitCost[static_cast<std::size_t>(i.number)] = i.newUnitCost;
+  after.arrangements.assign(before.arrangements.size(), ArrangementTerms{});
+  for (std::size_t n = 1; n < after.arrangements.size(); ++n)
+    after.arrangements[n] = TermsOfArrangement(
+        RecordAt(files.arrangements, kArrangementRecordLength, static_cast<std::int64_t>(n)), after.unitCost);
   const std::int32_t products = static_cast<std::int32_t>(files.products.size() / kProductRecordLength);
   for (std::int32_t p = 1; p <= products; ++p) {
     const std::string_view rec = RecordAt(files.products, kProductRecordLength, p);
@@ -401,6 +442,13 @@ CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& f
     plan.products.push_back(std::move(r));
   }
   return plan;
+}
+
+std::string NewStockImage(const CostImportPlan& plan, std::string_view stock) {
+  std::string image(stock);
+  for (const RepricedItem& i : plan.items)
+    if (i.changed) image.replace(static_cast<std::size_t>(i.number - 1) * kStockRecordSize, kStockRecordSize, i.record);
+  return image;
 }
 
 std::string CostImportReport(const CostImportPlan& plan) {

@@ -27,6 +27,7 @@ struct RepricedItem {
   double oldUnitCost = 0, newUnitCost = 0;
   std::int16_t oldDate = 0, newDate = 0;
   bool changed = false;    // the record's bytes change
+  std::string record;      // the new 257 bytes, when changed
 };
 
 struct RippledProduct {
@@ -49,7 +50,6 @@ struct CostImportPlan {
   std::vector<RepricedItem> items;
   std::vector<RippledProduct> products;
   std::vector<RowProblem> problems;
-  std::string newStock;     // STOCK.DAT with every change, when there is one
   bool anyChange = false;
 };
 
@@ -59,9 +59,13 @@ struct CostImportFiles {
 };
 
 // Matches the rows against the stock items and works out every change. today is the
-// day number a row without a date gets.
+// day number a row without a date gets. newRepricing gives a repricing of its own to
+// each thread that makes new records (a long list is shared out among several).
 CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& files, std::int16_t today,
-                              const StockRepricing& reprice);
+                              const std::function<StockRepricing()>& newRepricing);
+
+// STOCK.DAT with the plan's changes: the file's bytes with every changed record put in.
+std::string NewStockImage(const CostImportPlan& plan, std::string_view stock);
 
 // The table of what the plan changes, UTF-8, for standard output: the stock items, the
 // products whose defined cost changes and the rows that cannot be used.

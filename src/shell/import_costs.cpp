@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "console/cp437.h"
 #include "console/files.h"
@@ -80,11 +81,16 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
     return 1;
   }
 
-  stock::StockRepricer repricer;
-  const data::CostImportPlan plan = data::PlanCostImport(
-      csvText, files, today,
-      [&repricer](std::int32_t n, std::string& record, std::string_view cost, bool costChanged, std::int16_t day,
-                  std::string& why) { return stock::RepriceStockRecord(repricer, n, record, cost, costChanged, day, why); });
+  // One stock item form per thread that reprices, each set up before the threads start.
+  std::vector<std::unique_ptr<stock::StockRepricer>> forms;
+  const data::CostImportPlan plan = data::PlanCostImport(csvText, files, today, [&forms] {
+    forms.push_back(std::make_unique<stock::StockRepricer>());
+    stock::StockRepricer& form = *forms.back();
+    return data::StockRepricing([&form](std::int32_t n, std::string& record, std::string_view cost, bool costChanged,
+                                        std::int16_t day, std::string& why) {
+      return stock::RepriceStockRecord(form, n, record, cost, costChanged, day, why);
+    });
+  });
   if (!plan.fileProblem.empty()) {
     messages.push_back(shownName + ": " + plan.fileProblem);
     return 1;
@@ -110,7 +116,7 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
       messages.push_back(cp437::TextToUtf8(stockFile.Problem()) + "; nothing was changed");
       return 1;
     }
-    if (!console::ReplaceFile(data::kStockFileName, plan.newStock)) {
+    if (!console::ReplaceFile(data::kStockFileName, data::NewStockImage(plan, files.stock))) {
       messages.push_back(std::string("STOCK.DAT could not be written (") + std::strerror(console::LastFileError()) +
                          "); it is as it was");
       return 1;

@@ -10,7 +10,6 @@ namespace kalmira::stock {
 
 bool RepriceStockRecord(StockRepricer& r, std::int32_t n, std::string& record, std::string_view costText,
                         bool changeCost, std::int16_t day, std::string& why) {
-  if (!r.loaded) r.loaded = LoadStockItemForm(r.form);
   if (!r.loaded) {
     why = "the stock item form cannot be set up";
     return false;
@@ -35,7 +34,9 @@ bool RepriceStockRecord(StockRepricer& r, std::int32_t n, std::string& record, s
       why = "the cost " + std::string(costText) + " is outside what the stock item form accepts (0 to 999.90)";
       return false;
     }
+    // No page of the form is on the screen: the recalculated fields are not drawn.
     forms::FormState state;
+    state.PageStart = static_cast<std::int16_t>(fields.size());
     forms::RecalcDependants(state, kPurcCost, texts, fields);
   }
   // The date typed into its field; the restart after the cost stores every text again.

@@ -12,9 +12,12 @@
 
 namespace kalmira::stock {
 
+// The form's tables for repricing, set up once. Repricers used on different threads at
+// the same time must be different ones.
 struct StockRepricer {
   StockForm form;
-  bool loaded = false;
+  bool loaded;
+  StockRepricer() : loaded(LoadStockItemForm(form)) {}
 };
 
 // Puts the cost (a number text as typed, e.g. "36.5") and the cost date (a day number)

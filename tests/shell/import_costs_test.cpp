@@ -17,6 +17,7 @@
 #include "data/product_file.h"
 #include "data/stock_file.h"
 #include "stock/stock_form.h"
+#include "stock/stock_reprice.h"
 #include "support/fixture_bytes.h"
 
 namespace kalmira::shell {
@@ -242,6 +243,32 @@ TEST_F(ImportCostsTest, ApplyWritesWhatTheStockFormWrites) {
     const std::string list = "number,cost,date\n1,\"" + c.cost + "\"," + c.date + "\n";
     ASSERT_EQ(Run(list, {"--apply"}), 0) << Messages();
     EXPECT_EQ(ReadBytes("STOCK.DAT"), byForm);
+  }
+}
+
+// A long list is priced on several threads: every record as one form alone makes it,
+// each in its place.
+TEST_F(ImportCostsTest, ALongListGivesEveryRecordItsOwnNewBytes) {
+  std::vector<StockRecord> many;
+  std::string list = "Description,Vendor,Cost\n";
+  for (int n = 1; n <= 3000; ++n) {
+    many.push_back(Item(n, "Item " + std::to_string(n), "V" + std::to_string(n % 7), 10 + n % 13));
+    many.back().PACKCNT = 1 + static_cast<float>(n % 5) / 3;
+    if (n % 3 != 0) list += "item " + std::to_string(n) + ",v" + std::to_string(n % 7) + "," + std::to_string(n % 997) + "." + std::to_string(n % 100) + "\n";
+  }
+  const std::string before = StockFile(many);
+  WriteBytes("STOCK.DAT", before);
+  ASSERT_EQ(Run(list, {"--apply"}), 0) << Messages();
+  const std::string after = ReadBytes("STOCK.DAT");
+  ASSERT_EQ(after.size(), before.size());
+  stock::StockRepricer form;
+  for (int n = 1; n <= 3000; ++n) {
+    std::string expected = before.substr(static_cast<std::size_t>(n - 1) * 257, 257), why;
+    if (n % 3 != 0) {
+      ASSERT_TRUE(stock::RepriceStockRecord(form, n, expected, std::to_string(n % 997) + "." + std::to_string(n % 100),
+                                            true, static_cast<std::int16_t>(DateToDay("12-22-2026")), why));
+    }
+    ASSERT_EQ(after.substr(static_cast<std::size_t>(n - 1) * 257, 257), expected) << n;
   }
 }
 
