@@ -196,6 +196,11 @@ std::string Figure(T v, std::string_view mask) {
   return console::FormatMask(v, mask);
 }
 
+std::string Padded(std::string s, std::size_t width) {
+  if (s.size() < width) s.resize(width, ' ');
+  return s;
+}
+
 std::string RightAligned(const std::string& s, std::size_t width) {
   return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
@@ -457,8 +462,9 @@ std::string CostImportReport(const CostImportPlan& plan) {
       static_cast<std::size_t>(std::count_if(plan.items.begin(), plan.items.end(), [](const RepricedItem& i) { return i.changed; }));
   out += "Stock items: " + std::to_string(plan.items.size()) + " matched, " + std::to_string(changed) + " changed\n";
   if (!plan.items.empty()) {
-    out += "Line   Number  Description                Vendor      Purchase cost old -> new  "
-           "Unit cost old -> new      Cost date\n";
+    out += RightAligned("Line", 4) + "  " + RightAligned("Number", 7) + "  " + Padded("Description", 25) + "  " +
+           Padded("Vendor", 10) + "  " + RightAligned("Cost", 8) + "    " + RightAligned("new", 8) + "       " +
+           RightAligned("Unit cost", 10) + "    " + RightAligned("new", 10) + "  Cost date\n";
     for (const RepricedItem& i : plan.items) {
       out += RightAligned(std::to_string(i.line), 4) + "  " + RightAligned(std::to_string(i.number), 7) + "  " +
              cp437::TextToUtf8(i.description) + "  " + cp437::TextToUtf8(i.vendor) + "  " +
@@ -469,7 +475,8 @@ std::string CostImportReport(const CostImportPlan& plan) {
   }
   out += "\nProducts whose defined cost changes: " + std::to_string(plan.products.size()) + "\n";
   if (!plan.products.empty()) {
-    out += " Number  Description                Defined cost old -> new        Price   GP %  Desired\n";
+    out += RightAligned("Number", 7) + "  " + Padded("Description", 25) + "  " + RightAligned("Defined cost", 12) +
+           "    " + RightAligned("new", 12) + "  " + RightAligned("Price", 10) + RightAligned("GP %", 7) + "  Desired\n";
     for (const RippledProduct& p : plan.products) {
       out += RightAligned(std::to_string(p.number), 7) + "  " + cp437::TextToUtf8(p.description) + "  " +
              Figure(p.oldCost, "$$####,.####") + " -> " + Figure(p.newCost, "$$####,.####") + "  " +
