@@ -1,14 +1,12 @@
 #include "data/catalogue_export.h"
 
-#include <algorithm>
 #include <bit>
-#include <future>
-#include <thread>
 #include <charconv>
 
 #include "console/cp437.h"
 #include "data/arrangement_cost.h"
 #include "data/csv.h"
+#include "data/parallel_ranges.h"
 #include "data/product_cost.h"
 #include "data/record_bytes.h"
 #include "data/record_scan.h"
@@ -108,37 +106,6 @@ LineView ArrangementLine(const CatalogueImage& image, std::int32_t n) {
   const std::size_t k = static_cast<std::size_t>(n);
   return {rec.substr(ao::RDescrip, 25), rec.substr(ao::RDept, 8), rec.substr(ao::RUsedBy, 7),
           k < terms.size() ? ArrangementUnitCost(terms[k]) : 0.0};
-}
-
-// The rows of records 1 .. count, made by rows(first, last, out) for one range at a
-// time: a large file in ranges on several threads at once, joined in record order.
-template <class Rows>
-void AppendInRanges(std::string& out, std::int64_t count, std::size_t bytesPerRecord, const Rows& rows) {
-  const std::int64_t threads = std::clamp<std::int64_t>(std::thread::hardware_concurrency(), 1, 8);
-  const std::int64_t ranges = count < 4000 ? 1 : threads;
-  if (ranges == 1) {
-    out.reserve(out.size() + static_cast<std::size_t>(count) * bytesPerRecord);
-    rows(1, count, out);
-    return;
-  }
-  std::vector<std::future<std::string>> parts;
-  for (std::int64_t r = 0; r < ranges; ++r) {
-    const std::int64_t first = 1 + count * r / ranges, last = count * (r + 1) / ranges;
-    parts.push_back(std::async(std::launch::async, [first, last, bytesPerRecord, &rows] {
-      std::string part;
-      part.reserve(static_cast<std::size_t>(last - first + 1) * bytesPerRecord);
-      rows(first, last, part);
-      return part;
-    }));
-  }
-  std::vector<std::string> done;
-  std::size_t total = out.size();
-  for (auto& p : parts) {
-    done.push_back(p.get());
-    total += done.back().size();
-  }
-  out.reserve(total);
-  for (const std::string& d : done) out += d;
 }
 
 }  // namespace

@@ -5,8 +5,7 @@
 #include <bit>
 #include <cstdio>
 #include <charconv>
-#include <future>
-#include <thread>
+#include <iterator>
 #include <unordered_map>
 
 #include "console/cp437.h"
@@ -15,6 +14,7 @@
 #include "data/arrangement_file.h"
 #include "data/catalogue_image.h"
 #include "data/csv.h"
+#include "data/parallel_ranges.h"
 #include "data/product_cost.h"
 #include "data/product_file.h"
 #include "data/record_bytes.h"
@@ -233,7 +233,8 @@ CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& f
   struct Pending {
     int line = 0;
     std::int32_t number = 0;  // 0: matched by key
-    std::string key, named;   // 35 folded bytes; the texts for messages
+    std::string key;          // 35 folded bytes
+    std::string description, vendor;  // as the data files hold them, for messages
     std::string costText;
     std::int16_t day = 0;
     bool dated = false;
@@ -270,12 +271,11 @@ CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& f
         problem(row.line, why);
         continue;
       }
-      description = TrimRightBlank(description);
-      vendor = TrimRightBlank(vendor);
-      p.named = "description " + Quoted(description) + ", vendor " + Quoted(vendor);
-      if (description.size() <= kDescriptionWidth && vendor.size() <= kVendorWidth) {
-        AppendKey(p.key, description, kDescriptionWidth);
-        AppendKey(p.key, vendor, kVendorWidth);
+      p.description = TrimRightBlank(description);
+      p.vendor = TrimRightBlank(vendor);
+      if (p.description.size() <= kDescriptionWidth && p.vendor.size() <= kVendorWidth) {
+        AppendKey(p.key, p.description, kDescriptionWidth);
+        AppendKey(p.key, p.vendor, kVendorWidth);
       }  // a longer text matches nothing: the key stays empty
     } else {
       problem(row.line, "no stock item number");
@@ -333,17 +333,18 @@ CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& f
   for (const Pending& p : pending) {
     std::int32_t n = p.number;
     if (n == 0) {
+      auto named = [&p] { return "description " + Quoted(p.description) + ", vendor " + Quoted(p.vendor); };
       const auto it = p.key.empty() ? matches.end() : matches.find(p.key);
       const std::vector<std::int32_t> none;
       const std::vector<std::int32_t>& found = it == matches.end() ? none : it->second;
       if (found.empty()) {
-        problem(p.line, "no stock item has " + p.named);
+        problem(p.line, "no stock item has " + named());
         continue;
       }
       if (found.size() > 1) {
         std::string numbers;
         for (std::size_t k = 0; k < found.size(); ++k) numbers += (k ? ", " : "") + std::to_string(found[k]);
-        problem(p.line, std::to_string(found.size()) + " stock items have " + p.named + " (numbers " + numbers +
+        problem(p.line, std::to_string(found.size()) + " stock items have " + named() + " (numbers " + numbers +
                             "): give the number instead");
         continue;
       }
@@ -370,22 +371,17 @@ CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& f
 
   // 4. The new records, as the stock item form makes them; a long list in ranges on
   // several threads, each with a form of its own.
-  const std::size_t workers =
-      jobs.size() < 2000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-  auto work = [&jobs, workers](std::size_t w, const StockRepricing& reprice) {
-    for (std::size_t k = jobs.size() * w / workers; k < jobs.size() * (w + 1) / workers; ++k) {
-      Job& j = jobs[k];
-      if (j.reprice) j.ok = reprice(j.number, j.record, j.costText, j.costChanged, j.day, j.why);
-    }
-  };
   {
+    const std::int64_t count = static_cast<std::int64_t>(jobs.size());
+    const std::int64_t ranges = RangesFor(count, 2000);
     std::vector<StockRepricing> forms;
-    for (std::size_t w = 0; w < workers; ++w) forms.push_back(newRepricing());
-    std::vector<std::future<void>> running;
-    for (std::size_t w = 1; w < workers; ++w)
-      running.push_back(std::async(std::launch::async, work, w, std::cref(forms[w])));
-    work(0, forms[0]);
-    for (auto& r : running) r.get();
+    for (std::int64_t r = 0; r < ranges; ++r) forms.push_back(newRepricing());
+    ForEachRange(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
+      for (std::int64_t k = first; k <= last; ++k) {
+        Job& j = jobs[static_cast<std::size_t>(k - 1)];
+        if (j.reprice) j.ok = forms[static_cast<std::size_t>(r)](j.number, j.record, j.costText, j.costChanged, j.day, j.why);
+      }
+    });
   }
 
   // 5. The plan, in the order of the list.
@@ -427,25 +423,33 @@ CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& f
   for (std::size_t n = 1; n < after.arrangements.size(); ++n)
     after.arrangements[n] = TermsOfArrangement(
         RecordAt(files.arrangements, kArrangementRecordLength, static_cast<std::int64_t>(n)), after.unitCost);
-  const std::int32_t products = static_cast<std::int32_t>(files.products.size() / kProductRecordLength);
-  for (std::int32_t p = 1; p <= products; ++p) {
-    const std::string_view rec = RecordAt(files.products, kProductRecordLength, p);
-    if (bytes::GetI32(rec, po::MNum) == 0) continue;
-    const float oldCost = ProductDefinedCost(rec, before), newCost = ProductDefinedCost(rec, after);
-    if (std::bit_cast<std::uint32_t>(oldCost) == std::bit_cast<std::uint32_t>(newCost)) continue;
-    const ProductRecord record = DecodeProductRecord(rec);
-    const ProductPricing pricing = PriceProduct(newCost, record);
-    RippledProduct r;
-    r.number = p;
-    r.description = record.MDescrip;
-    r.oldCost = oldCost;
-    r.newCost = newCost;
-    r.price = record.CurrPrc;
-    r.grossProfitPercent = pricing.grossProfitPercent;
-    r.desiredPercent = record.DGPPrcnt;
-    r.belowDesired = pricing.grossProfitPercent < record.DGPPrcnt;
-    plan.products.push_back(std::move(r));
-  }
+  const std::int64_t products = static_cast<std::int64_t>(files.products.size() / kProductRecordLength);
+  const std::int64_t ranges = RangesFor(products);
+  std::vector<std::vector<RippledProduct>> parts(static_cast<std::size_t>(ranges));
+  ForEachRange(products, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
+    for (std::int64_t p = first; p <= last; ++p) {
+      const std::string_view rec = RecordAt(files.products, kProductRecordLength, p);
+      if (bytes::GetI32(rec, po::MNum) == 0) continue;
+      const float oldCost = ProductDefinedCost(rec, before), newCost = ProductDefinedCost(rec, after);
+      if (std::bit_cast<std::uint32_t>(oldCost) == std::bit_cast<std::uint32_t>(newCost)) continue;
+      ProductRecord record;
+      record.CurrPrc = bytes::GetDouble(rec, po::CurrPrc);
+      record.DGPDllar = bytes::GetDouble(rec, po::DGPDllar);
+      record.DGPPrcnt = bytes::GetSingle(rec, po::DGPPrcnt);
+      const ProductPricing pricing = PriceProduct(newCost, record);
+      RippledProduct c;
+      c.number = static_cast<std::int32_t>(p);
+      c.description = bytes::GetText(rec, po::MDescrip, 25);
+      c.oldCost = oldCost;
+      c.newCost = newCost;
+      c.price = record.CurrPrc;
+      c.grossProfitPercent = pricing.grossProfitPercent;
+      c.desiredPercent = record.DGPPrcnt;
+      c.belowDesired = pricing.grossProfitPercent < record.DGPPrcnt;
+      parts[static_cast<std::size_t>(r)].push_back(std::move(c));
+    }
+  });
+  for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(plan.products));
   return plan;
 }
 
@@ -465,24 +469,38 @@ std::string CostImportReport(const CostImportPlan& plan) {
     out += RightAligned("Line", 4) + "  " + RightAligned("Number", 7) + "  " + Padded("Description", 25) + "  " +
            Padded("Vendor", 10) + "  " + RightAligned("Cost", 8) + "    " + RightAligned("new", 8) + "       " +
            RightAligned("Unit cost", 10) + "    " + RightAligned("new", 10) + "  Cost date\n";
-    for (const RepricedItem& i : plan.items) {
-      out += RightAligned(std::to_string(i.line), 4) + "  " + RightAligned(std::to_string(i.number), 7) + "  " +
-             cp437::TextToUtf8(i.description) + "  " + cp437::TextToUtf8(i.vendor) + "  " +
-             Figure(i.oldCost, "$$###.##") + " -> " + Figure(i.newCost, "$$###.##") + "       " +
-             Figure(i.oldUnitCost, "$$###.####") + " -> " + Figure(i.newUnitCost, "$$###.####") + "  " +
-             console::DayToDate(i.newDate) + (i.changed ? "" : "  unchanged") + "\n";
-    }
+    AppendInRanges(out, static_cast<std::int64_t>(plan.items.size()), 130,
+                   [&plan](std::int64_t first, std::int64_t last, std::string& text) {
+                     for (std::int64_t k = first; k <= last; ++k) {
+                       const RepricedItem& i = plan.items[static_cast<std::size_t>(k - 1)];
+                       text += RightAligned(std::to_string(i.line), 4) + "  " +
+                               RightAligned(std::to_string(i.number), 7) + "  ";
+                       cp437::AppendTextUtf8(text, i.description);
+                       text += "  ";
+                       cp437::AppendTextUtf8(text, i.vendor);
+                       text += "  " + Figure(i.oldCost, "$$###.##") + " -> " + Figure(i.newCost, "$$###.##") +
+                               "       " + Figure(i.oldUnitCost, "$$###.####") + " -> " +
+                               Figure(i.newUnitCost, "$$###.####") + "  " + console::DayToDate(i.newDate) +
+                               (i.changed ? "" : "  unchanged") + "\n";
+                     }
+                   });
   }
   out += "\nProducts whose defined cost changes: " + std::to_string(plan.products.size()) + "\n";
   if (!plan.products.empty()) {
     out += RightAligned("Number", 7) + "  " + Padded("Description", 25) + "  " + RightAligned("Defined cost", 12) +
            "    " + RightAligned("new", 12) + "  " + RightAligned("Price", 10) + RightAligned("GP %", 7) + "  Desired\n";
-    for (const RippledProduct& p : plan.products) {
-      out += RightAligned(std::to_string(p.number), 7) + "  " + cp437::TextToUtf8(p.description) + "  " +
-             Figure(p.oldCost, "$$####,.####") + " -> " + Figure(p.newCost, "$$####,.####") + "  " +
-             Figure(p.price, "$$####,.##") + Figure(p.grossProfitPercent, "####,.#") + "  " +
-             Figure(p.desiredPercent, "###.#") + "%" + (p.belowDesired ? "  BELOW DESIRED" : "") + "\n";
-    }
+    AppendInRanges(out, static_cast<std::int64_t>(plan.products.size()), 120,
+                   [&plan](std::int64_t first, std::int64_t last, std::string& text) {
+                     for (std::int64_t k = first; k <= last; ++k) {
+                       const RippledProduct& p = plan.products[static_cast<std::size_t>(k - 1)];
+                       text += RightAligned(std::to_string(p.number), 7) + "  ";
+                       cp437::AppendTextUtf8(text, p.description);
+                       text += "  " + Figure(p.oldCost, "$$####,.####") + " -> " + Figure(p.newCost, "$$####,.####") +
+                               "  " + Figure(p.price, "$$####,.##") + Figure(p.grossProfitPercent, "####,.#") + "  " +
+                               Figure(p.desiredPercent, "###.#") + "%" + (p.belowDesired ? "  BELOW DESIRED" : "") +
+                               "\n";
+                     }
+                   });
   }
   out += "\nRows not used: " + std::to_string(plan.problems.size()) + "\n";
   for (const RowProblem& p : plan.problems) out += "line " + std::to_string(p.line) + ": " + p.why + "\n";
