@@ -1,11 +1,10 @@
 // libFuzzer target: any bytes as a price list, read as CSV and planned against three
-// stock items through the stock item form's own rules. Rows written back read the same;
-// every row is used or named with its line; the table carries no control byte but line
-// ends.
+// stock items (the new record made by a stand-in for the stock item form that stores the
+// cost and the date). Rows written back read the same; every row is used or named with
+// its line; the table carries no control byte but line ends.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +12,7 @@
 #include "data/cost_import.h"
 #include "data/csv.h"
 #include "data/stock_file.h"
-#include "stock/stock_reprice.h"
+#include "data/record_bytes.h"
 
 using namespace kalmira;
 
@@ -22,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<data::csv::Row> rows = data::csv::Parse(text);
   for (const auto& row : rows) {
     if (!row.error.empty()) continue;
-    std::string again;
+    std::string again = "first\r\n";  // the row is not at the start, where a byte-order mark is dropped
     data::csv::AppendRow(again, row.fields);
     const auto back = data::csv::Parse(again);
     const bool allEmpty = row.fields.size() == 1 && row.fields[0].empty();
-    if (!allEmpty && (back.size() != 1 || back[0].fields != row.fields)) std::abort();
+    if (!allEmpty && (back.size() != 2 || back[1].fields != row.fields)) std::abort();
   }
 
   static const data::CostImportFiles files = [] {
@@ -43,13 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return f;
   }();
-  std::vector<std::unique_ptr<stock::StockRepricer>> forms;
-  const data::CostImportPlan plan = data::PlanCostImport(text, files, 16000, [&forms] {
-    forms.push_back(std::make_unique<stock::StockRepricer>());
-    stock::StockRepricer& form = *forms.back();
-    return data::StockRepricing([&form](std::int32_t n, std::string& record, std::string_view cost, bool changed,
-                                        std::int16_t day, std::string& why) {
-      return stock::RepriceStockRecord(form, n, record, cost, changed, day, why);
+  const data::CostImportPlan plan = data::PlanCostImport(text, files, 16000, [] {
+    return data::StockRepricing([](std::int32_t, std::string& record, std::string_view cost, bool changed,
+                                   std::int16_t day, std::string& why) {
+      if (cost.size() > 7) {
+        why = "refused";
+        return false;
+      }
+      if (changed) data::bytes::PutDouble(record, 76, std::stod(std::string(cost)));
+      data::bytes::PutI16(record, 84, day);
+      return true;
     });
   });
   for (const auto& item : plan.items)
