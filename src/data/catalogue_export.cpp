@@ -82,6 +82,11 @@ struct RowWriter {
     out += "\r\n";
     first = true;
   }
+  // A row that starts with the fields of its arrangement or product, written already.
+  void StartWith(std::string_view head) {
+    out += head;
+    first = false;
+  }
 };
 
 // What a line shows of its item, as views into the images: the texts of a live stock
@@ -106,6 +111,18 @@ LineView ArrangementLine(const CatalogueImage& image, std::int32_t n) {
   const std::size_t k = static_cast<std::size_t>(n);
   return {rec.substr(ao::RDescrip, 25), rec.substr(ao::RDept, 8), rec.substr(ao::RUsedBy, 7),
           k < terms.size() ? ArrangementUnitCost(terms[k]) : 0.0};
+}
+
+// The end of a line's row, as the line windows show it: the item's description and
+// department, the quantity, the item's unit and unit cost, the line's cost.
+void LineFields(RowWriter& w, const LineView& item, float qty) {
+  w.Text(item.description);
+  w.Text(item.department);
+  w.Number(qty, 2);
+  w.Text(item.usedBy);
+  w.Number(item.unitCost, 4);
+  w.Number(static_cast<double>(qty) * item.unitCost, 4);
+  w.End();
 }
 
 }  // namespace
@@ -182,21 +199,13 @@ std::string ArrangementsCsv(const CatalogueImage& image) {
       for (int i = 0; i < kArrangementLines; ++i) {
         if (r.LineItem[i] == 0) continue;
         const LineView s = StockLine(image, r.LineItem[i]);
-        out += head;
-        w.first = false;
+        w.StartWith(head);
         w.Integer(++line);
         w.Integer(r.LineItem[i]);
-        w.Text(s.description);
-        w.Text(s.department);
-        w.Number(r.LineQty[i], 2);
-        w.Text(s.usedBy);
-        w.Number(s.unitCost, 4);
-        w.Number(static_cast<double>(r.LineQty[i]) * s.unitCost, 4);
-        w.End();
+        LineFields(w, s, r.LineQty[i]);
       }
       if (line == 0) {
-        out += head;
-        w.first = false;
+        w.StartWith(head);
         w.Empty(8);
         w.End();
       }
@@ -251,22 +260,14 @@ std::string ProductsCsv(std::string_view products, const CatalogueImage& image) 
       for (int i = 0; i < kProductLines; ++i) {
         if (r.MItem[i] == 0) continue;
         const LineView item = r.MSrc[i] == 1 ? StockLine(image, r.MItem[i]) : ArrangementLine(image, r.MItem[i]);
-        out += head;
-        w.first = false;
+        w.StartWith(head);
         w.Integer(++line);
         w.Plain(r.MSrc[i] == 1 ? "stock item" : "arrangement");
         w.Integer(r.MItem[i]);
-        w.Text(item.description);
-        w.Text(item.department);
-        w.Number(r.MQty[i], 2);
-        w.Text(item.usedBy);
-        w.Number(item.unitCost, 4);
-        w.Number(static_cast<double>(r.MQty[i]) * item.unitCost, 4);
-        w.End();
+        LineFields(w, item, r.MQty[i]);
       }
       if (line == 0) {
-        out += head;
-        w.first = false;
+        w.StartWith(head);
         w.Empty(9);
         w.End();
       }
