@@ -310,5 +310,18 @@ TEST_F(ExportTest, TheDataFolderItselfIsRefusedAndOnlyRead) {
   EXPECT_EQ(written, (std::vector<std::string>{"arrangements.csv", "mix-EASTER.csv", "products.csv", "stock.csv"}));
 }
 
+// A folder without catalogues gives each file its header row alone.
+TEST(ExportEmptyFolderTest, MissingCataloguesGiveHeaderRowsOnly) {
+  kalmira::testing::ScratchDir dir;
+  std::vector<std::string> messages;
+  ASSERT_EQ(ExportCommand("out", messages), 0);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "stock.csv, arrangements.csv, products.csv and 0 mix files written to out");
+  for (const char* name : {"out/stock.csv", "out/arrangements.csv", "out/products.csv"}) {
+    const std::string csv = ReadBytes(name);
+    EXPECT_EQ(csv.find("\r\n"), csv.size() - 2) << name;
+  }
+}
+
 }  // namespace
 }  // namespace kalmira::shell

@@ -325,6 +325,19 @@ TEST_F(ImportCostsTest, AFailedWriteLeavesTheOldFile) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// The new file holds every byte of the old one but the changed records: a damaged tail
+// (less than one record) stays as it was.
+TEST_F(ImportCostsTest, ApplyKeepsAPartialRecordAtTheEnd) {
+  const std::string before = ReadBytes("STOCK.DAT") + "tail";
+  WriteBytes("STOCK.DAT", before);
+  EXPECT_EQ(Run("number,cost\n4,6\n", {"--apply"}), 0) << Messages();
+  const std::string after = ReadBytes("STOCK.DAT");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, 3 * 257), before.substr(0, 3 * 257));
+  EXPECT_EQ(after.substr(4 * 257), "tail");
+  EXPECT_EQ(Record(4).PURCCOST, 6.0);
+}
+
 TEST_F(ImportCostsTest, AReadOnlyStockFileIsNotReplaced) {
   ::chmod("STOCK.DAT", 0444);
   const std::string before = ReadBytes("STOCK.DAT");
