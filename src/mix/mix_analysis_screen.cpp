@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/dates.h"
+#include "console/files.h"
 #include "console/input.h"
 #include "console/masks.h"
 #include "data/settings.h"
@@ -22,6 +23,7 @@ constexpr int kTop = 1, kBottom = 25, kLeft = 1, kRight = 80;
 constexpr int kTextCol = 4;
 constexpr int kFirstEntryRow = 6, kEntryRows = 12;
 constexpr int kWidth = 74;
+static_assert(kAnalysisKeyLine.size() <= kWidth);
 
 std::string Fit(std::string text, std::size_t width) {
   text.resize(width, ' ');
@@ -49,7 +51,8 @@ void DrawFrame(const std::string& fileName, const ColourSet& colours) {
   for (int row = kTop; row <= kBottom; ++row)
     PrintAt(std::string(kRight - kLeft + 1, ' '), row, kLeft, colours.Attr3);
   DrawBox(kTop, kLeft, kBottom, kRight, 2, colours.Attr2);
-  const std::string title = " Menu engineering analysis (F7): " + fileName + " ";
+  // The title and every line below fit between the frames: a long file name is shortened.
+  const std::string title = " Menu engineering analysis (F7): " + ShownFileName(fileName, 40) + " ";
   PrintAt(title, kTop, kLeft + (kRight - kLeft + 1 - static_cast<int>(title.size())) / 2, colours.Attr2);
   const std::string rule(kRight - kLeft - 1, '\xC4');
   PrintAt("\xC7" + rule + "\xB6", 5, kLeft, colours.Attr2);
@@ -91,11 +94,11 @@ std::string AnalysisThresholdLine(const data::MixAnalysis& a) {
   if (!a.classified) return Fit("The quantities add up to 0: there are no shares or classes.", kWidth);
   std::string share = Percent(a.popularityThreshold);
   share.erase(0, share.find_first_not_of(' '));
-  std::string line = "Popular from a share of " + share;
+  std::string line = "Popular from " + share + " share";
   std::string margin = FormatMask(a.marginThreshold, "####,.###");
   margin.erase(0, margin.find_first_not_of(' '));
-  line += "    High margin from " + margin;
-  line += "    Entries " + std::to_string(a.entries.size());
+  line += "   High margin from " + margin;
+  line += "   Entries " + std::to_string(a.entries.size());
   return Fit(line, kWidth);
 }
 
@@ -154,8 +157,7 @@ void ShowMixAnalysis(const std::string& fileName, const data::MixAnalysis& a, co
   PrintAt(AnalysisSummaryHeader(), 19, kTextCol, colours.Attr5);
   for (int c = 0; c < data::kMixClassCount; ++c)
     PrintAt(AnalysisSummaryLine(a, static_cast<MixClass>(c)), 20 + c, kTextCol, colours.Attr3);
-  PrintAt(Fit("Up/Down/PgUp/PgDn/Home/End scroll     F10 prints     Esc returns to the mix", kWidth), 24,
-          kTextCol, colours.Attr3);
+  PrintAt(Fit(std::string(kAnalysisKeyLine), kWidth), 24, kTextCol, colours.Attr3);
 
   const std::size_t n = a.entries.size();
   const std::size_t last = n > kEntryRows ? n - kEntryRows : 0;

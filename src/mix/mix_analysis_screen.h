@@ -4,12 +4,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/video.h"
 #include "data/mix_analysis.h"
 
 namespace kalmira::mix {
+
+// The window's key line, within the 74 columns of its text.
+inline constexpr std::string_view kAnalysisKeyLine =
+    "Arrows/PgUp/PgDn/Home/End scroll   F10 prints   Esc returns to the mix";
 
 // The lines the window and the printout share, each 74 characters.
 std::string AnalysisColumnHeader();

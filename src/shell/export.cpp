@@ -56,7 +56,8 @@ int ExportCommand(const std::string& folder, std::vector<std::string>& messages)
   // made side by side while the ones made already are written.
   auto write = [&folder, &shown, &messages](const std::string& name, const std::string& contents) {
     if (console::ReplaceFileInFolder(folder, name, contents)) return true;
-    messages.push_back(shown + "/" + name + " could not be written (" + std::strerror(console::LastFileError()) + ")");
+    messages.push_back(shown + "/" + name + " could not be written (" +
+                       cp437::TextToUtf8(console::LastFailureText(name)) + ")");
     return false;
   };
   auto stockCsv = std::async(std::launch::async, [&] { return data::StockCsv(image.stock); });
@@ -68,12 +69,13 @@ int ExportCommand(const std::string& folder, std::vector<std::string>& messages)
 
   // Each mix file as its screen shows it, PROD.DAT read once for all of them.
   int mixes = 0;
-  const std::vector<std::string> names = console::FileNames(data::kMixPattern);
-  if (!names.empty()) {
+  const std::vector<console::DirectoryEntry> mixFiles = console::ListDirectory(data::kMixPattern);
+  if (!mixFiles.empty()) {
     data::ProductFileImage productImage;
     productImage.bytes = products;
     productImage.count = static_cast<std::int32_t>(products.size() / data::kProductRecordLength);
-    for (const std::string& name : names) {
+    for (const console::DirectoryEntry& entry : mixFiles) {
+      const std::string& name = entry.name;
       const data::MixFile file = data::ReadMixFile(name, productImage);
       if (!file.opened) {
         messages.push_back(cp437::TextToUtf8(file.problem.empty() ? name + " cannot be read" : file.problem) +

@@ -62,8 +62,8 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
       return 1;
     }
     if (!lock.held) {
-      messages.push_back(std::string("the data folder cannot be locked (") + std::strerror(lock.error) +
-                         "); nothing was changed");
+      const std::string why = !lock.refusal.empty() ? lock.refusal : std::strerror(lock.error != 0 ? lock.error : EIO);
+      messages.push_back("the data folder cannot be locked (" + cp437::TextToUtf8(why) + "); nothing was changed");
       return 1;
     }
   }
@@ -117,8 +117,8 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
       return 1;
     }
     if (!console::ReplaceFile(data::kStockFileName, data::NewStockImage(plan, files.stock))) {
-      messages.push_back(std::string("STOCK.DAT could not be written (") + std::strerror(console::LastFileError()) +
-                         "); it is as it was");
+      messages.push_back("STOCK.DAT could not be written (" +
+                         cp437::TextToUtf8(console::LastFailureText(data::kStockFileName)) + "); it is as it was");
       return 1;
     }
   }
