@@ -309,14 +309,23 @@ CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& f
   for (const Pending& p : pending)
     if (p.number == 0 && !p.key.empty()) matches.emplace(p.key, std::vector<std::int32_t>());
   if (!matches.empty()) {
-    char key[kKeyWidth];
-    for (std::int32_t n = 1; n <= count; ++n) {
-      const std::string_view rec = RecordAt(stock, kStockRecordSize, n);
-      if (bytes::GetI32(rec, so::INGRNUM) == 0) continue;
-      // Description and vendor lie side by side in the record.
-      for (int i = 0; i < kKeyWidth; ++i) key[i] = static_cast<char>(kFold[static_cast<unsigned char>(rec[so::ITMDESCR + i])]);
-      if (const auto it = matches.find(std::string_view(key, kKeyWidth)); it != matches.end()) it->second.push_back(n);
-    }
+    // In ranges on several threads; each range's finds join in record order.
+    const std::int64_t ranges = RangesFor(count, 20000);
+    std::vector<std::vector<std::pair<std::vector<std::int32_t>*, std::int32_t>>> found(static_cast<std::size_t>(ranges));
+    ForEachRange(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
+      char key[kKeyWidth];
+      for (std::int64_t n = first; n <= last; ++n) {
+        const std::string_view rec = RecordAt(stock, kStockRecordSize, n);
+        if (bytes::GetI32(rec, so::INGRNUM) == 0) continue;
+        // Description and vendor lie side by side in the record.
+        for (int i = 0; i < kKeyWidth; ++i)
+          key[i] = static_cast<char>(kFold[static_cast<unsigned char>(rec[so::ITMDESCR + i])]);
+        if (const auto it = matches.find(std::string_view(key, kKeyWidth)); it != matches.end())
+          found[static_cast<std::size_t>(r)].emplace_back(&it->second, static_cast<std::int32_t>(n));
+      }
+    });
+    for (const auto& part : found)
+      for (const auto& [numbers, n] : part) numbers->push_back(n);
   }
 
   // 3. One item per row, each item priced once.

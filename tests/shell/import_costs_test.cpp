@@ -272,6 +272,19 @@ TEST_F(ImportCostsTest, ALongListGivesEveryRecordItsOwnNewBytes) {
   }
 }
 
+// A large STOCK.DAT is searched in ranges: items far apart still meet under one key.
+TEST_F(ImportCostsTest, TwinsFarApartInALargeFileAreAmbiguous) {
+  std::vector<StockRecord> many;
+  for (int n = 1; n <= 30000; ++n) many.push_back(Item(n, "Item " + std::to_string(n), "V", 10));
+  many[29000 - 1].ITMDESCR = Pad("Item 7", 25);
+  WriteBytes("STOCK.DAT", StockFile(many));
+  EXPECT_EQ(Run("description,vendor,cost\nItem 7,V,2\nItem 29999,V,3\n"), 1);
+  EXPECT_NE(out.find("line 2: 2 stock items have description \"Item 7\", vendor \"V\" (numbers 7, 29000)"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  29999  Item 29999"), std::string::npos) << out;
+}
+
 TEST_F(ImportCostsTest, ApplyIsRefusedWholeForABadRowUnlessSkipped) {
   const std::string before = ReadBytes("STOCK.DAT");
   const std::string list = "number,cost\n4,6\n9,1\n";
