@@ -191,11 +191,6 @@ bool ReadHeader(const csv::Row& header, Columns& c, std::string& why) {
   return true;
 }
 
-template <class T>
-std::string Figure(T v, std::string_view mask) {
-  return console::FormatMask(v, mask);
-}
-
 std::string Padded(std::string s, std::size_t width) {
   if (s.size() < width) s.resize(width, ' ');
   return s;
@@ -206,12 +201,6 @@ std::string RightAligned(const std::string& s, std::size_t width) {
 }
 
 }  // namespace
-
-std::string MatchKey(std::string_view text) {
-  std::string key;
-  AppendKey(key, TrimRightBlank(text), TrimRightBlank(text).size());
-  return key;
-}
 
 CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& files, std::int16_t today,
                               const std::function<StockRepricing()>& newRepricing) {
@@ -487,9 +476,9 @@ std::string CostImportReport(const CostImportPlan& plan) {
                        cp437::AppendTextUtf8(text, i.description);
                        text += "  ";
                        cp437::AppendTextUtf8(text, i.vendor);
-                       text += "  " + Figure(i.oldCost, "$$###.##") + " -> " + Figure(i.newCost, "$$###.##") +
-                               "       " + Figure(i.oldUnitCost, "$$###.####") + " -> " +
-                               Figure(i.newUnitCost, "$$###.####") + "  " + console::DayToDate(i.newDate) +
+                       text += "  " + console::FormatMask(i.oldCost, "$$###.##") + " -> " + console::FormatMask(i.newCost, "$$###.##") +
+                               "       " + console::FormatMask(i.oldUnitCost, "$$###.####") + " -> " +
+                               console::FormatMask(i.newUnitCost, "$$###.####") + "  " + console::DayToDate(i.newDate) +
                                (i.changed ? "" : "  unchanged") + "\n";
                      }
                    });
@@ -504,9 +493,9 @@ std::string CostImportReport(const CostImportPlan& plan) {
                        const RippledProduct& p = plan.products[static_cast<std::size_t>(k - 1)];
                        text += RightAligned(std::to_string(p.number), 7) + "  ";
                        cp437::AppendTextUtf8(text, p.description);
-                       text += "  " + Figure(p.oldCost, "$$####,.####") + " -> " + Figure(p.newCost, "$$####,.####") +
-                               "  " + Figure(p.price, "$$####,.##") + Figure(p.grossProfitPercent, "####,.#") + "  " +
-                               Figure(p.desiredPercent, "###.#") + "%" + (p.belowDesired ? "  BELOW DESIRED" : "") +
+                       text += "  " + console::FormatMask(p.oldCost, "$$####,.####") + " -> " + console::FormatMask(p.newCost, "$$####,.####") +
+                               "  " + console::FormatMask(p.price, "$$####,.##") + console::FormatMask(p.grossProfitPercent, "####,.#") + "  " +
+                               console::FormatMask(p.desiredPercent, "###.#") + "%" + (p.belowDesired ? "  BELOW DESIRED" : "") +
                                "\n";
                      }
                    });

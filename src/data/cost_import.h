@@ -71,8 +71,4 @@ std::string NewStockImage(const CostImportPlan& plan, std::string_view stock);
 // products whose defined cost changes and the rows that cannot be used.
 std::string CostImportReport(const CostImportPlan& plan);
 
-// Text of the data files compared as the stock listing shows it: trailing blanks (and
-// NULs) dropped, letters compared without regard to case.
-std::string MatchKey(std::string_view text);
-
 }  // namespace kalmira::data
