@@ -1,6 +1,7 @@
 #include "shell/import_costs.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -40,12 +41,22 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
   }
   const std::string shownName = cp437::TextToUtf8(file);
 
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    messages.push_back(shownName + ": cannot be read: it is a folder");
+    return 1;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     messages.push_back(shownName + ": cannot be read: " + std::strerror(errno));
     return 1;
   }
-  const std::string csvText((std::istreambuf_iterator<char>(in)), {});
+  std::string csvText;
+  try {
+    csvText.assign(std::istreambuf_iterator<char>(in), {});
+  } catch (const std::exception&) {
+    in.setstate(std::ios::badbit);
+  }
   if (in.bad()) {
     messages.push_back(shownName + ": cannot be read");
     return 1;

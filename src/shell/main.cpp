@@ -72,24 +72,29 @@ int main(int argc, char** argv) {
     std::fwrite(csv.data(), 1, csv.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  if (argc >= 2 && std::strcmp(argv[1], "--import-costs") == 0) {
-    std::string out;
-    std::vector<std::string> messages;
-    const std::vector<std::string> args(argv + 2, argv + argc);
-    int status = kalmira::shell::ImportCostsCommand(
-        args, static_cast<std::int16_t>(kalmira::console::ClockToday()), out, messages);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    if (std::fflush(stdout) != 0) status = 1;
-    for (const std::string& m : messages) std::fprintf(stderr, "kalmira: %s\n", m.c_str());
-    return status;
-  }
-  if (argc >= 2 && std::strcmp(argv[1], "--export") == 0) {
-    if (argc != 3) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--import-costs") == 0 || std::strcmp(argv[1], "--export") == 0)) {
+    if (std::strcmp(argv[1], "--export") == 0 && argc != 3) {
       std::fputs("kalmira: --export takes one folder (kalmira --export FOLDER)\n", stderr);
       return 1;
     }
+    std::string out;
     std::vector<std::string> messages;
-    const int status = kalmira::shell::ExportCommand(argv[2], messages);
+    int status = 1;
+    try {
+      if (std::strcmp(argv[1], "--export") == 0)
+        status = kalmira::shell::ExportCommand(argv[2], messages);
+      else
+        status = kalmira::shell::ImportCostsCommand(std::vector<std::string>(argv + 2, argv + argc),
+                                                    static_cast<std::int16_t>(kalmira::console::ClockToday()), out,
+                                                    messages);
+    } catch (const std::exception& error) {
+      // Memory or threads running out: said in one line. A file is replaced only once
+      // complete, so none is left half-written.
+      messages.push_back(std::string("stopped: ") + error.what());
+      status = 1;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fflush(stdout) != 0) status = 1;
     for (const std::string& m : messages) std::fprintf(stderr, "kalmira: %s\n", m.c_str());
     return status;
   }

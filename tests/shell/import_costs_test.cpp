@@ -149,6 +149,16 @@ TEST_F(ImportCostsTest, PriceListsOfEveryShape) {
   }
 }
 
+TEST_F(ImportCostsTest, AListThatCannotBeReadIsNamed) {
+  std::filesystem::create_directory("folder.csv");
+  for (const char* name : {"folder.csv", "missing.csv"}) {
+    messages.clear();
+    EXPECT_EQ(ImportCostsCommand({name}, 16000, out, messages), 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind(std::string(name) + ": cannot be read", 0), 0u) << messages[0];
+  }
+}
+
 TEST_F(ImportCostsTest, DryRunChangesNoByteOfTheFolder) {
   WriteBytes("prices.csv", "number,cost\n4,6\n");
   const auto before = Folder();
