@@ -24,6 +24,7 @@
 #include "mix/mix_screen.h"
 #include "products/product_catalogue.h"
 #include "products/product_view.h"
+#include "stock/stock_form.h"
 #include "support/fixture_bytes.h"
 #include "support/recording_platform.h"
 
@@ -104,8 +105,8 @@ class ExportTest : public ::testing::Test {
     rose.PACKCNT = 3;
     rose.CNTPERPK = 12;
     rose.YIELD = 90;
-    rose.PURCCOST = 1036;
-    rose.UNITCOST = 31.9753;
+    rose.PURCCOST = 136.5;
+    rose.UNITCOST = 4.21296;
     rose.COSTDATE = 16000;
     rose.INOTE2 = Pad("keep cool", 53);
     data::StockRecord vase;
@@ -188,8 +189,8 @@ TEST_F(ExportTest, EveryFileReadsBackWithTheFiguresOfTheScreens) {
   EXPECT_EQ(at("stock.csv", 1, "vendor"), "Flora");
   EXPECT_EQ(at("stock.csv", 1, "packs_per_purchase_unit"), "3.00");
   EXPECT_EQ(at("stock.csv", 1, "yield_percent"), "90.0");
-  EXPECT_EQ(at("stock.csv", 1, "purchase_cost"), "1036.00");
-  EXPECT_EQ(at("stock.csv", 1, "unit_cost"), "31.9753");
+  EXPECT_EQ(at("stock.csv", 1, "purchase_cost"), "136.50");
+  EXPECT_EQ(at("stock.csv", 1, "unit_cost"), "4.2130");
   EXPECT_EQ(at("stock.csv", 1, "cost_date"), "2023-10-21");
   EXPECT_EQ(at("stock.csv", 1, "note_1"), "");
   EXPECT_EQ(at("stock.csv", 1, "note_2"), "keep cool");
@@ -197,6 +198,27 @@ TEST_F(ExportTest, EveryFileReadsBackWithTheFiguresOfTheScreens) {
   EXPECT_EQ(at("stock.csv", 3, "packs_per_purchase_unit"), "");  // left blank in the form
   EXPECT_EQ(at("stock.csv", 3, "cost_date"), "");                // the invalid date
   EXPECT_EQ(at("stock.csv", 4, "number"), "<none>");
+
+  // The stock item form's fields show the same figures.
+  std::map<std::string, std::string> form;
+  platform
+      .Check([&] {
+        form["packs_per_purchase_unit"] = platform.Text(10, 41, 8);
+        form["usage_units_per_pack"] = platform.Text(12, 41, 8);
+        form["yield_percent"] = platform.Text(13, 41, 5);
+        form["purchase_cost"] = platform.Text(14, 41, 7);
+        form["unit_cost"] = platform.Text(15, 41, 9);
+        form["cost_date"] = platform.Text(16, 41, 10);
+      })
+      .Key(kEsc);
+  stock::StockForm stockForm;
+  ASSERT_TRUE(stock::LoadStockItemForm(stockForm));
+  stock::EditStockItem(stockForm, 1, colours);
+  ASSERT_TRUE(platform.Exhausted());
+  for (const char* field : {"packs_per_purchase_unit", "usage_units_per_pack", "yield_percent", "purchase_cost", "unit_cost"})
+    EXPECT_EQ(at("stock.csv", 1, field), Plain(form[field])) << field;
+  const std::string& mdy = form["cost_date"];
+  EXPECT_EQ(at("stock.csv", 1, "cost_date"), mdy.substr(6, 4) + "-" + mdy.substr(0, 2) + "-" + mdy.substr(3, 2));
 
   // Arrangements: the panel and the line rows of the arrangement screen.
   arrangements::ArrangementEditor editor;
@@ -215,7 +237,7 @@ TEST_F(ExportTest, EveryFileReadsBackWithTheFiguresOfTheScreens) {
     EXPECT_EQ(at("arrangements.csv", line, "stock_unit_cost"), Plain(row.substr(52, 10)));
     EXPECT_EQ(at("arrangements.csv", line, "line_cost"), Plain(row.substr(62)));
   }
-  EXPECT_EQ(at("arrangements.csv", 1, "line_cost"), "383.7036");
+  EXPECT_EQ(at("arrangements.csv", 1, "line_cost"), "50.5555");  // 12 x 4.21296
   EXPECT_EQ(at("arrangements.csv", 3, "description"), "Nothing yet");  // no lines: one row
   EXPECT_EQ(at("arrangements.csv", 3, "line"), "");
 
