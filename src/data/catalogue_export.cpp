@@ -110,18 +110,18 @@ LineView ArrangementLine(const CatalogueImage& image, std::int32_t n) {
   const auto& terms = image.tables.arrangements;
   const std::size_t k = static_cast<std::size_t>(n);
   return {rec.substr(ao::RDescrip, 25), rec.substr(ao::RDept, 8), rec.substr(ao::RUsedBy, 7),
-          k < terms.size() ? ArrangementUnitCost(terms[k]) : 0.0};
+          k < terms.size() ? terms[k].unitCost : 0.0};
 }
 
 // The end of a line's row, as the line windows show it: the item's description and
 // department, the quantity, the item's unit and unit cost, the line's cost.
-void LineFields(RowWriter& w, const LineView& item, float qty) {
+void LineFields(RowWriter& w, const LineView& item, float qty, double lineCost) {
   w.Text(item.description);
   w.Text(item.department);
   w.Number(qty, 2);
   w.Text(item.usedBy);
   w.Number(item.unitCost, 4);
-  w.Number(static_cast<double>(qty) * item.unitCost, 4);
+  w.Number(lineCost, 4);
   w.End();
 }
 
@@ -202,7 +202,7 @@ std::string ArrangementsCsv(const CatalogueImage& image) {
         w.StartWith(head);
         w.Integer(++line);
         w.Integer(r.LineItem[i]);
-        LineFields(w, s, r.LineQty[i]);
+        LineFields(w, s, r.LineQty[i], static_cast<double>(r.LineQty[i]) * s.unitCost);
       }
       if (line == 0) {
         w.StartWith(head);
@@ -231,7 +231,7 @@ std::string ProductsCsv(std::string_view products, const CatalogueImage& image) 
       const std::string_view rec = RecordAt(products, kProductRecordLength, n);
       if (bytes::GetI32(rec, po::MNum) == 0) continue;
       const ProductRecord r = DecodeProductRecord(rec);
-      const float definedCost = ProductDefinedCost(rec, image.tables);
+      const double definedCost = ProductDefinedCost(rec, image.tables);
       const ProductPricing p = PriceProduct(definedCost, r);
       head.clear();
       h.first = true;
@@ -264,7 +264,7 @@ std::string ProductsCsv(std::string_view products, const CatalogueImage& image) 
         w.Integer(++line);
         w.Plain(r.MSrc[i] == 1 ? "stock item" : "arrangement");
         w.Integer(r.MItem[i]);
-        LineFields(w, item, r.MQty[i]);
+        LineFields(w, item, r.MQty[i], ShownProductLineCost(r.MSrc[i], r.MQty[i], item.unitCost));
       }
       if (line == 0) {
         w.StartWith(head);

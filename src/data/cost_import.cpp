@@ -428,8 +428,8 @@ CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& f
     for (std::int64_t p = first; p <= last; ++p) {
       const std::string_view rec = RecordAt(files.products, kProductRecordLength, p);
       if (bytes::GetI32(rec, po::MNum) == 0) continue;
-      const float oldCost = ProductDefinedCost(rec, before), newCost = ProductDefinedCost(rec, after);
-      if (std::bit_cast<std::uint32_t>(oldCost) == std::bit_cast<std::uint32_t>(newCost)) continue;
+      const double oldCost = ProductDefinedCost(rec, before), newCost = ProductDefinedCost(rec, after);
+      if (std::bit_cast<std::uint64_t>(oldCost) == std::bit_cast<std::uint64_t>(newCost)) continue;
       ProductRecord record;
       record.CurrPrc = bytes::GetDouble(rec, po::CurrPrc);
       record.DGPDllar = bytes::GetDouble(rec, po::DGPDllar);

@@ -33,7 +33,7 @@ struct RepricedItem {
 struct RippledProduct {
   std::int32_t number = 0;
   std::string description;  // as stored
-  float oldCost = 0, newCost = 0;  // defined cost
+  double oldCost = 0, newCost = 0;  // defined cost, as ProductDefinedCost gives it
   double price = 0;                // CurrPrc
   double grossProfitPercent = 0;   // at the new cost, as the product view computes it
   float desiredPercent = 0;        // DGPPrcnt

@@ -254,8 +254,8 @@ TEST_F(ExportTest, EveryFileReadsBackWithTheFiguresOfTheScreens) {
         shown["desired_gross_profit_percent"] = platform.Text(18, 17, 6);
         shown["required_price_at_desired_gross_profit_percent"] = platform.Text(18, 36, 11);
         shown["gross_profit_percent"] = platform.Text(18, 68, 8);
-        shown["line 1"] = platform.Text(4, 3, 77);
-        shown["line 2"] = platform.Text(5, 3, 77);
+        shown["line 1"] = platform.Text(4, 2, 78);
+        shown["line 2"] = platform.Text(5, 2, 78);
       })
       .Key(kEsc);
   products::ProductCatalogue catalogue;
