@@ -1,8 +1,8 @@
 // The catalogue's data in and out at size: 100,000 stock items, 10,000 arrangements of
 // 30 lines and 10,000 products of 30 lines (every other line an arrangement). "--export"
-// of every catalogue as CSV, and "--import-costs" of a 10,000-row price list matched by
-// description and vendor with the ripple over every product, shown (the dry run) and
-// applied. Each is reported as a ratio ("x_read") to one sequential read of the files it
+// of every catalogue as CSV (and the making of its texts alone, without the writing),
+// and "--import-costs" of a 10,000-row price list matched by description and vendor with
+// the ripple over every product, shown (the dry run) and applied. Each is reported as a ratio ("x_read") to one sequential read of the files it
 // reads, timed in the same run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -10,12 +10,18 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "console/scripted_platform.h"
 #include "large_catalogue.h"
+#include "data/arrangement_file.h"
+#include "data/catalogue_export.h"
+#include "data/product_file.h"
+#include "data/record_scan.h"
+#include "data/stock_file.h"
 #include "shell/export.h"
 #include "shell/import_costs.h"
 
@@ -45,6 +51,7 @@ const std::filesystem::path& CatalogueDir() {
         csv << "Stock item " << items[static_cast<std::size_t>(k)] << ",,\"$" << 1 + rng() % 900 << "."
             << rng() % 100 << "\",03-15-2026\r\n";
     }
+    ::sync();  // the files written out, so that the reads timed meet no writing behind them
     return folder.path;
   }();
   return dir;
@@ -66,6 +73,32 @@ void BM_Export(benchmark::State& state) {
                                                  std::filesystem::file_size("export/arrangements.csv") +
                                                  std::filesystem::file_size("export/products.csv")) /
                              1e6;
+}
+
+// The part of the export that is not the writing: the catalogues read and made into
+// their CSV texts, as --export makes them, nothing written.
+void BM_ExportTextsOnly(benchmark::State& state) {
+  InDir in(CatalogueDir());
+  const double read = SequentialRead({"STOCK.DAT", "ARRNG.DAT", "PROD.DAT"});
+  double total = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    data::CatalogueImage image;
+    std::string products, why;
+    data::ReadCatalogueFile(data::kStockFileName, data::kStockRecordSize, image.stock, why);
+    data::ReadCatalogueFile(data::kArrangementFileName, data::kArrangementRecordLength, image.arrangements, why);
+    data::ReadCatalogueFile(data::kProductFileName, data::kProductRecordLength, products, why);
+    image.tables = data::CostTablesOf(image.stock, image.arrangements);
+    auto stock = std::async(std::launch::async, [&] { return data::StockCsv(image.stock); });
+    auto arrangements = std::async(std::launch::async, [&] { return data::ArrangementsCsv(image); });
+    const std::string productsCsv = data::ProductsCsv(products, image);
+    bytes = stock.get().size() + arrangements.get().size() + productsCsv.size();
+    total += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read;
+  state.counters["read_ms"] = read * 1000;
+  state.counters["csv_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
 void ImportCosts(benchmark::State& state, bool apply) {
@@ -98,5 +131,6 @@ void BM_ImportCostsApply(benchmark::State& state) { ImportCosts(state, true); }
 }  // namespace
 
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExportTextsOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ImportCostsDryRun)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_ImportCostsApply)->Unit(benchmark::kMillisecond)->Iterations(6);
