@@ -224,13 +224,14 @@ TEST_F(ImportCostsTest, ApplyWritesWhatTheStockFormWrites) {
   struct Case {
     StockRecord record;
     std::string cost;  // as in the price list
-    std::string typed; // as typed into the form
+    std::string typed; // as typed into the form; empty: the cost is left as it is
     std::string date;  // empty: today
   } cases[] = {
       {Item(1, "Rose", "V", 36), "40", "40", "01-15-2026"},
       {Item(1, "Rose", "V", 36), "$36.125", "36.125", ""},
       {odd, "17.5", "17.5", "03-01-2024"},
       {noYield, "12", "12", ""},
+      {odd, "10.00", "", "07-04-2025"},  // the same cost: only the date is typed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cost);
@@ -240,7 +241,8 @@ TEST_F(ImportCostsTest, ApplyWritesWhatTheStockFormWrites) {
     stock::StockForm form;
     ASSERT_TRUE(stock::LoadStockItemForm(form));
     for (int i = 0; i < 9; ++i) platform.Key(kTab);
-    platform.Keys(c.typed).Key(kTab);
+    if (!c.typed.empty()) platform.Keys(c.typed);
+    platform.Key(kTab);
     if (!c.date.empty()) platform.Keys(c.date.substr(0, 2) + c.date.substr(3, 2) + c.date.substr(6)).Key(kTab);
     platform.Key(kF6).Key(kEsc);
     ColourSet colours;
