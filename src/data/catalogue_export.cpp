@@ -1,6 +1,5 @@
 #include "data/catalogue_export.h"
 
-#include <bit>
 #include <charconv>
 
 #include "console/cp437.h"
