@@ -9,7 +9,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cctype>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <future>
 #include <random>
 #include <string>
@@ -40,16 +43,36 @@ const std::filesystem::path& CatalogueDir() {
     std::mt19937 rng(11);
     bench::WriteLargeCatalogue(folder, "kalmira-io-bench-", rng);
     // Two price lists for the same 10,000 items with different costs, so that every
-    // applied run changes them all.
-    std::vector<int> items(bench::kStockItems);
-    for (int i = 0; i < bench::kStockItems; ++i) items[static_cast<std::size_t>(i)] = i + 1;
+    // applied run changes them all: items whose description and vendor no other item
+    // has, named as the listing shows them.
+    std::ifstream in(folder.path / "STOCK.DAT", std::ios::binary);
+    const std::string stock((std::istreambuf_iterator<char>(in)), {});
+    auto text = [](std::string_view rec, std::size_t at, std::size_t width) {
+      std::string t(rec.substr(at, width));
+      while (!t.empty() && t.back() == ' ') t.pop_back();
+      return t;
+    };
+    std::map<std::pair<std::string, std::string>, std::vector<int>> byKey;
+    for (int n = 1; n <= bench::kStockItems; ++n) {
+      const std::string_view rec = std::string_view(stock).substr(static_cast<std::size_t>(n - 1) * 257, 257);
+      std::string d = text(rec, 0, 25), v = text(rec, 25, 10);
+      for (char& c : d) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      for (char& c : v) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      byKey[{d, v}].push_back(n);
+    }
+    std::vector<int> items;
+    for (const auto& [key, numbers] : byKey)
+      if (numbers.size() == 1) items.push_back(numbers[0]);
     std::shuffle(items.begin(), items.end(), rng);
+    if (items.size() > kPriceRows) items.resize(kPriceRows);
     for (const char* name : {"prices-a.csv", "prices-b.csv"}) {
       std::ofstream csv(folder.path / name, std::ios::binary);
       csv << "Description,Vendor,Cost,Date\r\n";
-      for (int k = 0; k < kPriceRows; ++k)
-        csv << "Stock item " << items[static_cast<std::size_t>(k)] << ",,\"$" << 1 + rng() % 900 << "."
+      for (int n : items) {
+        const std::string_view rec = std::string_view(stock).substr(static_cast<std::size_t>(n - 1) * 257, 257);
+        csv << '"' << text(rec, 0, 25) << "\",\"" << text(rec, 25, 10) << "\",\"$" << 1 + rng() % 900 << "."
             << rng() % 100 << "\",03-15-2026\r\n";
+      }
     }
     ::sync();  // the files written out, so that the reads timed meet no writing behind them
     return folder.path;
@@ -67,12 +90,15 @@ void BM_Export(benchmark::State& state) {
     if (shell::ExportCommand("export", messages) != 0) state.SkipWithError("export failed");
     total += std::chrono::duration<double>(Clock::now() - start).count();
   }
+  const std::uintmax_t bytes = std::filesystem::file_size("export/stock.csv") +
+                              std::filesystem::file_size("export/arrangements.csv") +
+                              std::filesystem::file_size("export/products.csv");
+  const double write = bench::WriteBytes(bytes, true);
   state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read;
+  state.counters["x_read_write"] = total / static_cast<double>(state.iterations()) / (read + write);
   state.counters["read_ms"] = read * 1000;
-  state.counters["csv_MB"] = static_cast<double>(std::filesystem::file_size("export/stock.csv") +
-                                                 std::filesystem::file_size("export/arrangements.csv") +
-                                                 std::filesystem::file_size("export/products.csv")) /
-                             1e6;
+  state.counters["write_ms"] = write * 1000;
+  state.counters["csv_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
 // The part of the export that is not the writing: the catalogues read and made into
@@ -115,7 +141,10 @@ void ImportCosts(benchmark::State& state, bool apply) {
     std::string out;
     std::vector<std::string> messages;
     const auto start = Clock::now();
-    if (shell::ImportCostsCommand(args, 16000, out, messages) != 0) state.SkipWithError("import failed");
+    if (shell::ImportCostsCommand(args, 16000, out, messages) != 0) {
+      state.SkipWithError(messages.empty() ? "import failed" : messages.back().c_str());
+      break;
+    }
     total += std::chrono::duration<double>(Clock::now() - start).count();
     outBytes = out.size();
   }
@@ -123,6 +152,11 @@ void ImportCosts(benchmark::State& state, bool apply) {
   state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read;
   state.counters["read_ms"] = read * 1000;
   state.counters["table_MB"] = static_cast<double>(outBytes) / 1e6;
+  if (apply) {
+    const double write = bench::WriteBytes(std::filesystem::file_size("STOCK.DAT"), true);
+    state.counters["write_ms"] = write * 1000;
+    state.counters["x_read_write"] = total / static_cast<double>(state.iterations()) / (read + write);
+  }
 }
 
 void BM_ImportCostsDryRun(benchmark::State& state) { ImportCosts(state, false); }

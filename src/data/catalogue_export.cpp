@@ -88,29 +88,7 @@ struct RowWriter {
   }
 };
 
-// What a line shows of its item, as views into the images: the texts of a live stock
-// item or arrangement (blank for a free or missing one) and its unit cost from the
-// cost tables, as the screens take them.
-struct LineView {
-  std::string_view description, department, usedBy;
-  double unitCost = 0;
-};
-
-LineView StockLine(const CatalogueImage& image, std::int32_t n) {
-  const std::string_view rec = RecordAt(image.stock, kStockRecordSize, n);
-  if (rec.empty() || bytes::GetI32(rec, so::INGRNUM) == 0) return {};
-  return {rec.substr(so::ITMDESCR, 25), rec.substr(so::DEPT, 8), rec.substr(so::USEDBY, 7),
-          bytes::GetDouble(rec, so::UNITCOST)};
-}
-
-LineView ArrangementLine(const CatalogueImage& image, std::int32_t n) {
-  const std::string_view rec = RecordAt(image.arrangements, kArrangementRecordLength, n);
-  if (rec.empty() || bytes::GetI32(rec, ao::Number) == 0) return {};
-  const auto& terms = image.tables.arrangements;
-  const std::size_t k = static_cast<std::size_t>(n);
-  return {rec.substr(ao::RDescrip, 25), rec.substr(ao::RDept, 8), rec.substr(ao::RUsedBy, 7),
-          k < terms.size() ? terms[k].unitCost : 0.0};
-}
+using LineView = CatalogueImage::ItemView;
 
 // The end of a line's row, as the line windows show it: the item's description and
 // department, the quantity, the item's unit and unit cost, the line's cost.
@@ -197,7 +175,7 @@ std::string ArrangementsCsv(const CatalogueImage& image) {
       int line = 0;
       for (int i = 0; i < kArrangementLines; ++i) {
         if (r.LineItem[i] == 0) continue;
-        const LineView s = StockLine(image, r.LineItem[i]);
+        const LineView s = image.StockItemView(r.LineItem[i]);
         w.StartWith(head);
         w.Integer(++line);
         w.Integer(r.LineItem[i]);
@@ -258,7 +236,7 @@ std::string ProductsCsv(std::string_view products, const CatalogueImage& image) 
       int line = 0;
       for (int i = 0; i < kProductLines; ++i) {
         if (r.MItem[i] == 0) continue;
-        const LineView item = r.MSrc[i] == 1 ? StockLine(image, r.MItem[i]) : ArrangementLine(image, r.MItem[i]);
+        const LineView item = r.MSrc[i] == 1 ? image.StockItemView(r.MItem[i]) : image.ArrangementItemView(r.MItem[i]);
         w.StartWith(head);
         w.Integer(++line);
         w.Plain(r.MSrc[i] == 1 ? "stock item" : "arrangement");
