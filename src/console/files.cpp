@@ -723,25 +723,18 @@ namespace kalmira::console {
 
 namespace {
 
-// Writes contents to a new file in folder ("." for the current one) and renames it over
-// target once complete and synced, keeping the old file's owner and permissions (st,
-// when hadFile). On failure the new file is removed and LastFileError says why.
-bool WriteNewAndRename(const std::string& folder, const std::string& target, bool hadFile,
-                       const struct stat& st, std::string_view contents) {
-  if (FolderReadOnly(folder)) return Fail(EACCES);
+// Writes contents to a new file of folder and renames it over target (a path) with the
+// given permissions (and the owner of owner, when given and allowed), the folder synced
+// after. The bytes go out in pieces, so that a fault planned for the nth write falls
+// half-way through a large file. On any failure the new file is removed and target is
+// untouched.
+bool WriteAndRename(const std::string& folder, const std::string& target, std::string_view contents, mode_t mode,
+                    const struct stat* owner) {
   std::string temp = (folder == "." ? std::string() : folder + "/") + ".kalmira-new-XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return Fail();
-  mode_t mode = 0666;
-  if (hadFile) {
-    mode = st.st_mode & 07777;
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Only a privileged user can give the file back to its owner; ours it stays.
-    }
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
+  if (owner != nullptr && ::fchown(fd, owner->st_uid, owner->st_gid) != 0) {
+    // Only a privileged user can give the file back to its owner; ours it stays.
   }
   const int handle = NewHandle(fd);
   if (handle == kNoFile) {
@@ -750,7 +743,7 @@ bool WriteNewAndRename(const std::string& folder, const std::string& target, boo
     return Fail(EMFILE);
   }
   bool ok = ::fchmod(fd, mode) == 0 || Fail();
-  constexpr std::size_t kChunk = 1 << 30;
+  constexpr std::size_t kChunk = 1 << 20;
   for (std::size_t done = 0; ok && done < contents.size(); done += kChunk) {
     const int n = static_cast<int>(std::min(kChunk, contents.size() - done));
     ok = WriteAt(handle, static_cast<std::int64_t>(done), contents.data() + done, n);
@@ -767,6 +760,13 @@ bool WriteNewAndRename(const std::string& folder, const std::string& target, boo
   // the disk, so the change stands.
   SyncFolder(folder);
   return true;
+}
+
+// The permissions a new file gets from the process's file mode mask.
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
 }  // namespace
@@ -791,19 +791,23 @@ bool ReplaceFile(std::string_view name, std::string_view contents) {
     folder = real.substr(0, real.rfind('/'));
     if (folder.empty()) folder = "/";
   }
-  return WriteNewAndRename(folder, target, hadFile, st, contents);
+  if (FolderReadOnly(folder)) return Fail(EACCES);
+  return WriteAndRename(folder, target, contents, hadFile ? st.st_mode & 07777 : NewFileMode(),
+                        hadFile ? &st : nullptr);
 }
 
-bool ReplaceFileAtPath(const std::string& path, std::string_view contents) {
-  if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos) return Fail(EINVAL);
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+bool ReplaceFileInFolder(const std::string& folder, std::string_view name, std::string_view contents) {
+  if (!UsableName(name)) return Fail(EINVAL);
+  const std::string target = folder + "/" + std::string(name);
   struct stat st;
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR);
-  if (exists && !S_ISREG(st.st_mode)) return Fail(EINVAL);
-  if (exists && ReadOnly(st)) return Fail(EACCES);
-  return WriteNewAndRename(folder, path, exists, st, contents);
+  const bool exists = ::lstat(target.c_str(), &st) == 0;
+  // A device, FIFO or socket of that name is never renamed over (a directory refuses the
+  // rename by itself).
+  if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))
+    return FailWith(kNotRegularFile, KindOf(st.st_mode));
+  const bool hadFile = exists && S_ISREG(st.st_mode);
+  if (hadFile && ReadOnly(st)) return Fail(EACCES);
+  return WriteAndRename(folder, target, contents, hadFile ? st.st_mode & 07777 : NewFileMode(), hadFile ? &st : nullptr);
 }
 
 std::string LastFileDetail() { return lastDetail; }

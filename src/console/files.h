@@ -183,9 +183,9 @@ namespace kalmira::console {
 // anything but a regular file are refused.
 bool ReplaceFile(std::string_view name, std::string_view contents);
 
-// The same for a file anywhere the user names (a path): the new file is made in the
-// path's own folder. A folder, a device or a read-only file is refused; on failure
-// LastFileError says why.
-bool ReplaceFileAtPath(const std::string& path, std::string_view contents);
+// The same for the file name of another folder (a path, used as given; the name is not
+// looked up by case), its permissions kept. A link of that name is itself replaced,
+// never followed; a device, FIFO or socket of that name is refused (kNotRegularFile).
+bool ReplaceFileInFolder(const std::string& folder, std::string_view name, std::string_view contents);
 
 }  // namespace kalmira::console

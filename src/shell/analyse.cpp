@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "console/cp437.h"
 #include "console/files.h"
@@ -69,8 +68,12 @@ int Analyse(std::string_view typed, std::string& csv, std::string& error, const 
   if (!chartPath.empty()) {
     const std::string chart = mix::MixChartDocument(chartFormat, analysis, session.fileName);
     if (chart.empty()) return fail(chartPath + ": the chart could not be drawn");
-    if (!console::ReplaceFileAtPath(chartPath, chart))
-      return fail(chartPath + ": cannot be written: " + std::strerror(console::LastFileError()));
+    const auto slash = chartPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : chartPath.substr(0, slash);
+    const std::string file = slash == std::string::npos ? chartPath : chartPath.substr(slash + 1);
+    if (!console::ReplaceFileInFolder(folder, file, chart))
+      return fail(chartPath + ": cannot be written: " +
+                  console::FailureText(file, console::LastFileError(), console::LastFileDetail()));
   }
   csv = data::MixAnalysisCsv(analysis);
   return 0;

@@ -410,32 +410,38 @@ TEST(Files, DiskFree) {
 }
 
 
-TEST(ReplaceFileAtPath, ReplacesAFileInAnotherFolderWholeOrNotAtAll) {
+TEST(ReplaceFileInFolder, ReplacesAFileOfAnotherFolderWholeOrNotAtAll) {
   TempDirectory dir;
   fs::create_directory("out");
   dir.Write("out/chart.svg", "old chart");
   ASSERT_EQ(::chmod("out/chart.svg", 0640), 0);
-  ASSERT_TRUE(ReplaceFileAtPath((dir.Path() / "out/chart.svg").string(), "new chart"));
+  ASSERT_TRUE(ReplaceFileInFolder((dir.Path() / "out").string(), "chart.svg", "new chart"));
   EXPECT_EQ(dir.Read("out/chart.svg"), "new chart");
   EXPECT_EQ(fs::status("out/chart.svg").permissions() & fs::perms::all, fs::perms(0640));
 
   // A write that fails half-way leaves the old file and no new one beside it.
   InjectFileFault({FileCall::Write, 1, FileFault::ShortCount, true});
-  EXPECT_FALSE(ReplaceFileAtPath("out/chart.svg", std::string(100000, 'x')));
+  EXPECT_FALSE(ReplaceFileInFolder("out", "chart.svg", std::string(100000, 'x')));
   ClearFileFaults();
   EXPECT_EQ(dir.Read("out/chart.svg"), "new chart");
   EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator{}), 1);
 
+  // What is no regular file is never renamed over: a directory refuses, a FIFO is refused.
+  fs::create_directory("out/folder.svg");
+  ASSERT_EQ(::mkfifo("out/pipe.svg", 0644), 0);
   const struct {
-    const char* path;
+    const char* folder;
+    const char* name;
     int error;
-  } refused[] = {{"out", EISDIR}, {"out/", EINVAL}, {"missing/chart.svg", ENOENT}, {"/dev/null", EINVAL}};
+  } refused[] = {{"out", "folder.svg", EISDIR}, {"out", "pipe.svg", kNotRegularFile},
+                 {"missing", "chart.svg", ENOENT}, {"out", "", EINVAL}};
   for (const auto& r : refused) {
-    EXPECT_FALSE(ReplaceFileAtPath(r.path, "x")) << r.path;
-    EXPECT_EQ(LastFileError(), r.error) << r.path;
+    EXPECT_FALSE(ReplaceFileInFolder(r.folder, r.name, "x")) << r.name;
+    EXPECT_EQ(LastFileError(), r.error) << r.name;
   }
+  EXPECT_TRUE(fs::is_fifo("out/pipe.svg"));
   ASSERT_EQ(::chmod("out/chart.svg", 0444), 0);
-  EXPECT_FALSE(ReplaceFileAtPath("out/chart.svg", "x"));
+  EXPECT_FALSE(ReplaceFileInFolder("out", "chart.svg", "x"));
   EXPECT_EQ(LastFileError(), EACCES);
   EXPECT_EQ(dir.Read("out/chart.svg"), "new chart");
 }
