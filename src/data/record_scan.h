@@ -6,11 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "console/files.h"
+
 namespace kalmira::data {
 
 // All whole records of the file, concatenated (a trailing partial record is left out).
 // False when the file does not open or the read fails; bytes is then empty.
 bool ReadAllRecords(const char* fileName, int length, std::string& bytes);
+bool ReadAllRecords(const char* fileName, int length, console::ImageBuffer& bytes);
 
 // Record n (1-based) of a block read by ReadAllRecords; empty when n is out of range.
 inline std::string_view RecordAt(std::string_view all, int length, std::int64_t n) {

@@ -303,7 +303,12 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
       if (item <= 0) continue;
       const auto at = static_cast<std::size_t>(item);
       if (data::bytes::GetI16(rec, static_cast<std::size_t>(po::MSrc + 2 * k)) != 1) {
-        data::bytes::Prefetch(data::RecordAt(catalogue.arrangements, data::kArrangementRecordLength, item).substr(0, 48));
+        // The texts at the start of the record and the number that says it is live.
+        const std::string_view arrangement = data::RecordAt(catalogue.arrangements, data::kArrangementRecordLength, item);
+        if (!arrangement.empty()) {
+          __builtin_prefetch(arrangement.data());
+          __builtin_prefetch(arrangement.data() + data::arrangement_offsets::Number);
+        }
         if (at < terms.size()) __builtin_prefetch(&terms[at]);
       } else if (at < unitCost.size()) {
         data::bytes::Prefetch(data::RecordAt(catalogue.stock, data::kStockRecordSize, item));
