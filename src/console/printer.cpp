@@ -158,7 +158,7 @@ class FileDevice : public PrinterDevice {
   std::string Problem() const override { return problem_; }
 
  private:
-  static constexpr std::size_t kBlock = 1 << 20;
+  static constexpr std::size_t kBlock = 1 << 16;
 
   bool Open() {
     if (fd_ >= 0) return true;
