@@ -1,6 +1,7 @@
 #include "console/masks.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -203,22 +204,51 @@ void AppendScaled(std::string& out, std::uint64_t whole, bool negative, const Ma
   char* const end = text + kRoom;
   char* p = end;
   std::uint64_t v = whole / 10 + (whole % 10 >= 5 ? 1 : 0);
-  for (std::size_t j = 0; j < m.decimals; ++j) {
+  // Two digits at a time from a table of the pairs 00 to 99.
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+      t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+      t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+  }();
+  auto pair = [&p](std::uint64_t two) {
+    p -= 2;
+    p[0] = kPairs[2 * two];
+    p[1] = kPairs[2 * two + 1];
+  };
+  std::size_t j = m.decimals;
+  for (; j >= 2; j -= 2) {
+    pair(v % 100);
+    v /= 100;
+  }
+  if (j == 1) {
     *--p = static_cast<char>('0' + v % 10);
     v /= 10;
   }
   if (m.point) *--p = '.';
-  if (v != 0) {
-    for (int inGroup = 0; v != 0; ++inGroup) {
-      if (m.separators && inGroup == 3) {
-        *--p = ',';
-        inGroup = 0;
-      }
-      *--p = static_cast<char>('0' + v % 10);
-      v /= 10;
+  if (v == 0) {
+    if (m.integerPositions) *--p = '0';
+  } else if (m.separators) {
+    // Whole groups of three, then the leading one to three digits.
+    for (; v >= 1000; v /= 1000) {
+      const std::uint64_t group = v % 1000;
+      pair(group % 100);
+      *--p = static_cast<char>('0' + group / 100);
+      *--p = ',';
     }
-  } else if (m.integerPositions) {
-    *--p = '0';
+    if (v >= 100) {
+      pair(v % 100);
+      *--p = static_cast<char>('0' + v / 100);
+    } else if (v >= 10) {
+      pair(v);
+    } else {
+      *--p = static_cast<char>('0' + v);
+    }
+  } else {
+    for (; v >= 10; v /= 100) pair(v % 100);
+    if (v != 0) *--p = static_cast<char>('0' + v);
   }
   if (m.dollar) *--p = '$';
   if (negative) {
