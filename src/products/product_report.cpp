@@ -151,10 +151,27 @@ bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, const Un
     const ItemView item = itemOf(i);
     const float q = p.MQty[k];
     definedCost = static_cast<float>(definedCost + data::ProductLineCost(p.MSrc[k], q, unitCost));
-    block.append(stock ? "S " : "A ");
-    block.append(item.description).append("  ").append(item.department).append("  ");
-    AppendMask(block, q, kQuantityMask);
-    block.append("  ").append(item.usedBy).append("  ");
+    if (item.description.size() == 25 && item.department.size() == 8 && item.usedBy.size() == 7) {
+      // The texts of the record widths, put together in place of one append each.
+      char head[40], middle[11];
+      head[0] = stock ? 'S' : 'A';
+      head[1] = ' ';
+      std::memcpy(head + 2, item.description.data(), 25);
+      std::memcpy(head + 27, "  ", 2);
+      std::memcpy(head + 29, item.department.data(), 8);
+      std::memcpy(head + 37, "  ", 2);
+      block.append(head, 39);
+      AppendMask(block, q, kQuantityMask);
+      std::memcpy(middle, "  ", 2);
+      std::memcpy(middle + 2, item.usedBy.data(), 7);
+      std::memcpy(middle + 9, "  ", 2);
+      block.append(middle, 11);
+    } else {
+      block.append(stock ? "S " : "A ");
+      block.append(item.description).append("  ").append(item.department).append("  ");
+      AppendMask(block, q, kQuantityMask);
+      block.append("  ").append(item.usedBy).append("  ");
+    }
     AppendMask(block, item.unitCost, kUnitCostMask);
     AppendMask(block, data::ShownProductLineCost(p.MSrc[k], q, unitCost), kLineCostMask);
     end();
