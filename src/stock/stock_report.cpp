@@ -97,17 +97,28 @@ const NumberMask kCostMask = ParseNumberMask("$$###.##"), kCountMask = ParseNumb
 bool PrintItem(forms::Report& r, std::string_view rec, bool notes, std::string& block) {
   using forms::kLineEnd;
   block.clear();
-  block.append(Field(rec, so::ITMDESCR, 25)).append(4, ' ');
-  block.append(Field(rec, so::VENDOR, 10)).append(4, ' ');
-  block.append(Field(rec, so::DEPT, 8)).append(4, ' ');
+  // The texts are of fixed widths: put together in place, then added at once.
+  char texts[64];
+  auto put = [&texts](std::size_t at, std::string_view text, std::size_t gap) {
+    std::memcpy(texts + at, text.data(), text.size());
+    std::memset(texts + at + text.size(), ' ', gap);
+  };
+  put(0, Field(rec, so::ITMDESCR, 25), 4);
+  put(29, Field(rec, so::VENDOR, 10), 4);
+  put(43, Field(rec, so::DEPT, 8), 4);
+  block.append(texts, 55);
   forms::AppendShortDate(block, bytes::GetI16(rec, so::COSTDATE));
   block.append(kLineEnd);
 
   AppendMask(block, bytes::GetDouble(rec, so::PURCCOST), kCostMask);
-  block.append(3, ' ').append(Field(rec, so::PURCUNIT, 7)).append(3, ' ');
-  block.append(Field(rec, so::PACKUNIT, 7)).append(4, ' ');
+  put(0, "   ", 0);
+  put(3, Field(rec, so::PURCUNIT, 7), 3);
+  put(13, Field(rec, so::PACKUNIT, 7), 4);
+  block.append(texts, 24);
   AppendMask(block, bytes::GetSingle(rec, so::PACKCNT), kCountMask);
-  block.append(3, ' ').append(Field(rec, so::USEDBY, 7)).append(3, ' ');
+  put(0, "   ", 0);
+  put(3, Field(rec, so::USEDBY, 7), 3);
+  block.append(texts, 13);
   AppendMask(block, bytes::GetSingle(rec, so::CNTPERPK), kCountMask);
   block.append(4, ' ');
   AppendMask(block, bytes::GetSingle(rec, so::YIELD), kYieldMask);
