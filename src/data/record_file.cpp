@@ -72,7 +72,9 @@ bool RecordFile::ReadMany(std::int32_t first, std::int32_t k, std::string& bytes
   if (handle < 0 || k < 1 || first < 1 || first > count || k > count - first + 1) return false;
   const std::int64_t total = static_cast<std::int64_t>(k) * length;
   if (total > 0x7FFFFFFF) return false;
-  bytes.assign(static_cast<std::size_t>(total), '\0');
+  // A buffer of the right size already (a block read again and again) is read into as
+  // it is: the read overwrites every byte.
+  if (bytes.size() != static_cast<std::size_t>(total)) bytes.assign(static_cast<std::size_t>(total), '\0');
   const std::int64_t offset = static_cast<std::int64_t>(first - 1) * length;
   return console::ReadAt(handle, offset, bytes.data(), static_cast<int>(total)) == total;
 }

@@ -41,7 +41,8 @@ struct RecordFile {
   std::int32_t Count() const { return count; }
   // Record n (1 <= n <= count) into bytes (exactly length bytes); false otherwise.
   bool Read(std::int32_t n, std::string& bytes);
-  // Records first .. first + k - 1 (all within the count) into bytes in one read.
+  // Records first .. first + k - 1 (all within the count) into bytes in one read; on
+  // failure bytes holds no usable records.
   bool ReadMany(std::int32_t first, std::int32_t k, std::string& bytes);
   // The same into an image buffer made for them; on failure the buffer is empty.
   bool ReadMany(std::int32_t first, std::int32_t k, console::ImageBuffer& bytes);
