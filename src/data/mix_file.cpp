@@ -47,7 +47,7 @@ MixEntry DecodeMixRecord(std::string_view b) {
 }
 
 std::string_view ProductFileImage::Record(std::int32_t n) const {
-  return RecordAt(bytes, kProductRecordLength, n);
+  return RecordAt(bytes.view(), kProductRecordLength, n);
 }
 
 ProductFileImage ReadProductFileImage() {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/files.h"
+
 #include "data/product_file.h"
 
 namespace kalmira::data {
@@ -35,7 +37,7 @@ MixEntry DecodeMixRecord(std::string_view bytes);
 
 // PROD.DAT as read in one piece for one operation.
 struct ProductFileImage {
-  std::string bytes;
+  console::ImageBuffer bytes;
   std::int32_t count = 0;
 
   // Record n, 1 <= n <= count; empty otherwise.
