@@ -72,10 +72,8 @@ inline std::string ToUtf8(unsigned char c) {
 // Text of the data files (code page 437) as UTF-8 for output outside the screen:
 // standard output, standard error, CSV files. Every byte becomes the glyph the screen
 // shows for it, so control bytes never reach a terminal or a file raw; only the line
-// ends (LF and CR) stay as they are.
-inline std::string TextToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
+// ends (LF and CR) stay as they are. AppendTextUtf8 adds the same to out.
+inline void AppendTextUtf8(std::string& out, std::string_view text) {
   for (unsigned char c : text) {
     if (c == '\n' || c == '\r' || (c >= 0x20 && c < 0x7F)) {
       out += static_cast<char>(c);
@@ -83,6 +81,11 @@ inline std::string TextToUtf8(std::string_view text) {
       AppendUtf8(out, kGlyph[c]);
     }
   }
+}
+inline std::string TextToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  AppendTextUtf8(out, text);
   return out;
 }
 

@@ -47,12 +47,13 @@ MixEntry DecodeMixRecord(std::string_view b) {
 }
 
 std::string_view ProductFileImage::Record(std::int32_t n) const {
-  return RecordAt(bytes.view(), kProductRecordLength, n);
+  return RecordAt(bytes, kProductRecordLength, n);
 }
 
 ProductFileImage ReadProductFileImage() {
   ProductFileImage image;
-  ReadAllRecords(kProductFileName, kProductRecordLength, image.bytes);  // empty when it fails
+  ReadAllRecords(kProductFileName, kProductRecordLength, image.image);  // empty when it fails
+  image.bytes = image.image.view();
   image.count = static_cast<std::int32_t>(image.bytes.size() / kProductRecordLength);
   return image;
 }

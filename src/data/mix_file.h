@@ -37,7 +37,8 @@ MixEntry DecodeMixRecord(std::string_view bytes);
 
 // PROD.DAT as read in one piece for one operation.
 struct ProductFileImage {
-  console::ImageBuffer bytes;
+  console::ImageBuffer image;  // the bytes when read by ReadProductFileImage
+  std::string_view bytes;      // the whole records
   std::int32_t count = 0;
 
   // Record n, 1 <= n <= count; empty otherwise.

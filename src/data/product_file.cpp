@@ -30,11 +30,11 @@ std::string EncodeProductRecord(const ProductRecord& r) {
 
 ProductRecord DecodeProductRecord(std::string_view b) {
   ProductRecord r;
-  DecodeProductRecord(b, r);
+  DecodeProductRecordInto(b, r);
   return r;
 }
 
-void DecodeProductRecord(std::string_view b, ProductRecord& r) {
+void DecodeProductRecordInto(std::string_view b, ProductRecord& r) {
   bytes::GetTextInto(b, o::MDescrip, 25, r.MDescrip);
   bytes::GetTextInto(b, o::MDept, 8, r.MDept);
   r.DGPPrcnt = bytes::GetSingle(b, o::DGPPrcnt);

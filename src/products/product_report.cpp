@@ -92,7 +92,7 @@ bool ProductCatalogueImage::Product(std::int32_t n, data::ProductRecord& record)
     record = data::ProductRecord{};
     return false;
   }
-  data::DecodeProductRecord(rec, record);
+  data::DecodeProductRecordInto(rec, record);
   return true;
 }
 

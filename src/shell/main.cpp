@@ -3,11 +3,15 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "console/files.h"
 #include "console/platform.h"
 #include "console/terminal.h"
+#include "console/dates.h"
 #include "shell/analyse.h"
+#include "shell/export.h"
+#include "shell/import_costs.h"
 #include "shell/program.h"
 
 namespace {
@@ -16,6 +20,8 @@ void PrintHelp() {
   std::puts(
       "Usage: kalmira [/B]\n"
       "       kalmira --analyse NAME.MMX\n"
+      "       kalmira --import-costs FILE.CSV [--apply] [--skip-bad-rows]\n"
+      "       kalmira --export FOLDER\n"
       "\n"
       "KALMIRA, product costing for flower shops. Works on the data files of the current\n"
       "directory (STOCK.DAT, ARRNG.DAT, PROD.DAT, SETUP.DAT, *.MMX) in an 80x25 terminal.\n"
@@ -25,6 +31,18 @@ void PrintHelp() {
       "             print the menu-engineering analysis of a product mix file of the\n"
       "             current directory as CSV on standard output (the F7 window of the\n"
       "             product mix screen shows the same)\n"
+      "  --import-costs FILE.CSV\n"
+      "             read a supplier's price list (CSV with the columns cost, date and\n"
+      "             either description and vendor or number) and show what it changes:\n"
+      "             the stock items, the products whose defined cost changes, the rows\n"
+      "             that cannot be used; nothing is written\n"
+      "    --apply  write the new purchase costs, cost dates and unit costs to\n"
+      "             STOCK.DAT (refused when a row cannot be used)\n"
+      "    --skip-bad-rows\n"
+      "             with --apply, write the rows that can be used and skip the others\n"
+      "  --export FOLDER\n"
+      "             write stock.csv, arrangements.csv, products.csv and a mix-NAME.csv\n"
+      "             per product mix file into FOLDER (created when missing)\n"
       "  --help     show this text\n"
       "  --version  show the version\n"
       "\n"
@@ -53,6 +71,32 @@ int main(int argc, char** argv) {
     }
     std::fwrite(csv.data(), 1, csv.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (argc >= 2 && (std::strcmp(argv[1], "--import-costs") == 0 || std::strcmp(argv[1], "--export") == 0)) {
+    if (std::strcmp(argv[1], "--export") == 0 && argc != 3) {
+      std::fputs("kalmira: --export takes one folder (kalmira --export FOLDER)\n", stderr);
+      return 1;
+    }
+    std::string out;
+    std::vector<std::string> messages;
+    int status = 1;
+    try {
+      if (std::strcmp(argv[1], "--export") == 0)
+        status = kalmira::shell::ExportCommand(argv[2], messages);
+      else
+        status = kalmira::shell::ImportCostsCommand(std::vector<std::string>(argv + 2, argv + argc),
+                                                    static_cast<std::int16_t>(kalmira::console::ClockToday()), out,
+                                                    messages);
+    } catch (const std::exception& error) {
+      // Memory or threads running out: said in one line. A file is replaced only once
+      // complete, so none is left half-written.
+      messages.push_back(std::string("stopped: ") + error.what());
+      status = 1;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fflush(stdout) != 0) status = 1;
+    for (const std::string& m : messages) std::fprintf(stderr, "kalmira: %s\n", m.c_str());
+    return status;
   }
   if (argc >= 2 && std::strcmp(argv[1], "--analyse") == 0) {
     std::fputs("kalmira: --analyse takes one mix file name (kalmira --analyse NAME.MMX)\n", stderr);
