@@ -75,9 +75,12 @@ MixFile ReadMixFile(std::string_view name, const ProductFileImage& products) {
     MixEntry e = DecodeMixRecord(rec);
     if (e.number == 0) continue;
     const std::string_view product = products.Record(e.number);
-    if (product.empty()) continue;  // no such record: dropped like a deleted product
+    // No such record is dropped like a deleted product.
+    if (product.empty() || console::Trim(product.substr(po::MDescrip, 25)).empty()) {
+      mix.dropped.push_back(std::move(e));
+      continue;
+    }
     const std::string_view current = product.substr(po::MDescrip, 25);
-    if (console::Trim(current).empty()) continue;  // deleted product
     if (!SameUpperCased(e.description, current)) e.description = std::string(kConfirmText);
     mix.entries.push_back(std::move(e));
   }

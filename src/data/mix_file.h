@@ -45,6 +45,9 @@ ProductFileImage ReadProductFileImage();
 
 struct MixFile {
   std::vector<MixEntry> entries;  // in file order
+  // Entries left out, in file order, with their stored descriptions: the product is
+  // deleted or the number names no record of PROD.DAT.
+  std::vector<MixEntry> dropped;
   std::int32_t records = 0;       // size / 33 when the file was read
   bool opened = false;            // the file exists, opened and was read in full
   std::string problem;            // why it did not open, or why it cannot be written
