@@ -125,9 +125,9 @@ double MixQuantity(const MixEntry& entry) {
 MixTotals ComputeMixTotals(const std::vector<MixEntry>& entries, const std::vector<MixProduct>& products) {
   MixTotals t;
   for (std::size_t i = 0; i < entries.size() && i < products.size(); ++i) {
-    const float q = static_cast<float>(MixQuantity(entries[i]));
-    t.revenue = AddLineCost(t.revenue, q, products[i].record.CurrPrc);
-    t.cost = AddLineCost(t.cost, q, products[i].definedCost);
+    const double q = MixQuantity(entries[i]);
+    t.revenue += q * products[i].record.CurrPrc;
+    t.cost += q * static_cast<double>(products[i].definedCost);
   }
   t.gross = t.revenue - t.cost;
   return t;

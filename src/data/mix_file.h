@@ -80,11 +80,13 @@ std::vector<MixProduct> MixProducts(const std::vector<MixEntry>& entries, const 
 // infinite, a damaged file) counts as 0.
 double MixQuantity(const MixEntry& entry);
 
-// Totals of the mix, summed in single precision (each quantity x amount in double).
+// Totals of the mix: each quantity x amount and the sums in double precision, so that a
+// total of any size stays exact to the cent (the amounts themselves, the price and the
+// single-precision defined cost, are taken as they are).
 struct MixTotals {
-  float revenue = 0;
-  float cost = 0;
-  float gross = 0;  // revenue - cost
+  double revenue = 0;
+  double cost = 0;
+  double gross = 0;  // revenue - cost
 };
 MixTotals ComputeMixTotals(const std::vector<MixEntry>& entries, const std::vector<MixProduct>& products);
 

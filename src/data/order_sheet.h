@@ -53,7 +53,7 @@ struct OrderSheet {
   int unconverted = 0;
   // The mix's total defined cost as the product mix screen totals it, to compare with
   // the usage cost: the two agree to the cent when nothing was left out.
-  float definedCost = 0;
+  double definedCost = 0;
   // What is not on the order and why: entries of deleted products first, then the rest
   // in mix order.
   std::vector<std::string> notes;
