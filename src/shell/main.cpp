@@ -8,6 +8,7 @@
 #include "console/platform.h"
 #include "console/terminal.h"
 #include "shell/analyse.h"
+#include "shell/order.h"
 #include "shell/program.h"
 
 namespace {
@@ -16,6 +17,7 @@ void PrintHelp() {
   std::puts(
       "Usage: kalmira [/B]\n"
       "       kalmira --analyse NAME.MMX\n"
+      "       kalmira --order NAME.MMX\n"
       "\n"
       "KALMIRA, product costing for flower shops. Works on the data files of the current\n"
       "directory (STOCK.DAT, ARRNG.DAT, PROD.DAT, SETUP.DAT, *.MMX) in an 80x25 terminal.\n"
@@ -25,6 +27,10 @@ void PrintHelp() {
       "             print the menu-engineering analysis of a product mix file of the\n"
       "             current directory as CSV on standard output (the F7 window of the\n"
       "             product mix screen shows the same)\n"
+      "  --order NAME.MMX\n"
+      "             print the order sheet of a product mix file as CSV on standard\n"
+      "             output: the stock items to buy from each vendor, in packs and\n"
+      "             purchase units, with their cost (F8 on the product mix screen)\n"
       "  --help     show this text\n"
       "  --version  show the version\n"
       "\n"
@@ -44,19 +50,26 @@ int main(int argc, char** argv) {
     std::printf("kalmira %s\n", KALMIRA_VERSION);
     return 0;
   }
-  if (argc == 3 && std::strcmp(argv[1], "--analyse") == 0) {
+  // The command-line modes on a mix file: CSV on standard output, or one line on
+  // standard error and status 1.
+  const struct {
+    const char* option;
+    int (*run)(std::string_view, std::string&, std::string&);
+  } modes[] = {{"--analyse", kalmira::shell::AnalyseMixCommand}, {"--order", kalmira::shell::OrderSheetCommand}};
+  for (const auto& mode : modes) {
+    if (argc < 2 || std::strcmp(argv[1], mode.option) != 0) continue;
+    if (argc != 3) {
+      std::fprintf(stderr, "kalmira: %s takes one mix file name (kalmira %s NAME.MMX)\n", mode.option, mode.option);
+      return 1;
+    }
     std::string csv, error;
-    const int status = kalmira::shell::AnalyseMixCommand(argv[2], csv, error);
+    const int status = mode.run(argv[2], csv, error);
     if (status != 0) {
       std::fprintf(stderr, "kalmira: %s\n", error.c_str());
       return status;
     }
     std::fwrite(csv.data(), 1, csv.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
-  }
-  if (argc >= 2 && std::strcmp(argv[1], "--analyse") == 0) {
-    std::fputs("kalmira: --analyse takes one mix file name (kalmira --analyse NAME.MMX)\n", stderr);
-    return 1;
   }
   std::string tail;
   for (int i = 1; i < argc; ++i) {
