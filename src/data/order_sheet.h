@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "data/catalogue_image.h"
 #include "data/mix_file.h"
 
 namespace kalmira::data {
@@ -54,14 +53,10 @@ struct OrderSheet {
   // The mix's total defined cost as the product mix screen totals it, to compare with
   // the usage cost: the two agree to the cent when nothing was left out.
   double definedCost = 0;
-  // What is not on the order and why: entries of deleted products first, then the rest
-  // in mix order.
+  // What is not on the order and why: a catalogue that cannot be read, entries of
+  // deleted products, then the rest in mix order.
   std::vector<std::string> notes;
 };
-
-// The order sheet of a mix file as read (entries and dropped entries), from PROD.DAT
-// and the catalogues in memory.
-OrderSheet BuildOrderSheet(const MixFile& mix, const ProductFileImage& products, const CatalogueImage& catalogue);
 
 // Reads the mix file, PROD.DAT, STOCK.DAT and ARRNG.DAT once each and builds the sheet.
 // mix receives the file as read (opened false and its problem when it cannot be read).
