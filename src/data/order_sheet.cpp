@@ -127,11 +127,10 @@ constexpr std::size_t kHead = so::COSTDATE;
 
 void FillItem(OrderItem& item, std::int32_t n, double usage, std::string_view rec, double unitCost) {
   item.number = n;
-  item.description = bytes::GetText(rec, so::ITMDESCR, 25);
-  item.vendor = console::Trim(rec.substr(so::VENDOR, 10));
-  item.usedBy = bytes::GetText(rec, so::USEDBY, 7);
-  item.packUnit = bytes::GetText(rec, so::PACKUNIT, 7);
-  item.purchaseUnit = bytes::GetText(rec, so::PURCUNIT, 7);
+  item.description.assign(rec.data() + so::ITMDESCR, 25);
+  item.usedBy.assign(rec.data() + so::USEDBY, 7);
+  item.packUnit.assign(rec.data() + so::PACKUNIT, 7);
+  item.purchaseUnit.assign(rec.data() + so::PURCUNIT, 7);
   const float packCnt = bytes::GetSingle(rec, so::PACKCNT), cntPerPk = bytes::GetSingle(rec, so::CNTPERPK),
               yield = bytes::GetSingle(rec, so::YIELD);
   const double purcCost = bytes::GetDouble(rec, so::PURCCOST);
@@ -248,7 +247,7 @@ void GroupByVendor(const FoundItems& f, OrderSheet& sheet) {
       if (item.purchaseKnown) out.purchaseCost += item.purchaseCost;
       else ++out.unconverted;
     }
-    out.name = out.items.front().vendor;  // the spelling of its first item
+    out.name = console::Trim(f.Head(*first).substr(so::VENDOR, 10));  // the spelling of its first item
     sheet.items += static_cast<int>(out.items.size());
     sheet.purchaseCost += out.purchaseCost;
     sheet.usageCost += out.usageCost;

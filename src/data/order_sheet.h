@@ -18,7 +18,7 @@ namespace kalmira::data {
 // One stock item to order. Texts are as stored (blank-padded).
 struct OrderItem {
   std::int32_t number = 0;  // INGRNUM
-  std::string description, vendor, usedBy, packUnit, purchaseUnit;
+  std::string description, usedBy, packUnit, purchaseUnit;
   double usage = 0;            // usage units needed
   double perPack = 0;          // usable usage units of one pack: CNTPERPK x YIELD / 100
   double perPurchaseUnit = 0;  // perPack x PACKCNT
@@ -37,7 +37,7 @@ struct OrderItem {
 };
 
 struct OrderVendor {
-  std::string name;                // VENDOR trimmed; empty for items without one
+  std::string name;                // VENDOR trimmed (as its first item spells it); empty for none
   std::vector<OrderItem> items;    // by description
   double purchaseCost = 0;         // of the items that convert
   double usageCost = 0;
