@@ -31,6 +31,12 @@ std::map<int, int>& Handles() {
   return handles;
 }
 
+// The names the open files were opened by.
+std::map<int, std::string>& HandleNames() {
+  static std::map<int, std::string> names;
+  return names;
+}
+
 int Descriptor(int handle) {
   auto it = Handles().find(handle);
   return it == Handles().end() ? -1 : it->second;
@@ -108,30 +114,108 @@ bool RegularFile(const std::string& name, struct stat* info = nullptr) {
   return true;
 }
 
-// Names of the regular files of the current directory that pass the filter, in byte
-// order. Only the names that pass are looked at more closely.
+// A directory entry of any kind (a symlink itself, dangling or not, counts).
+bool AnyEntry(const std::string& name) {
+  struct stat st;
+  return ::lstat(name.c_str(), &st) == 0;
+}
+
+// What a file that is not a regular one is, for messages.
+std::string KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+std::string lastDetail;
+
+bool FailWith(int code, std::string detail) {
+  lastDetail = std::move(detail);
+  return Fail(code);
+}
+
+// The data folder's own path, as the system resolves it.
+std::string FolderPath() {
+  char buffer[4096];
+  return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
+bool WithinFolder(const std::string& path, const std::string& folder) {
+  if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
+  return folder == "/" || path[folder.size()] == '/';
+}
+
+// The path of the file an open descriptor refers to, as the system resolved it. Without
+// /proc, a name of the folder that is no link and still is the opened file stands in.
+std::string OpenedPath(int fd, const std::string& name) {
+  char link[64], target[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  if (n > 0) return std::string(target, static_cast<std::size_t>(n));
+  struct stat opened, named;
+  if (name.empty() || ::fstat(fd, &opened) != 0 || ::lstat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+      opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+    return {};
+  return FolderPath() + "/" + name;
+}
+
+// Checks what an open descriptor turned out to be: a regular file within the data
+// folder. Fails with kNotRegularFile or kOutsideFolder (LastFileDetail says what or
+// where); realPath receives the file's resolved path.
+bool CheckOpened(int fd, const std::string& name, struct stat& st, bool mustBeInside,
+                 std::string* realPath = nullptr) {
+  if (::fstat(fd, &st) != 0) return Fail();
+  if (!S_ISREG(st.st_mode)) return FailWith(kNotRegularFile, KindOf(st.st_mode));
+  if (!mustBeInside && realPath == nullptr) return true;
+  const std::string path = OpenedPath(fd, name);
+  if (path.empty()) return Fail(EIO);
+  if (mustBeInside && !WithinFolder(path, FolderPath())) return FailWith(kOutsideFolder, path);
+  if (realPath != nullptr) *realPath = path;
+  return true;
+}
+
+// Names of the directory entries that pass the filter, in byte order.
 template <class Filter>
-std::vector<std::string> DirectoryFiles(Filter&& accept) {
+std::vector<std::string> DirectoryEntries(Filter&& accept) {
   std::vector<std::string> names;
   DIR* dir = ::opendir(".");
   if (dir == nullptr) return names;
   while (dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == ".." || !accept(name)) continue;
-    if (RegularFile(name)) names.push_back(std::move(name));
+    names.push_back(std::move(name));
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
 }
 
-// The existing regular file a name stands for: the exact name when it is one, else the
-// first in byte order of the names that differ from it only in case.
+// A regular file of the folder, or a link to one within the folder: what a listing
+// offers. A link leading outside is not offered at all.
+bool ListableFile(const std::string& name, const std::string& folder) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) != 0) return false;
+  if (S_ISREG(st.st_mode)) return true;
+  if (!S_ISLNK(st.st_mode) || !RegularFile(name)) return false;
+  char* real = ::realpath(name.c_str(), nullptr);
+  if (real == nullptr) return false;
+  const bool inside = WithinFolder(real, folder);
+  std::free(real);
+  return inside;
+}
+
+// The existing entry a name stands for: the exact name when there is one, else the
+// first in byte order of the names that differ from it only in case. Entries of every
+// kind count, so that a FIFO or a folder under a data file's name is refused by name
+// rather than taken for a missing file and created over.
 std::optional<std::string> Resolve(std::string_view name) {
   if (!UsableName(name)) return std::nullopt;
   std::string exact(name);
-  if (RegularFile(exact)) return exact;
-  auto found = DirectoryFiles([name](const std::string& n) { return SameIgnoringCase(n, name); });
+  if (AnyEntry(exact)) return exact;
+  auto found = DirectoryEntries([name](const std::string& n) { return SameIgnoringCase(n, name); });
   if (found.empty()) return std::nullopt;
   return found.front();
 }
@@ -144,12 +228,12 @@ bool HasWildcards(std::string_view pattern) {
 bool Glob(std::string_view pattern, std::string_view text) {
   std::size_t p = 0, t = 0, starP = std::string_view::npos, starT = 0;
   while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(text[t]))) {
-      ++p;
-      ++t;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    if (p < pattern.size() && pattern[p] == '*') {  // before the literal test: a name may hold "*"
       starP = p++;
       starT = t;
+    } else if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(text[t]))) {
+      ++p;
+      ++t;
     } else if (starP != std::string_view::npos) {
       p = starP + 1;
       t = ++starT;
@@ -181,10 +265,15 @@ std::vector<std::string> MatchingFiles(std::string_view pattern) {
     return found;
   }
   if (!HasWildcards(pattern)) {
-    if (auto name = Resolve(pattern)) found.push_back(*name);
+    if (auto name = Resolve(pattern); name && RegularFile(*name)) found.push_back(*name);
     return found;
   }
-  return DirectoryFiles([pattern](const std::string& n) { return Matches(pattern, n); });
+  const std::string folder = FolderPath();
+  found = DirectoryEntries([pattern](const std::string& n) { return Matches(pattern, n); });
+  found.erase(std::remove_if(found.begin(), found.end(),
+                             [&folder](const std::string& n) { return !ListableFile(n, folder); }),
+              found.end());
+  return found;
 }
 
 int NewHandle(int fd) {
@@ -201,7 +290,7 @@ int NewHandle(int fd) {
 
 std::string DirectoryLine(const std::string& name, const struct stat& st) {
   char line[128];
-  std::string shown = name.substr(0, 13);
+  const std::string shown = ShownFileName(name, 13);
   const long long size = std::min<long long>(st.st_size, 99999999LL);
   std::tm t{};
   const std::time_t mtime = st.st_mtime;
@@ -218,6 +307,8 @@ std::string DirectoryLine(const std::string& name, const struct stat& st) {
 }  // namespace
 
 int FileExists(std::string_view name) { return MatchingFiles(name).empty() ? 0 : -1; }
+
+bool NameInUse(std::string_view name) { return Resolve(name).has_value(); }
 
 std::int32_t FileSize(std::string_view name) {
   const auto found = MatchingFiles(name);
@@ -236,30 +327,45 @@ int OpenResolved(std::string_view name, int flags) {
     Fail(ENOENT);
     return kNoFile;
   }
+  // Anything but a regular file is refused before it is opened: opening a FIFO or a
+  // device can block or act on it.
+  struct stat before;
+  if (::stat(resolved->c_str(), &before) != 0) {
+    Fail();
+    return kNoFile;
+  }
+  if (!S_ISREG(before.st_mode)) {
+    FailWith(kNotRegularFile, KindOf(before.st_mode));
+    return kNoFile;
+  }
+  const bool forWriting = (flags & O_ACCMODE) != O_RDONLY;
   int fd;
   do {
-    fd = ::open(resolved->c_str(), flags | O_CLOEXEC);
+    fd = ::open(resolved->c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     Fail();
     return kNoFile;
   }
+  // What was opened is what counts: the name may have changed since it was looked at.
   struct stat st;
-  const bool statOk = ::fstat(fd, &st) == 0;
-  const int refusal = !statOk ? (errno != 0 ? errno : EIO)
-                      : !S_ISREG(st.st_mode) ? EISDIR
-                      : Unreadable(st) ? EACCES
-                      : ((flags & O_ACCMODE) == O_RDWR && ReadOnly(st)) ? EACCES
-                                                                           : 0;
-  if (refusal != 0) {
+  bool ok = CheckOpened(fd, *resolved, st, forWriting);
+  if (ok && Unreadable(st)) ok = Fail(EACCES);
+  if (ok && forWriting && ReadOnly(st)) ok = Fail(EACCES);
+  if (ok) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
+  if (!ok) {
     ::close(fd);
-    Fail(refusal);
     return kNoFile;
   }
   const int handle = NewHandle(fd);
   if (handle == kNoFile) {
     ::close(fd);
     Fail(EMFILE);
+  } else {
+    HandleNames()[handle] = *resolved;
   }
   return handle;
 }
@@ -389,6 +495,7 @@ void CloseFile(int handle) {
   if (it == Handles().end()) return;
   ::close(it->second);
   Handles().erase(it);
+  HandleNames().erase(handle);
 }
 
 bool ReadRecord(int handle, void* buffer, std::int32_t recordNumber, int len) {
@@ -423,35 +530,92 @@ bool WriteRecord(int handle, std::string_view buffer, std::int32_t recordNumber,
   return WriteRecord(handle, static_cast<const void*>(buffer.data()), recordNumber, len);
 }
 
+namespace {
+
+// A folder without any write permission takes no new, renamed or deleted names, for
+// every user, as a read-only file takes no writes.
+bool FolderReadOnly(const std::string& folder) {
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && ReadOnly(st);
+}
+
+// Makes a change of the folder's entries (a new, renamed or deleted name) durable.
+bool SyncFolder(const std::string& folder = ".") {
+  const int fault = PlannedFault(FileCall::Sync, false);
+  if (fault > 0) return Fail(fault);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return Fail();
+  const bool ok = ::fsync(dir) == 0 || Fail();
+  ::close(dir);
+  return ok;
+}
+
+}  // namespace
+
 bool CreateEmptyFile(std::string_view name) {
   if (!UsableName(name)) return Fail(EINVAL);
-  const auto existing = Resolve(name);
-  struct stat st;
-  if (existing && RegularFile(*existing, &st) && ReadOnly(st)) return Fail(EACCES);
-  const std::string path = existing ? *existing : std::string(name);
+  if (Resolve(name)) {
+    // An existing file is emptied in place, once it is known to be a regular file of
+    // the folder that may be written.
+    const int handle = OpenResolved(name, O_RDWR);
+    if (handle == kNoFile) return false;
+    const bool ok = TruncateFile(handle, 0) && SyncFile(handle);
+    CloseFile(handle);
+    return ok;
+  }
+  // A new name: never through a link, never over a name that appeared meanwhile.
+  if (FolderReadOnly(".")) return Fail(EACCES);
+  const std::string path(name);
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Fail();
   if (::close(fd) != 0) return Fail();
-  if (!existing) {
-    // The new name must outlast a power cut like the data written into the file.
-    const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
-    }
+  // The new name must outlast a power cut like the data written into the file.
+  if (!SyncFolder()) {
+    const int error = lastError;
+    ::unlink(path.c_str());
+    return Fail(error);
   }
   return true;
 }
 
 bool DeleteFile(std::string_view name) {
   const auto existing = Resolve(name);
-  return existing && ::unlink(existing->c_str()) == 0;
+  if (!existing) return Fail(ENOENT);
+  if (FolderReadOnly(".")) return Fail(EACCES);
+  if (::unlink(existing->c_str()) != 0) return Fail();
+  SyncFolder();  // the name is gone either way; a failed sync only delays that on disk
+  return true;
 }
 
 int CountFiles(std::string_view pattern) { return static_cast<int>(MatchingFiles(pattern).size()); }
+
+std::string ShownFileName(std::string_view name, std::size_t width) {
+  std::string shown;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      shown += '^';
+      shown += static_cast<char>(b ^ 0x40);
+    } else {
+      shown += c;
+    }
+  }
+  if (shown.size() > width) shown = shown.substr(0, width > 3 ? width - 3 : 0) + std::string(std::min<std::size_t>(width, 3), '.');
+  return shown;
+}
+
+std::vector<DirectoryEntry> ListDirectory(std::string_view pattern) {
+  std::vector<DirectoryEntry> entries;
+  for (const std::string& name : MatchingFiles(pattern)) {
+    struct stat st;
+    if (!RegularFile(name, &st)) continue;  // gone since the scan
+    entries.push_back({name, DirectoryLine(name, st)});
+  }
+  return entries;
+}
 
 void ListFiles(std::vector<std::string>& lines) {
   if (lines.empty()) return;
@@ -498,9 +662,23 @@ FolderLock LockDataFolder() {
     lock.held = true;
     return lock;
   }
-  const int f = ::open(kFolderLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a link, and nothing but a regular file: the lock file is truncated
+  // and written below.
+  const int f = ::open(kFolderLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
   if (f < 0) {
     lock.error = errno;
+    if (errno == ELOOP)
+      lock.refusal = std::string(kFolderLockFile) + " is a symbolic link and was left alone";
+    else if (errno == ENXIO || errno == EISDIR)
+      lock.refusal = std::string(kFolderLockFile) + " is not a regular file and was left alone";
+    return lock;
+  }
+  struct stat st;
+  if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    lock.error = EINVAL;
+    lock.refusal = std::string(kFolderLockFile) + " is not a regular file (" +
+                   (::fstat(f, &st) == 0 ? KindOf(st.st_mode) : std::string("unknown")) + ") and was left alone";
+    ::close(f);
     return lock;
   }
   int rc;
@@ -544,19 +722,36 @@ std::int64_t DiskFree(std::string_view drive) {
 namespace kalmira::console {
 
 bool ReplaceFile(std::string_view name, std::string_view contents) {
-  if (!UsableName(name)) return false;
-  const auto existing = Resolve(name);
+  if (!UsableName(name)) return Fail(EINVAL);
+  // The file replaced is the one the name opens: a link within the folder has its
+  // target replaced (the link stays), a link leading outside is refused.
+  std::string target(name), folder = ".";
   struct stat st;
-  const bool hadFile = existing && RegularFile(*existing, &st);
-  if (hadFile && ReadOnly(st)) return false;
-  const std::string target = existing ? *existing : std::string(name);
+  bool hadFile = false;
+  if (const auto resolved = Resolve(name)) {
+    const int old = OpenResolved(*resolved, O_RDONLY);
+    if (old == kNoFile) return false;
+    std::string real;
+    const bool checked = CheckOpened(Descriptor(old), *resolved, st, true, &real);
+    CloseFile(old);
+    if (!checked) return false;
+    if (ReadOnly(st)) return Fail(EACCES);
+    hadFile = true;
+    target = real;
+    folder = real.substr(0, real.rfind('/'));
+    if (folder.empty()) folder = "/";
+  }
 
-  char temp[] = ".kalmira-new-XXXXXX";
-  const int fd = ::mkstemp(temp);
-  if (fd < 0) return false;
+  if (FolderReadOnly(folder)) return Fail(EACCES);
+  std::string temp = (folder == "." ? std::string() : folder + "/") + ".kalmira-new-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return Fail();
   mode_t mode = 0666;
   if (hadFile) {
     mode = st.st_mode & 07777;
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Only a privileged user can give the file back to its owner; ours it stays.
+    }
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -565,10 +760,10 @@ bool ReplaceFile(std::string_view name, std::string_view contents) {
   const int handle = NewHandle(fd);
   if (handle == kNoFile) {
     ::close(fd);
-    ::unlink(temp);
-    return false;
+    ::unlink(temp.c_str());
+    return Fail(EMFILE);
   }
-  bool ok = ::fchmod(fd, mode) == 0;
+  bool ok = ::fchmod(fd, mode) == 0 || Fail();
   constexpr std::size_t kChunk = 1 << 30;
   for (std::size_t done = 0; ok && done < contents.size(); done += kChunk) {
     const int n = static_cast<int>(std::min(kChunk, contents.size() - done));
@@ -576,9 +771,41 @@ bool ReplaceFile(std::string_view name, std::string_view contents) {
   }
   ok = ok && SyncFile(handle);
   CloseFile(handle);
-  ok = ok && ::rename(temp, target.c_str()) == 0;
-  if (!ok) ::unlink(temp);
-  return ok;
+  ok = ok && (::rename(temp.c_str(), target.c_str()) == 0 || Fail());
+  if (!ok) {
+    const int error = lastError;
+    ::unlink(temp.c_str());
+    return Fail(error);
+  }
+  // The new name is in place; a failed folder sync cannot undo that, only delay it on
+  // the disk, so the change stands.
+  SyncFolder(folder);
+  return true;
+}
+
+std::string LastFileDetail() { return lastDetail; }
+
+std::string RefusalText(std::string_view name, int error, std::string_view detail) {
+  if (error == kNotRegularFile) return std::string(name) + " is not a regular file (" + std::string(detail) + ")";
+  if (error == kOutsideFolder)
+    return std::string(name) + " is a link to " + std::string(detail) + ", outside the data folder";
+  return {};
+}
+
+std::string FailureText(std::string_view name, int error, std::string_view detail) {
+  std::string text = RefusalText(name, error, detail);
+  return text.empty() ? std::string(std::strerror(error != 0 ? error : EIO)) : text;
+}
+
+std::string LastFailureText(std::string_view name) { return FailureText(name, lastError, lastDetail); }
+
+bool OpenedWithinFolder(int handle, std::string* target) {
+  const int fd = Descriptor(handle);
+  if (fd < 0) return false;
+  const auto named = HandleNames().find(handle);
+  const std::string path = OpenedPath(fd, named == HandleNames().end() ? std::string() : named->second);
+  if (target != nullptr) *target = path;
+  return !path.empty() && WithinFolder(path, FolderPath());
 }
 
 }  // namespace kalmira::console

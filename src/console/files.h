@@ -21,6 +21,10 @@ inline constexpr int kNoFile = -1;  // the handle of no open file
 // -1 when at least one file matches the name ("*" and "?" allowed), else 0.
 int FileExists(std::string_view name);
 
+// True when the folder holds an entry of any kind under the name (letter case aside):
+// a file, but also a FIFO, a directory, a device or a link, dangling or not.
+bool NameInUse(std::string_view name);
+
 // Size in bytes of the first file matching the name, without opening it; -1 when no
 // file matches, on any error, or when the size does not fit in 32 bits.
 std::int32_t FileSize(std::string_view name);
@@ -68,8 +72,28 @@ bool TruncateFile(int handle, std::int64_t size);
 bool SyncFile(int handle);
 
 // The system error number of the last operation here that failed (0 before any).
-// A file refused for having no write permission gives EACCES.
+// A file refused for having no write permission gives EACCES. Two refusals of what a
+// name turned out to be have codes of their own, with LastFileDetail saying more:
+// kNotRegularFile (a FIFO, a directory, a device: "a FIFO") and kOutsideFolder (a link
+// whose target lies outside the data folder: the target's path). Such files are never
+// opened for writing, and nothing but regular files is opened at all.
 int LastFileError();
+inline constexpr int kNotRegularFile = 10001;
+inline constexpr int kOutsideFolder = 10002;
+std::string LastFileDetail();
+
+// The sentence for one of the two refusals above ("STOCK.DAT is not a regular file (a
+// FIFO)", "PASSWD.MMX is a link to /etc/passwd, outside the data folder"); empty for a
+// system error.
+std::string RefusalText(std::string_view name, int error, std::string_view detail);
+// RefusalText, or for a system error its reason ("No space left on device").
+std::string FailureText(std::string_view name, int error, std::string_view detail);
+// FailureText of the last failure.
+std::string LastFailureText(std::string_view name);
+
+// True when the open file lies within the data folder (a link to a file of the folder,
+// or of a folder below it, counts as within); target receives its resolved path.
+bool OpenedWithinFolder(int handle, std::string* target = nullptr);
 
 // Fault injection, for tests: from the nth call on (counted from 1 since the plan was
 // set) of the chosen kind, a write or a sync fails with EIO, or with ENOSPC, or (a
@@ -92,7 +116,7 @@ void ClearFileFaults();  // removes the plan and restarts the counts
 int FileCallsSeen(FileCall call);
 
 // One writer per data folder: an exclusive lock (flock) on KALMIRA.LCK in the current
-// directory, held until the process ends. The file holds the holder's process id. A
+// directory, held until the process ends. The lock file is never opened through a link. The file holds the holder's process id. A
 // lock left by a process that has ended is free again (the system drops it).
 inline constexpr const char* kFolderLockFile = "KALMIRA.LCK";
 struct FolderLock {
@@ -100,24 +124,44 @@ struct FolderLock {
   bool inUse = false;     // another process holds it
   long holderPid = 0;     // that process, 0 when its id could not be read
   int error = 0;          // errno when the lock file could not be opened
+  // Why the lock file was refused without being touched (a symbolic link, a FIFO...);
+  // the program runs on without the lock then, as in a read-only folder.
+  std::string refusal;
 };
 FolderLock LockDataFolder();
 
-// Creates the file, or truncates the existing one, to 0 bytes. True on success.
+// Creates the file, or truncates the existing one, to 0 bytes. True on success. A new
+// file is never created through a link nor over a name that appears meanwhile; the
+// folder is synced so that the new name lasts.
 bool CreateEmptyFile(std::string_view name);
 
-// Deletes the file. True on success.
+// Deletes the file (a link itself, never its target); the folder is synced after. True
+// on success.
 bool DeleteFile(std::string_view name);
 
-// Number of files matching the pattern (for example "*.mmx"); 0 when none.
+// Number of files matching the pattern (for example "*.mmx"); 0 when none. Patterns
+// match regular files and links to regular files within the folder.
 int CountFiles(std::string_view pattern);
 
 // lines[0] holds the pattern; lines[1], lines[2], ... each receive one 37-character
-// directory line (name and extension padded to 13, size right-aligned in 8, a blank,
+// directory line (name and extension padded to 13 as ShownFileName shows them, size right-aligned in 8, a blank,
 // MM-DD-YY, a blank, hh:mm and "a" or "p"), written over their first 37 characters, in
 // name order. Listing stops at the first element shorter than 37 characters, at the
 // end of the array, or when the files run out; the elements after that are untouched.
 void ListFiles(std::vector<std::string>& lines);
+
+// A file name as a list shows it within width columns: control bytes as "^" and a
+// letter (ESC as "^["), and a name longer than the width cut to width - 3 characters
+// followed by "...".
+std::string ShownFileName(std::string_view name, std::size_t width);
+
+// The files matching the pattern with their directory lines (as ListFiles makes them),
+// in name order: the exact name of each file beside the line that shows it.
+struct DirectoryEntry {
+  std::string name;
+  std::string line;
+};
+std::vector<DirectoryEntry> ListDirectory(std::string_view pattern);
 
 // -1 when the name passes the DOS file-name syntax check, else 0.
 int ValidFileName(std::string_view name);
@@ -132,8 +176,11 @@ std::int64_t DiskFree(std::string_view drive);
 namespace kalmira::console {
 
 // Replaces the whole file (created when missing) with contents. The bytes go to a new
-// file of the current directory that takes the old one's place only once complete, so
-// a failure (a full disk, a read-only file) leaves the old file exactly as it was.
+// file in the same folder, synced, which is renamed over the old one with its
+// permissions (and owner, where allowed), the folder synced after; a failure (a full
+// disk, a read-only file) leaves the old file exactly as it was, LastFailureText saying
+// why. A link within the folder has its target replaced; a link leading outside and
+// anything but a regular file are refused.
 bool ReplaceFile(std::string_view name, std::string_view contents);
 
 }  // namespace kalmira::console

@@ -1,5 +1,6 @@
 #include "data/mix_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -62,6 +63,11 @@ MixFile ReadMixFile(std::string_view name, const ProductFileImage& products) {
   RecordFile file(fileName.c_str(), kMixRecordLength);
   mix.problem = file.Problem();
   if (!file.IsOpen()) return mix;
+  // A mix file is only ever a file of the data folder: a link leading out is not read.
+  if (file.error == console::kOutsideFolder) {
+    mix.problem = console::RefusalText(fileName, file.error, file.detail);
+    return mix;
+  }
   mix.records = file.Count();
   std::string all;
   if (mix.records > 0 && !file.ReadMany(1, mix.records, all)) {
@@ -89,20 +95,36 @@ MixFile ReadMixFile(std::string_view name, const ProductFileImage& products) {
 
 bool WriteMixFile(std::string_view name, const std::vector<MixEntry>& entries, std::string* why) {
   const std::string fileName(name);
-  RecordFile file(fileName.c_str(), kMixRecordLength);
-  auto fail = [&] {
-    if (why != nullptr) *why = file.Problem().empty() ? fileName + " is missing." : file.Problem();
-    return false;
-  };
-  if (!file.Writable()) return fail();
-  const std::int32_t records = file.Count();
-  const std::int32_t n = static_cast<std::int32_t>(entries.size());
-  for (std::int32_t i = 1; i <= n; ++i)
-    if (!file.Write(i, EncodeMixRecord(entries[static_cast<std::size_t>(i - 1)]))) return fail();
-  const std::string empty = EncodeMixRecord(MixEntry{});
-  for (std::int32_t i = n + 1; i <= records; ++i)
-    if (!file.Write(i, empty)) return fail();
-  return true;
+  std::string contents;
+  {
+    RecordFile file(fileName.c_str(), kMixRecordLength);
+    if (!file.Writable()) {
+      if (why != nullptr) *why = file.Problem().empty() ? fileName + " is missing." : file.Problem();
+      return false;
+    }
+    // The whole new file: the entries, then every further record of the old file as an
+    // empty one (the file never shrinks), then an old partial record as it was.
+    const std::int32_t n = static_cast<std::int32_t>(entries.size());
+    const std::int32_t records = std::max(file.Count(), n);
+    contents.reserve(static_cast<std::size_t>(records) * kMixRecordLength);
+    for (const MixEntry& e : entries) contents += EncodeMixRecord(e);
+    const std::string empty = EncodeMixRecord(MixEntry{});
+    for (std::int32_t i = n + 1; i <= records; ++i) contents += empty;
+    const std::int64_t whole = static_cast<std::int64_t>(file.Count()) * kMixRecordLength;
+    if (file.size > whole) {
+      std::string tail(static_cast<std::size_t>(file.size - whole), '\0');
+      if (console::ReadAt(file.handle, whole, tail.data(), static_cast<int>(tail.size())) !=
+          static_cast<int>(tail.size())) {
+        if (why != nullptr) *why = fileName + " cannot be read: " + console::LastFailureText(fileName);
+        return false;
+      }
+      if (records == file.Count()) contents += tail;
+    }
+  }
+  // One change: the old file stays whole until the new one takes its place.
+  if (console::ReplaceFile(fileName, contents)) return true;
+  if (why != nullptr) *why = fileName + " could not be saved: " + console::LastFailureText(fileName);
+  return false;
 }
 
 std::vector<MixProduct> MixProducts(const std::vector<MixEntry>& entries, const ProductFileImage& products,

@@ -60,8 +60,10 @@ struct MixFile {
 MixFile ReadMixFile(std::string_view name, const ProductFileImage& products);
 
 // Writes entry i as record i and every later record of the file as an empty one; the
-// file never shrinks. False when the file does not open, is read-only or a write fails
-// (why, when given, then says why).
+// file never shrinks. The whole new file replaces the old one in one step, so the file
+// holds either the old bytes or the new ones. False when the file does not open, is
+// read-only or lies outside the data folder, or the new file cannot be written (why,
+// when given, then says why).
 bool WriteMixFile(std::string_view name, const std::vector<MixEntry>& entries, std::string* why = nullptr);
 
 // The figures of one entry's product: the current price and the defined cost.

@@ -19,19 +19,28 @@ std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); 
 
 RecordFile::RecordFile(const char* fileName, int len) : name(fileName), length(len) {
   if (len <= 0) return;
-  if (console::FileExists(fileName) == 0) return;  // Missing
+  if (!console::NameInUse(fileName)) return;  // Missing
   handle = console::OpenFile(fileName);
   state = FileState::Ok;
   if (handle < 0) {
     const int writeError = console::LastFileError();
-    handle = console::OpenFileForReading(fileName);
+    const std::string writeDetail = console::LastFileDetail();
+    handle = writeError == console::kNotRegularFile ? -1 : console::OpenFileForReading(fileName);
     if (handle < 0) {
-      state = console::LastFileError() == ENOENT ? FileState::Missing : FileState::Unreadable;
-      error = console::LastFileError();
+      error = writeError == console::kNotRegularFile ? writeError : console::LastFileError();
+      detail = writeError == console::kNotRegularFile ? writeDetail : console::LastFileDetail();
+      state = error == ENOENT ? FileState::Missing : FileState::Unreadable;
       return;
     }
     state = FileState::ReadOnly;
     error = writeError;
+    detail = writeDetail;
+  }
+  // A link leading out of the data folder reads, but nothing is written through it.
+  if (std::string target; !console::OpenedWithinFolder(handle, &target)) {
+    state = FileState::ReadOnly;
+    error = console::kOutsideFolder;
+    detail = target;
   }
   size = console::HandleSize(handle);
   if (size < 0) {
@@ -116,8 +125,10 @@ std::string RecordFile::Problem() const {
     case FileState::Missing:
       return "";
     case FileState::ReadOnly:
+      if (error == console::kOutsideFolder) return console::RefusalText(name, error, detail) + ": changes cannot be saved";
       return name + " is read-only: changes cannot be saved";
     case FileState::Unreadable:
+      if (const std::string refusal = console::RefusalText(name, error, detail); !refusal.empty()) return refusal;
       return name + " cannot be read: " + Reason(error);
     case FileState::TooLarge:
       return name + " is too large to use (" + std::to_string(size) + " bytes)";
@@ -128,6 +139,11 @@ std::string RecordFile::Problem() const {
 std::string FileProblem(const char* fileName, int length) {
   RecordFile file(fileName, length);
   return file.Problem();
+}
+
+std::string ReadProblem(const char* fileName, int length) {
+  RecordFile file(fileName, length);
+  return file.State() == FileState::Unreadable || file.State() == FileState::TooLarge ? file.Problem() : "";
 }
 
 bool ForEachLive(RecordFile& file, int numberOffset,
@@ -183,7 +199,10 @@ bool WriteRecordOf(const char* fileName, int length, std::int32_t n, const std::
 bool SaveNumberedRecord(const char* fileName, int length, int numberOffset, std::int32_t n,
                         const std::string& bytes, std::string* why) {
   if (!FileExistsNamed(fileName) && !console::CreateEmptyFile(fileName)) {
-    if (why != nullptr) *why = std::string(fileName) + " cannot be created: " + Reason(console::LastFileError());
+    if (why != nullptr) {
+      *why = console::RefusalText(fileName, console::LastFileError(), console::LastFileDetail());
+      if (why->empty()) *why = std::string(fileName) + " cannot be created: " + Reason(console::LastFileError());
+    }
     return false;
   }
   RecordFile file(fileName, length);
@@ -196,7 +215,7 @@ bool SaveNumberedRecord(const char* fileName, int length, int numberOffset, std:
   return ok;
 }
 
-bool FileExistsNamed(const char* fileName) { return console::FileExists(fileName) != 0; }
+bool FileExistsNamed(const char* fileName) { return console::NameInUse(fileName); }
 
 namespace {
 

@@ -6,7 +6,8 @@
 //   from (ForEachLive), and a save writes the record's number field equal to its position
 //   (WriteNumbered), whatever a damaged file held there.
 // - A file that can be read but not written opens read-only: it reads as usual and every
-//   write is refused at once. A file that cannot be read, or one too large for the
+//   write is refused at once. So does a link whose target lies outside the data folder.
+//   Anything but a regular file (a FIFO, a directory, a device) is never opened. A file that cannot be read, or one too large for the
 //   format, does not open; Problem() names the file and says why.
 // - A write either reaches the file whole and is synced to the disk, or is undone: the
 //   old bytes are put back and an append is cut off again.
@@ -49,7 +50,8 @@ struct RecordFile {
 
   // Why the file cannot be used or the last write failed; empty when nothing is wrong.
   // "STOCK.DAT is read-only: changes cannot be saved", "STOCK.DAT cannot be read:
-  // Permission denied", "STOCK.DAT is too large to use (3000000000 bytes)", or the
+  // Permission denied", "ARRNG.DAT is not a regular file (a FIFO)", "PROD.DAT is a link
+  // to /srv/PROD.DAT, outside the data folder: changes cannot be saved", "STOCK.DAT is too large to use (3000000000 bytes)", or the
   // system's reason for a failed write ("No space left on device").
   std::string Problem() const;
 
@@ -60,12 +62,16 @@ struct RecordFile {
   std::int64_t size = 0;           // bytes, when the file was opened
   FileState state = FileState::Missing;
   int error = 0;                   // errno of the open or of the last failed write
+  std::string detail;              // what a refused file is, or where its link leads
   bool writeFailed = false;
   bool undoFailed = false;         // the file could not be put back after a failed write
 };
 
 // Problem() of a file opened just to look (empty for a missing or usable file).
 std::string FileProblem(const char* fileName, int length);
+// Problem() of a file that exists but cannot be read at all (unreadable, not a regular
+// file, too large); empty for a missing one and for one that reads, read-only or not.
+std::string ReadProblem(const char* fileName, int length);
 
 // Calls visit(position, record) for every record whose 32-bit number at numberOffset is
 // not 0, in file order, reading the file in large blocks. False when the file does not

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/dates.h"
+#include "console/files.h"
 #include "console/input.h"
 #include "console/masks.h"
 #include "data/settings.h"
@@ -22,6 +23,7 @@ using data::MixClass;
 constexpr int kTextCol = 4;
 constexpr int kFirstEntryRow = 6, kEntryRows = 12;
 constexpr std::size_t kWidth = 74;
+static_assert(kMixWindowKeyLine.size() <= kWidth);
 
 std::string Percent(double share) {
   char text[32];
@@ -52,11 +54,11 @@ std::string AnalysisThresholdLine(const data::MixAnalysis& a) {
   if (!a.classified) return FitText("The quantities add up to 0: there are no shares or classes.", kWidth);
   std::string share = Percent(a.popularityThreshold);
   share.erase(0, share.find_first_not_of(' '));
-  std::string line = "Popular from a share of " + share;
+  std::string line = "Popular from " + share + " share";
   std::string margin = FormatMask(a.marginThreshold, "####,.###");
   margin.erase(0, margin.find_first_not_of(' '));
-  line += "    High margin from " + margin;
-  line += "    Entries " + std::to_string(a.entries.size());
+  line += "   High margin from " + margin;
+  line += "   Entries " + std::to_string(a.entries.size());
   return FitText(line, kWidth);
 }
 
@@ -99,7 +101,7 @@ bool PrintMixAnalysis(const std::string& fileName, const data::MixAnalysis& a, c
 
 void ShowMixAnalysis(const std::string& fileName, const data::MixAnalysis& a, const ColourSet& colours) {
   MixWindow w;
-  w.title = "Menu engineering analysis (F7): " + fileName;
+  w.title = "Menu engineering analysis (F7): " + ShownFileName(fileName, 40);
   w.rules = {5, 18};
   w.textCol = kTextCol;
   w.width = static_cast<int>(kWidth);
@@ -114,8 +116,6 @@ void ShowMixAnalysis(const std::string& fileName, const data::MixAnalysis& a, co
     PrintAt(AnalysisSummaryHeader(), 19, kTextCol, colours.Attr5);
     for (int c = 0; c < data::kMixClassCount; ++c)
       PrintAt(AnalysisSummaryLine(a, static_cast<MixClass>(c)), 20 + c, kTextCol, colours.Attr3);
-    PrintAt(FitText("Up/Down/PgUp/PgDn/Home/End scroll     F10 prints     Esc returns to the mix", kWidth), 24,
-            kTextCol, colours.Attr3);
   };
   w.print = [&] { PrintMixAnalysis(fileName, a, colours); };
   ShowMixWindow(w, colours);

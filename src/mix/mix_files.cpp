@@ -36,7 +36,8 @@ void ErrorMessage(std::string_view text, int row, int width, const ColourSet& co
 }
 
 void NoProductsMessage(const ColourSet& colours) {
-  ErrorMessage("The PROD.DAT file is missing or empty.  Go define Products.", 9, 59, colours);
+  const std::string text = NoProductsText();
+  ErrorMessage(text, 9, std::min(static_cast<int>(text.size()), 60), colours);
 }
 
 void WaitAnyInput() {
@@ -131,24 +132,33 @@ std::string Upper(std::string s) {
 
 }  // namespace
 
-std::vector<std::string> MixFileLines() {
-  const int count = CountFiles(data::kMixPattern);
-  std::vector<std::string> lines(static_cast<std::size_t>(count) + 1, std::string(kLineWidth, ' '));
-  lines[0] = std::string(data::kMixPattern);
-  if (count > 0) ListFiles(lines);
-  // A file that went away between the count and the listing leaves a blank line.
-  lines.erase(std::remove_if(lines.begin() + 1, lines.end(), [](const std::string& l) { return IsBlank(l) != 0; }),
-              lines.end());
-  const int listed = static_cast<int>(lines.size()) - 1;
-  if (listed == 0) return {std::string(), std::string(kNoFilesLine)};
-  SortStrings(lines, listed, 0);
-  lines[0].clear();
-  return lines;
+std::string NoProductsText() {
+  const std::string problem = data::ReadProblem(data::kProductFileName, data::kProductRecordLength);
+  return problem.empty() ? "The PROD.DAT file is missing or empty.  Go define Products." : problem + ".";
 }
 
-std::string MixFileOfLine(const std::string& line) {
-  if (line == kNoFilesLine) return {};
-  return Trim(std::string_view(line).substr(0, std::min<std::size_t>(12, line.size())));
+MixFileList MixFiles() {
+  std::vector<DirectoryEntry> found = ListDirectory(data::kMixPattern);
+  if (found.empty()) return {{std::string(), std::string(kNoFilesLine)}, {std::string(), std::string()}};
+  // Ascending by line, letters a-z as A-Z, as the string sort of the file list has it;
+  // names that show alike keep their byte order.
+  auto fold = [](const std::string& s) {
+    std::string t = s;
+    for (char& c : t)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return t;
+  };
+  std::stable_sort(found.begin(), found.end(), [&fold](const DirectoryEntry& a, const DirectoryEntry& b) {
+    return fold(a.line) < fold(b.line);
+  });
+  MixFileList list;
+  list.lines.assign(1, std::string());
+  list.names.assign(1, std::string());
+  for (DirectoryEntry& e : found) {
+    list.lines.push_back(std::move(e.line));
+    list.names.push_back(std::move(e.name));
+  }
+  return list;
 }
 
 void NewMixFile(const ColourSet& colours) {
@@ -173,14 +183,14 @@ void NewMixFile(const ColourSet& colours) {
       ErrorMessage("Please use a valid DOS file name.  KALMIRA will add the .MMX extension.", 9, 74, colours);
       continue;
     }
-    if (FileExists(name) != 0) {
+    if (NameInUse(name)) {
       const std::string text = Upper(name) + " already exists.";
       ErrorMessage(text, 10, static_cast<int>(text.size()), colours);
       continue;
     }
     if (!CreateEmptyFile(name)) {
-      const std::string text = Upper(name) + " could not be created.";
-      ErrorMessage(text, 10, static_cast<int>(text.size()), colours);
+      const std::string text = Upper(name) + " could not be created: " + LastFailureText(name) + ".";
+      ErrorMessage(text, 10, std::min(static_cast<int>(text.size()), 60), colours);
       continue;
     }
     if (data::AnyLiveProduct()) {
@@ -203,8 +213,10 @@ void ProductMixFiles(const ColourSet& colours) {
   ShowImage(ImageId::ProductMixFileFrame, ImageMode());
   int current = 1;
   for (;;) {
-    std::vector<std::string> items = MixFileLines();
-    const bool none = items[1] == kNoFilesLine;
+    MixFileList list = MixFiles();
+    std::vector<std::string>& items = list.lines;
+    const bool none = list.names[1].empty();
+    auto chosen = [&list, &current] { return list.names[static_cast<std::size_t>(current)]; };
     PrintAt(" Select a file to display, edit or print.", 3, 21, colours.Attr4);
     Locate(kListRow, kListCol);
     int maxRow = kListMaxRow, mode = forms::kPickDraw;
@@ -221,7 +233,7 @@ void ProductMixFiles(const ColourSet& colours) {
           if (none) break;  // the "No files" line names no file
           if (data::AnyLiveProduct()) {
             ClosePickList(items, current, colours);
-            OpenMixScreen(MixFileOfLine(items[static_cast<std::size_t>(current)]), colours);
+            OpenMixScreen(chosen(), colours);
           } else {
             NoProductsMessage(colours);
           }
@@ -238,8 +250,13 @@ void ProductMixFiles(const ColourSet& colours) {
         case kF4:
           if (none) break;
           if (AskDeleteFile(colours)) {
-            DeleteFile(MixFileOfLine(items[static_cast<std::size_t>(current)]));
-            current = std::max(current - 1, 1);
+            if (DeleteFile(chosen())) {
+              current = std::max(current - 1, 1);
+            } else {
+              const std::string text =
+                  ShownFileName(chosen(), 40) + " could not be deleted: " + LastFailureText(chosen()) + ".";
+              ErrorMessage(text, 10, std::min(static_cast<int>(text.size()), 60), colours);
+            }
           }
           ClosePickList(items, current, colours);
           ShowImage(ImageId::ProductMixFileFrame, ImageMode());

@@ -11,11 +11,18 @@ namespace kalmira::mix {
 
 inline constexpr std::string_view kNoFilesLine = "No files exist.  Press F3 to define.";
 
-// The directory lines of the mix files, sorted; the single "No files" line when none.
-std::vector<std::string> MixFileLines();
-// The file name a line stands for (its first 12 characters, trimmed); empty for the
-// "No files" line.
-std::string MixFileOfLine(const std::string& line);
+// The mix files of the folder as the list shows them: lines[k] shows the file names[k]
+// (k from 1; element 0 is unused), sorted by line. With no files, the single "No files"
+// line, standing for no file (an empty name).
+struct MixFileList {
+  std::vector<std::string> lines;
+  std::vector<std::string> names;
+};
+MixFileList MixFiles();
+
+// Why no mix file can be shown: PROD.DAT's own problem when it cannot be used (cannot
+// be read, not a regular file, too large), else the missing-or-empty message.
+std::string NoProductsText();
 
 // The file list until Esc; the screen is restored afterwards.
 void ProductMixFiles(const console::ColourSet& colours);

@@ -4,6 +4,7 @@
 
 #include "arrangements/screen_waits.h"
 #include "console/display.h"
+#include "console/files.h"
 #include "console/image.h"
 #include "console/input.h"
 #include "console/masks.h"
@@ -56,13 +57,46 @@ bool Write(MixSession& s, const ColourSet& colours) {
   return false;
 }
 
+// The help's last row, as on its first page.
+constexpr std::string_view kHelpContinue = "press any key to continue";
+
+// Waits for a key or click; false when it was Esc or the right button.
+bool NextHelpPage() {
+  int row = 0, col = 0;
+  const int code = WaitKeyOrClick(row, col);
+  WaitButtonsUp();
+  return code != kEsc && code != kRightButton;
+}
+
+// The further help pages in the layout of the first: the title, the lines from row 3
+// (a key's name, up to its colon, highlighted), "press any key to continue" at the foot.
+void ShowHelpAdditions() {
+  constexpr int kFirstRow = 3, kLastRow = 23;
+  const std::size_t perPage = kLastRow - kFirstRow + 1;
+  const int text = MapImageAttr(31, ImageMode()), lit = MapImageAttr(30, ImageMode());
+  for (std::size_t first = 0; first < std::size(kMixHelpAdditions); first += perPage) {
+    for (int row = 1; row <= 25; ++row) PrintAt(std::string(80, ' '), row, 1, text);
+    PrintAt("PRODUCT MIX HELP", 1, 33, text);
+    PaintAttributes(1, 32, 1, 49, lit);
+    for (std::size_t k = first; k < std::size(kMixHelpAdditions) && k < first + perPage; ++k) {
+      const std::string_view line = kMixHelpAdditions[k];
+      const int row = kFirstRow + static_cast<int>(k - first);
+      PrintAt(std::string(line.substr(0, 79)), row, 2, text);
+      const std::size_t colon = line.find(':');
+      if (!line.empty() && line[0] != ' ' && colon != std::string_view::npos)
+        PaintAttributes(row, 2, row, 2 + static_cast<int>(colon), lit);
+    }
+    PrintAt(std::string(kHelpContinue), 25, 28, text);
+    PaintAttributes(25, 26, 25, 54, lit);
+    if (!NextHelpPage()) return;
+  }
+}
+
 void ShowHelp() {
   std::vector<Cell> screen;
   SaveRect(1, 1, 25, 80, screen);
   ShowImage(ImageId::ProductMixHelpContents, ImageMode());
-  int row = 0, col = 0;
-  WaitKeyOrClick(row, col);
-  WaitButtonsUp();
+  if (NextHelpPage()) ShowHelpAdditions();
   RestoreRect(1, 1, 25, 80, screen);
 }
 
@@ -270,7 +304,7 @@ bool EditMixQuantity(MixSession& s, std::size_t index, bool insert, const Colour
 }
 
 bool ShowMixFile(MixSession& s, forms::ListBox& box, const ColourSet& colours) {
-  PrintAt(s.fileName, 1, 42, colours.Attr5);
+  PrintAt(ShownFileName(s.fileName, 39), 1, 42, colours.Attr5);
   LoadMixSession(s);
   if (!s.file.opened) return false;
   DrawTotals(s, colours);

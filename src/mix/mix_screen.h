@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/video.h"
@@ -13,6 +14,25 @@
 #include "mix/product_picker.h"
 
 namespace kalmira::mix {
+
+// The help (F1) for the keys of the mix screen beyond its help image, shown as the
+// help's next page in its layout: a key's line from column 2 ("F7=Analysis: ..."), its
+// further lines starting with a blank (column 3), an empty line between keys. A key
+// added to the screen is named by appending its lines here.
+inline constexpr std::string_view kMixHelpAdditions[] = {
+    "F7=Analysis: Show the menu-engineering analysis of the mix file.  Each",
+    " product's share of the total quantity, its margin (price less defined cost),",
+    " its gross profit and its class: STAR (popular, high margin), PLOWHORSE",
+    " (popular, low margin), PUZZLE (unpopular, high margin) or DOG.  Press F10",
+    " to print the analysis, Esc to return to the mix file.",
+    "",
+    "F8=Order Sheet: Show what to buy for the mix file: every stock item its",
+    " products use, directly or through arrangements, with the usage needed, the",
+    " packs and purchase units to order (rounded up), the purchase cost and the",
+    " cost of the usage, grouped by vendor with vendor totals and the grand total",
+    " beside the mix's defined cost.  Items that cannot be ordered are listed at",
+    " the end.  Press F10 to print the order sheet, Esc to return to the mix file.",
+};
 
 // One open mix file as the screen shows it.
 struct MixSession {

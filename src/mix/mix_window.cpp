@@ -59,6 +59,7 @@ void ShowMixWindow(const MixWindow& w, const ColourSet& colours) {
   std::vector<Cell> screen;
   SaveRect(kTop, kLeft, kBottom, kRight, screen);
   DrawFrame(w, colours);
+  PrintAt(FitText(kMixWindowKeyLine, static_cast<std::size_t>(w.width)), kBottom - 1, w.textCol, colours.Attr3);
   if (w.drawFixed) w.drawFixed();
 
   const std::size_t page = static_cast<std::size_t>(std::max(w.rows, 1));

@@ -20,6 +20,10 @@ std::string FitText(std::string_view text, std::size_t width);
 std::string RightText(std::string_view text, std::size_t width);
 std::string PrintedLine(std::string line);
 
+// The keys line of every such window, on the row above its bottom frame.
+inline constexpr std::string_view kMixWindowKeyLine =
+    "Arrows/PgUp/PgDn/Home/End scroll   F10 prints   Esc returns to the mix";
+
 struct MixWindow {
   std::string title;               // in the top frame, centred
   std::vector<int> rules;          // rows of rule lines across the window
@@ -33,8 +37,8 @@ struct MixWindow {
   std::function<void()> print;      // F10
 };
 
-// Shows the window until Esc (or the right button): Up, Down, PgUp, PgDn, Home and End
-// scroll, F10 prints. The screen under it is restored.
+// Shows the window with its keys line until Esc (or the right button): Up, Down, PgUp,
+// PgDn, Home and End scroll, F10 prints. The screen under it is restored.
 void ShowMixWindow(const MixWindow& window, const console::ColourSet& colours);
 
 // A printout on the printer port of SETUP.DAT (created when missing) with the product

@@ -1,6 +1,7 @@
 #include "mix/order_sheet_screen.h"
 
 #include "console/dates.h"
+#include "console/files.h"
 #include "console/masks.h"
 #include "console/textlib.h"
 #include "forms/report.h"
@@ -154,7 +155,7 @@ void ShowOrderSheet(const std::string& fileName, const data::OrderSheet& sheet, 
   for (const auto& blocks : {OrderVendorBlocks(sheet), OrderNoteBlocks(sheet)})
     for (const OrderBlock& block : blocks) lines.insert(lines.end(), block.begin(), block.end());
   MixWindow w;
-  w.title = "Order sheet (F8): " + fileName;
+  w.title = "Order sheet (F8): " + ShownFileName(fileName, 40);
   w.rules = {4, 21};
   w.textCol = kTextCol;
   w.width = static_cast<int>(kWidth);
@@ -168,8 +169,6 @@ void ShowOrderSheet(const std::string& fileName, const data::OrderSheet& sheet, 
     PrintAt(OrderColumnHeader2(), 3, kTextCol, colours.Attr5);
     PrintAt(OrderGrandTotalLine(sheet), 22, kTextCol, colours.Attr3);
     PrintAt(OrderDefinedCostLine(sheet), 23, kTextCol, colours.Attr3);
-    PrintAt(FitText("Up/Down/PgUp/PgDn/Home/End scroll     F10 prints     Esc returns to the mix", kWidth), 24,
-            kTextCol, colours.Attr3);
   };
   w.print = [&] { PrintOrderSheet(fileName, sheet, colours); };
   ShowMixWindow(w, colours);

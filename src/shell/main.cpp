@@ -90,7 +90,11 @@ int main(int argc, char** argv) {
   try {
     kalmira::console::TerminalPlatform terminal;
     kalmira::console::SetPlatform(&terminal);
-    const int status = kalmira::shell::RunProgram(tail);
+    // A lock file that is a link or no regular file is left alone; the program runs on
+    // unlocked, as in a folder where no lock file can be made, and says why.
+    const std::string notice =
+        lock.refusal.empty() ? std::string() : lock.refusal + ": a second kalmira on this folder is not kept out.";
+    const int status = kalmira::shell::RunProgram(tail, notice);
     kalmira::console::SetPlatform(nullptr);
     return status;
   } catch (const kalmira::console::TerminalLost&) {

@@ -12,8 +12,8 @@
 namespace kalmira::shell {
 
 // The mix file a typed name means (".MMX" added to a name without an extension) in
-// name; one line saying why it cannot be used, or empty. A read-only file is used (the
-// commands only read).
+// name; one line saying why it or PROD.DAT cannot be used, or empty. A read-only file is
+// used (the commands only read).
 std::string MixArgumentProblem(std::string_view typed, std::string& name);
 
 // Why the entries read cannot be used (an entry whose quantity is no number, a mix

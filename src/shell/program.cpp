@@ -8,6 +8,7 @@
 #include "console/image.h"
 #include "console/input.h"
 #include "console/platform.h"
+#include "forms/msgbox.h"
 #include "shell/menu.h"
 #include "shell/options.h"
 
@@ -34,7 +35,7 @@ void EndProgram() {
   throw ProgramEnd{0};
 }
 
-int RunProgram(const std::string& commandTail) {
+int RunProgram(const std::string& commandTail, const std::string& startNotice) {
   using namespace console;
   try {
     // Start-up, in this order.
@@ -54,6 +55,15 @@ int RunProgram(const std::string& commandTail) {
     SetCursorVisible(false);
     ShowImage(ImageId::MainMenu, ImageMode());
     MouseShow();
+    if (!startNotice.empty()) {
+      const int width = std::min(static_cast<int>(startNotice.size()), 60);
+      ErrorTone();
+      Locate(10, 1);
+      forms::MessageBox(startNotice, width, colourSet);
+      int row = 0, col = 0;
+      WaitKeyOrClick(row, col);
+      forms::MessageBox("", width, colourSet);
+    }
 
     int current = 1;
     const std::int64_t freeMemory =

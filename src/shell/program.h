@@ -14,7 +14,8 @@ struct ProgramEnd {
 [[noreturn]] void EndProgram();
 
 // Runs KALMIRA with the command-line tail (the arguments joined by blanks) on the
-// current platform and returns the exit status.
-int RunProgram(const std::string& commandTail);
+// current platform and returns the exit status. A start-up notice, when given, is shown
+// over the main menu until a key or click (why the folder runs without its lock).
+int RunProgram(const std::string& commandTail, const std::string& startNotice = "");
 
 }  // namespace kalmira::shell

@@ -175,8 +175,10 @@ std::string StockExportText(const StockListing& listing) {
   return out;
 }
 
-bool WriteStockExport(const StockListing& listing) {
-  return ReplaceFile(kExportFileName, StockExportText(listing));
+bool WriteStockExport(const StockListing& listing, std::string* why) {
+  if (ReplaceFile(kExportFileName, StockExportText(listing))) return true;
+  if (why != nullptr) *why = LastFailureText(kExportFileName);
+  return false;
 }
 
 void ExportStockItems(const StockListing& listing, const ColourSet& colours) {
@@ -201,14 +203,16 @@ void ExportStockItems(const StockListing& listing, const ColourSet& colours) {
   Locate(11, 1);
   forms::MessageBox("Writing stock items to file.  Please wait ....", 46, colours);
   PauseTicks(18);
-  const bool written = WriteStockExport(listing);
+  std::string why;
+  const bool written = WriteStockExport(listing, &why);
   forms::MessageBox("", 46, colours);
   if (written) {
     ShowFor("Stock items were written to STOCK.TXT in the current subdirectory.", 67, clicked ? 72 : 54, colours);
   } else {
     // A full disk or a read-only STOCK.TXT must not look like a finished export.
     ErrorTone();
-    ShowFor("The stock items could not be written to STOCK.TXT.  The file is as it was.", 51, 72, colours);
+    ShowFor("The stock items could not be written to STOCK.TXT (" + why + ").  The file is as it was.", 51, 72,
+            colours);
   }
   SettleMouse();
 }

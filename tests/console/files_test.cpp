@@ -183,6 +183,130 @@ TEST(Files, DirectoryWhereAFileShouldBe) {
   EXPECT_EQ(CountFiles("*.DAT"), 0);
 }
 
+// Anything but a regular file under a file's name is refused by name and kind, never
+// opened for writing, created over or emptied, and opening it never waits on it.
+TEST(Files, SpecialFilesAreNamedAndNeverOpened) {
+  TempDirectory dir;
+  ASSERT_EQ(::mkfifo("ARRNG.DAT", 0644), 0);
+  fs::create_directory("PROD.DAT");
+  const struct {
+    const char* name;
+    const char* kind;
+  } cases[] = {{"ARRNG.DAT", "a FIFO"}, {"prod.dat", "a directory"}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(NameInUse(c.name)) << c.name;
+    EXPECT_EQ(FileExists(c.name), 0) << c.name;  // no file matches
+    EXPECT_EQ(OpenFile(c.name), kNoFile) << c.name;
+    EXPECT_EQ(LastFileError(), kNotRegularFile) << c.name;
+    EXPECT_EQ(LastFileDetail(), c.kind) << c.name;
+    EXPECT_EQ(OpenFileForReading(c.name), kNoFile) << c.name;
+    EXPECT_EQ(LastFailureText(c.name), std::string(c.name) + " is not a regular file (" + c.kind + ")");
+    EXPECT_FALSE(CreateEmptyFile(c.name)) << c.name;
+    EXPECT_FALSE(ReplaceFile(c.name, "new")) << c.name;
+    EXPECT_EQ(LastFileError(), kNotRegularFile) << c.name;
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat("ARRNG.DAT", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(fs::is_directory("PROD.DAT"));
+}
+
+// Links: a link to a file of the folder works as the file; one leading outside reads,
+// but nothing is written, created, emptied or replaced through it, and patterns do not
+// list it. A dangling link is never followed to create its target.
+TEST(Files, NothingIsWrittenThroughALinkLeadingOutOfTheFolder) {
+  TempDirectory dir;
+  kalmira::testing::OutsideFolder outside;
+  const std::string target = outside.File("passwd", "root:x:0:0\n");
+  fs::create_symlink(target, "PASSWD.MMX");
+  fs::create_symlink(outside.Path() / "none", "NEW.MMX");
+  fs::create_directory("sub");
+  dir.Write("sub/REAL.MMX", "abc");
+  fs::create_symlink("sub/REAL.MMX", "INSIDE.MMX");
+
+  EXPECT_EQ(OpenFile("PASSWD.MMX"), kNoFile);
+  EXPECT_EQ(LastFileError(), kOutsideFolder);
+  EXPECT_EQ(LastFailureText("PASSWD.MMX"), "PASSWD.MMX is a link to " + target + ", outside the data folder");
+  const int reading = OpenFileForReading("PASSWD.MMX");
+  ASSERT_NE(reading, kNoFile);
+  std::string where;
+  EXPECT_FALSE(OpenedWithinFolder(reading, &where));
+  EXPECT_EQ(where, target);
+  CloseFile(reading);
+  EXPECT_FALSE(CreateEmptyFile("passwd.mmx"));
+  EXPECT_FALSE(ReplaceFile("PASSWD.MMX", "overwritten"));
+  EXPECT_EQ(LastFileError(), kOutsideFolder);
+  EXPECT_FALSE(CreateEmptyFile("NEW.MMX"));
+  EXPECT_FALSE(ReplaceFile("NEW.MMX", "x"));
+  EXPECT_FALSE(fs::exists(outside.Path() / "none"));
+  EXPECT_EQ(outside.Read("passwd"), "root:x:0:0\n");
+  EXPECT_EQ(CountFiles("*.mmx"), 1);  // INSIDE.MMX only
+
+  const int inside = OpenFile("INSIDE.MMX");
+  ASSERT_NE(inside, kNoFile);
+  EXPECT_TRUE(OpenedWithinFolder(inside));
+  CloseFile(inside);
+  ASSERT_TRUE(ReplaceFile("inside.mmx", "new bytes"));
+  EXPECT_TRUE(fs::is_symlink("INSIDE.MMX"));  // the link stays, its target is replaced
+  EXPECT_EQ(dir.Read("sub/REAL.MMX"), "new bytes");
+  EXPECT_TRUE(DeleteFile("PASSWD.MMX"));  // the name goes, never the target
+  EXPECT_EQ(outside.Read("passwd"), "root:x:0:0\n");
+}
+
+// A whole-file replacement keeps the old file's permissions and leaves no new file
+// behind when it fails; a folder without write permission takes no new, replaced or
+// deleted names, whoever runs the program.
+TEST(Files, ReplaceKeepsPermissionsAndAReadOnlyFolderRefusesNames) {
+  TempDirectory dir;
+  dir.Write("MIX.MMX", "old");
+  ::chmod("MIX.MMX", 0640);
+  ASSERT_TRUE(ReplaceFile("MIX.MMX", "new"));
+  struct stat st;
+  ASSERT_EQ(::stat("MIX.MMX", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.Read("MIX.MMX"), "new");
+
+  ::chmod(".", 0555);
+  EXPECT_FALSE(ReplaceFile("MIX.MMX", "newer"));
+  EXPECT_EQ(LastFailureText("MIX.MMX"), "Permission denied");
+  EXPECT_FALSE(DeleteFile("MIX.MMX"));
+  EXPECT_EQ(LastFileError(), EACCES);
+  EXPECT_FALSE(CreateEmptyFile("OTHER.MMX"));
+  ::chmod(".", 0755);
+  EXPECT_EQ(dir.Read("MIX.MMX"), "new");
+  EXPECT_EQ(CountFiles("*"), 1);
+}
+
+// The file list's names: shown within the column, control bytes escaped, the exact name
+// kept beside each line.
+TEST(Files, ShownNamesFitTheColumnAndListingsKeepExactNames) {
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {"MIX1.MMX", "MIX1.MMX"},
+      {"ABCDEFGH.MMX", "ABCDEFGH.MMX"},
+      {"ABCDEFGHI.MMX", "ABCDEFGHI.MMX"},  // 13: whole
+      {"EASTERSALE.MMX", "EASTERSALE..."},
+      {"ABCDEFGH.MMX.MMX", "ABCDEFGH.M..."},
+      {"A\x1b]0;x\x07.MMX", "A^[]0;x^G.MMX"},
+      {"\x7f\x01.MMX", "^?^A.MMX"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = ShownFileName(c.name, 13);
+    EXPECT_EQ(shown, c.shown) << c.name;
+    EXPECT_LE(shown.size(), 13u);
+  }
+  TempDirectory dir;
+  for (const auto& c : cases) dir.Write(c.name, "");
+  const std::vector<DirectoryEntry> listed = ListDirectory("*.mmx");
+  ASSERT_EQ(listed.size(), std::size(cases));
+  for (const DirectoryEntry& e : listed) {
+    EXPECT_EQ(e.line.size(), 37u);
+    EXPECT_EQ(e.line.substr(0, 13), (ShownFileName(e.name, 13) + std::string(13, ' ')).substr(0, 13));
+    EXPECT_TRUE(fs::exists(e.name)) << e.name;
+  }
+}
+
 // Read-only files stay as they are, whoever runs the program (root included).
 TEST(Files, ReadOnlyFileDoesNotOpen) {
   TempDirectory dir;

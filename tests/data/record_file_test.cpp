@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "console/files.h"
+#include "data/mix_file.h"
 #include "data/record_bytes.h"
 #include "data/settings.h"
 #include "data/stock_file.h"
 #include "support/fixture_bytes.h"
+#include "support/mix_records.h"
 
 namespace kalmira::data {
 namespace {
@@ -51,8 +53,17 @@ struct SavePath {
   std::function<bool(std::string&)> save;   // true when it says saved; why on failure
 };
 
+MixEntry Entry(std::string_view descr, float qty, std::int32_t number) {
+  return DecodeMixRecord(testing::MixRecord(descr, qty, number));
+}
+
 std::vector<SavePath> SavePaths() {
   const std::string two = Item(1, "Roses") + Item(2, "Ferns");
+  const std::string mix = testing::MixRecord("Bouquet", 7, 2) + testing::MixRecord("Bouquet", 10, 3) +
+                          testing::MixRecord("Vase", 5, 4);
+  auto writeMix = [](std::vector<MixEntry> entries) {
+    return [entries](std::string& why) { return WriteMixFile("SPRING.MMX", entries, &why); };
+  };
   Settings s;
   s.StockSort = 5;
   s.PrinterPort = 2;
@@ -68,6 +79,12 @@ std::vector<SavePath> SavePaths() {
        [s](std::string& why) { return SaveSettings(s, &why); }},
       {"settings save into an empty file", "SETUP.DAT", "",
        [s](std::string& why) { return SaveSettings(s, &why); }},
+      {"mix insert", "SPRING.MMX", mix,
+       writeMix({Entry("Single Rose", 1, 1), Entry("Bouquet", 7, 2), Entry("Bouquet", 10, 3), Entry("Vase", 5, 4)})},
+      {"mix delete", "SPRING.MMX", mix, writeMix({Entry("Bouquet", 7, 2), Entry("Vase", 5, 4)})},
+      {"mix quantity change", "SPRING.MMX", mix + "xy",  // a partial record stays as it was
+       writeMix({Entry("Bouquet", 8, 2), Entry("Bouquet", 10, 3), Entry("Vase", 5, 4)})},
+      {"mix first entry", "SPRING.MMX", "", writeMix({Entry("Vase", 5, 4)})},
   };
 }
 
@@ -110,6 +127,8 @@ TEST(RecordFileFaults, EverySaveEndsWholeOrUndone) {
                                       (fromThenOn ? " from then on" : " once");
             EXPECT_TRUE(after == path.before || after == saved) << where;
             EXPECT_EQ(ok, after == saved) << where;
+            for (const auto& entry : std::filesystem::directory_iterator("."))
+              EXPECT_NE(entry.path().filename().string().rfind(".kalmira-new", 0), 0u) << where << ": left behind";
             if (!ok) {
               EXPECT_FALSE(why.empty()) << where;
               if (fault == FileFault::IoError) {
@@ -137,6 +156,66 @@ TEST(RecordFileFaults, FullDiskOnAppendLeavesNoFragmentAndSaysWhy) {
   console::InjectFileFault(FaultPlan{FileCall::Write, 1, FileFault::ShortCount, false});
   EXPECT_TRUE(SaveStockRecord(2, Item(0, "Tulips"), &why));
   EXPECT_EQ(std::filesystem::file_size("STOCK.DAT"), 2u * 257);
+}
+
+// Creating and deleting a mix file are single changes too: a creation whose new name
+// cannot be made durable is taken back, a deletion is done once the name is gone.
+TEST(RecordFileFaults, MixFileCreationAndDeletionAreWholeChanges) {
+  FaultGuard guard;
+  for (FileFault fault : {FileFault::IoError, FileFault::NoSpace}) {
+    ScratchDir dir;
+    console::InjectFileFault(FaultPlan{FileCall::Sync, 1, fault, false});
+    EXPECT_FALSE(console::CreateEmptyFile("NEW.MMX"));
+    console::ClearFileFaults();
+    EXPECT_FALSE(std::filesystem::exists("NEW.MMX"));
+    ASSERT_TRUE(console::CreateEmptyFile("NEW.MMX"));
+    EXPECT_EQ(std::filesystem::file_size("NEW.MMX"), 0u);
+    console::InjectFileFault(FaultPlan{FileCall::Sync, 1, fault, false});
+    EXPECT_TRUE(console::DeleteFile("NEW.MMX"));
+    console::ClearFileFaults();
+    EXPECT_FALSE(std::filesystem::exists("NEW.MMX"));
+  }
+}
+
+// What a data file's name turns out to be decides: anything but a regular file is named
+// with what it is and never written; a link leading out of the folder reads but takes no
+// write; a link within the folder is the file.
+TEST(RecordFileRefusals, SpecialFilesAndLinksAreJudgedByWhatOpens) {
+  ScratchDir dir;
+  testing::OutsideFolder outside;
+  ASSERT_EQ(::mkfifo("ARRNG.DAT", 0644), 0);
+  std::filesystem::create_directory("PROD.DAT");
+  for (const auto& [name, kind] : {std::pair{"ARRNG.DAT", "a FIFO"}, std::pair{"PROD.DAT", "a directory"}}) {
+    RecordFile file(name, 514);
+    EXPECT_EQ(file.State(), FileState::Unreadable) << name;
+    EXPECT_EQ(file.Problem(), std::string(name) + " is not a regular file (" + kind + ")");
+    std::string why;
+    EXPECT_FALSE(SaveNumberedRecord(name, 514, 0, 1, std::string(514, 'x'), &why)) << name;
+    EXPECT_EQ(why, file.Problem());
+  }
+
+  const std::string target = outside.File("STOCK.DAT", Item(1, "Roses"));
+  std::filesystem::create_symlink(target, "STOCK.DAT");
+  {
+    RecordFile file("STOCK.DAT", kStockRecordSize);
+    std::string rec;
+    EXPECT_TRUE(file.Read(1, rec));
+    EXPECT_EQ(rec, Item(1, "Roses"));
+    EXPECT_EQ(file.Problem(), "STOCK.DAT is a link to " + target + ", outside the data folder: changes cannot be saved");
+  }
+  std::string why;
+  EXPECT_FALSE(SaveStockRecord(1, Item(0, "Changed"), &why));
+  EXPECT_NE(why.find("outside the data folder"), std::string::npos) << why;
+  EXPECT_FALSE(SaveStockRecord(2, Item(0, "Appended"), &why));
+  EXPECT_EQ(outside.Read("STOCK.DAT"), Item(1, "Roses"));
+
+  std::filesystem::remove("STOCK.DAT");
+  std::filesystem::create_directory("data");
+  WriteBytes("data/STOCK.DAT", Item(1, "Roses"));
+  std::filesystem::create_symlink("data/STOCK.DAT", "STOCK.DAT");
+  EXPECT_TRUE(SaveStockRecord(2, Item(0, "Tulips"), &why)) << why;
+  EXPECT_EQ(ReadBytes("data/STOCK.DAT"), Item(1, "Roses") + Item(2, "Tulips"));
+  EXPECT_TRUE(std::filesystem::is_symlink("STOCK.DAT"));
 }
 
 // Damaged number fields: the position is the record. A save writes the number field

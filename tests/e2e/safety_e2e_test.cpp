@@ -1,10 +1,12 @@
 // The built program in a pseudo-terminal: one writer per data folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "e2e/pty_terminal.h"
@@ -64,6 +66,40 @@ TEST_F(SafetyE2E, OneInstancePerDataFolder) {
   EXPECT_EQ(third.ExitStatus(), 0);
 }
 
+// A lock file that is a link or no regular file is left alone, not truncated or written
+// through: the program says so over the main menu and runs on, as in a read-only folder.
+TEST_F(SafetyE2E, ALockFileThatIsALinkOrAFIFOIsLeftAlone) {
+  const std::string outside = MakeTempDir();
+  ASSERT_FALSE(outside.empty());
+  { std::ofstream(outside + "/precious") << "keep me\n"; }
+  ASSERT_EQ(::symlink((outside + "/precious").c_str(), (dir + "/KALMIRA.LCK").c_str()), 0);
+  const std::string other = MakeTempDir();
+  ASSERT_FALSE(other.empty());
+  ASSERT_EQ(::mkfifo((other + "/KALMIRA.LCK").c_str(), 0644), 0);
+  const struct {
+    std::string folder, says;
+  } cases[] = {{dir, "KALMIRA.LCK is a symbolic link and was left alone"},
+               {other, "KALMIRA.LCK is not a regular file (a FIFO)"}};
+  for (const auto& c : cases) {
+    PtyTerminal term;
+    ASSERT_TRUE(term.Start(KALMIRA_BINARY, {}, c.folder));
+    EXPECT_TRUE(term.WaitForText(c.says)) << term.Screen();
+    term.Send(" ");
+    ASSERT_TRUE(WaitForMenu(term));
+    EXPECT_TRUE(term.WaitForGone(c.says));
+    term.Send("5");
+    ASSERT_TRUE(term.WaitExit());
+    EXPECT_EQ(term.ExitStatus(), 0);
+  }
+  std::ifstream in(outside + "/precious");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "keep me\n");
+  struct stat st;
+  ASSERT_EQ(::lstat((other + "/KALMIRA.LCK").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  RemoveTree(outside);
+  RemoveTree(other);
+}
 
 // A terminal without an alternate screen keeps what was drawn last: the program clears
 // it, grey on black, on the way out.

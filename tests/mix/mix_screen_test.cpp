@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "console/files.h"
 #include "console/input.h"
 #include "console/printer.h"
 #include "console/scripted_platform.h"
@@ -18,6 +20,7 @@
 #include "data/stock_file.h"
 #include "mix/mix_analysis_screen.h"
 #include "mix/mix_files.h"
+#include "mix/mix_window.h"
 #include "support/fixture_bytes.h"
 #include "support/mix_records.h"
 #include "support/recording_platform.h"
@@ -388,8 +391,8 @@ TEST(MixAnalysisWindow, LinesOfAWorkedMix) {
             "Vase of tulips                3.0  60.00%     6.000       18.00  STAR     ");
   EXPECT_EQ(AnalysisEntryLine(a.entries[1], true),
             "Bowl of roses                 2.0  40.00%     3.500        7.00  PLOWHORSE");
-  EXPECT_EQ(AnalysisThresholdLine(a).substr(0, 60),
-            "Popular from a share of 35.00%    High margin from 5.000    ");
+  EXPECT_EQ(AnalysisThresholdLine(a).substr(0, 62),
+            "Popular from 35.00% share   High margin from 5.000   Entries 2");
   EXPECT_EQ(AnalysisSummaryLine(a, MixClass::Star).substr(0, 49),
             "STAR             1          30.00           18.00");
 }
@@ -461,6 +464,220 @@ TEST_F(MixScreenTest, F10InTheAnalysisPrintsPagesWithTheHeaderOnEach) {
   EXPECT_EQ(count(out, trimmed(entry) + "\n\r"), 70);
   EXPECT_EQ(count(pages[0], "STAR      "), 0);  // the class summary is on page 2 only
   EXPECT_EQ(count(pages[1], trimmed(AnalysisSummaryHeader()) + "\n\r"), 1);
+}
+
+// Every action of the file list acts on the exact name of its line: names longer than
+// the column show shortened and open, a control byte shows escaped and the file opens.
+TEST_F(MixScreenTest, FileListActsOnTheExactNameOfTheChosenLine) {
+  WriteBytes("ABCDEFGH.MMX", MixRecord("Vase of tulips", 3, 1));
+  WriteBytes("ABCDEFGH.MMX.MMX", MixRecord("Bowl of roses", 2, 2));
+  WriteBytes("EASTERSALE.MMX", MixRecord("Vase of tulips", 3, 1));
+  WriteBytes("A\x1b.MMX", MixRecord("Bowl of roses", 2, 2));
+  platform.Check([&] {
+        EXPECT_EQ(platform.Text(5, 23, 13), "ABCDEFGH.M...");
+        EXPECT_EQ(platform.Text(6, 23, 13), "ABCDEFGH.MMX ");
+        EXPECT_EQ(platform.Text(7, 23, 13), "A^[.MMX      ");
+        EXPECT_EQ(platform.Text(8, 23, 13), "EASTERSALE...");
+      })
+      .Key(kEnter)
+      .Check([&] {
+        EXPECT_EQ(platform.Text(1, 42, 16), "ABCDEFGH.MMX.MMX");
+        EXPECT_EQ(Row(5), kRowB);
+      })
+      .Key(kEsc)
+      .Key(kF4)
+      .Key('y')
+      .Check([&] {
+        EXPECT_FALSE(std::filesystem::exists("ABCDEFGH.MMX.MMX"));
+        EXPECT_EQ(ReadBytes("ABCDEFGH.MMX"), MixRecord("Vase of tulips", 3, 1));
+        EXPECT_EQ(platform.Text(5, 23, 13), "ABCDEFGH.MMX ");
+      })
+      .Key(kDown)
+      .Key(kEnter)  // the name with the control byte
+      .Check([&] {
+        EXPECT_EQ(platform.Text(1, 42, 8), "A^[.MMX ");
+        EXPECT_EQ(Row(5), kRowB);
+      })
+      .Key(kEnter)
+      .Key(kBackspace)
+      .Keys("4")
+      .Key(kF6)
+      .Check([&] { EXPECT_EQ(ReadBytes("A\x1b.MMX"), MixRecord("Bowl of roses", 4, 2)); })
+      .Key(kEsc)
+      .Key(kDown)
+      .Key(kEnter)
+      .Check([&] {
+        EXPECT_EQ(platform.Text(1, 42, 14), "EASTERSALE.MMX");
+        EXPECT_EQ(Row(5), kRowA);
+      })
+      .Key(kEsc)
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+// A mix file linked from outside the data folder is not offered; one linked within it is
+// listed, opened and saved through the link.
+TEST_F(MixScreenTest, LinksOutOfTheFolderAreNotListedLinksWithinWork) {
+  testing::OutsideFolder outside;
+  const std::string target = outside.File("passwd", "root:x:0:0:root:/root:/bin/sh\n");
+  std::filesystem::create_symlink(target, "PASSWD.MMX");
+  std::filesystem::create_directory("sub");
+  WriteBytes("sub/REAL.MMX", MixRecord("Vase of tulips", 3, 1));
+  std::filesystem::create_symlink("sub/REAL.MMX", "INSIDE.MMX");
+  platform.Check([&] {
+        EXPECT_EQ(platform.Text(5, 23, 13), "INSIDE.MMX   ");
+        for (int row = 1; row <= 25; ++row) EXPECT_EQ(platform.Text(row, 1, 80).find("PASSWD"), std::string::npos);
+      })
+      .Key(kEnter)
+      .Key(kEnter)
+      .Key(kBackspace)
+      .Keys("5")
+      .Key(kF6)
+      .Key(kEsc)
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Exhausted());
+  EXPECT_EQ(ReadBytes("sub/REAL.MMX"), MixRecord("Vase of tulips", 5, 1));
+  EXPECT_TRUE(std::filesystem::is_symlink("INSIDE.MMX"));
+  EXPECT_EQ(outside.Read("passwd"), "root:x:0:0:root:/root:/bin/sh\n");
+}
+
+// A FIFO under a mix file's name is not listed, and the new-file dialog takes its name
+// as taken instead of creating over it.
+TEST_F(MixScreenTest, AFIFOUnderAMixFileNameIsNeitherListedNorCreatedOver) {
+  ASSERT_EQ(::mkfifo("PIPE.MMX", 0644), 0);
+  platform.Check([&] { EXPECT_EQ(platform.Text(5, 23, 36), kNoFilesLine); })
+      .Key(kF3)
+      .Keys("pipe")
+      .Key(kF6)
+      .Key(kEsc)
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Showed("PIPE.MMX already exists."));
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+// A save that cannot be written leaves the file exactly as it was and says why: here the
+// disk is full when the inserted product is saved.
+TEST_F(MixScreenTest, AnInsertOnAFullDiskLeavesTheFileAsItWasAndSaysWhy) {
+  const std::string before = MixRecord("Vase of tulips", 3, 1);
+  WriteBytes("OLD.MMX", before);
+  platform.Key(kEnter)
+      .Key(kF3)
+      .Key(kEnter)  // Bowl of roses, first in the picker
+      .Keys("2")
+      .Check([] { InjectFileFault(FaultPlan{FileCall::Write, 1, FileFault::NoSpace, true}); })
+      .Key(kF6)
+      .Check([&] {
+        ClearFileFaults();
+        EXPECT_EQ(ReadBytes("OLD.MMX"), before);
+        EXPECT_EQ(Row(5), kRowA);  // read again: the file as stored
+      })
+      .Key(kEsc)
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  ClearFileFaults();
+  EXPECT_TRUE(platform.Showed("OLD.MMX could not be saved: No space left on device"));
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+// F4 "delete the file" in a folder that takes no deletions says why; the file stays.
+TEST_F(MixScreenTest, AFileThatCannotBeDeletedSaysWhy) {
+  WriteBytes("OLD.MMX", MixRecord("Vase of tulips", 3, 1));
+  ::chmod(".", 0555);
+  platform.Key(kF4).Key('y').Key(kEsc);
+  ProductMixFiles(colours);
+  ::chmod(".", 0755);
+  EXPECT_TRUE(platform.Showed("OLD.MMX could not be deleted: Permission denied."));
+  EXPECT_TRUE(std::filesystem::exists("OLD.MMX"));
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+// A PROD.DAT that cannot be used is not an empty one: opening a mix file says why.
+TEST_F(MixScreenTest, AnUnusablePRODDATIsNamedWithItsReason) {
+  WriteBytes("OLD.MMX", MixRecord("Vase of tulips", 3, 1));
+  const struct {
+    std::function<void()> make;
+    const char* says;
+  } cases[] = {
+      {[] { std::filesystem::create_directory("PROD.DAT"); }, "PROD.DAT is not a regular file (a directory)."},
+      {[] { WriteBytes("PROD.DAT", "x"); ::chmod("PROD.DAT", 0); }, "PROD.DAT cannot be read: Permission denied."},
+      {[] { WriteBytes("PROD.DAT", ""); std::filesystem::resize_file("PROD.DAT", 3000000000u); },
+       "PROD.DAT is too large to use (3000000000 bytes)."},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all("PROD.DAT");
+    c.make();
+    platform.Key(kEnter).Key(kEsc);
+    ProductMixFiles(colours);
+    EXPECT_TRUE(platform.Showed(c.says)) << c.says;
+    EXPECT_TRUE(platform.Exhausted());
+  }
+  EXPECT_FALSE(platform.Showed("The PROD.DAT file is missing or empty."));
+}
+
+// F1 shows the help image, then the keys this program adds in the help's layout; the mix
+// screen is as it was afterwards.
+TEST_F(MixScreenTest, HelpNamesF7AndF8AfterItsOwnText) {
+  WriteBytes("OLD.MMX", MixRecord("Vase of tulips", 3, 1));
+  std::string bar;
+  platform.Key(kEnter)
+      .Check([&] { bar = platform.Text(25, 1, 80); })
+      .Key(kF1)
+      .Check([&] {
+        EXPECT_EQ(platform.Text(1, 33, 16), "PRODUCT MIX HELP");
+        EXPECT_EQ(platform.Text(24, 2, 68), "also appears if ANY change has been made to the product description.");
+      })
+      .Key(kEnter)
+      .Check([&] {
+        EXPECT_EQ(platform.Text(1, 33, 16), "PRODUCT MIX HELP");
+        EXPECT_EQ(platform.Text(3, 2, 12), "F7=Analysis:");
+        EXPECT_EQ(platform.AttrOf(3, 2), 30);
+        EXPECT_EQ(platform.AttrOf(3, 15), 31);
+        EXPECT_EQ(platform.Text(4, 2, 2), " p");  // further lines indented by one
+        EXPECT_EQ(platform.Text(9, 2, 15), "F8=Order Sheet:");  // after an empty line
+        EXPECT_EQ(platform.AttrOf(9, 2), 30);
+        EXPECT_EQ(platform.Text(25, 28, 25), "press any key to continue");
+      })
+      .Key(kEnter)
+      .Check([&] {
+        EXPECT_EQ(Row(5), kRowA);
+        EXPECT_EQ(platform.Text(25, 1, 80), bar);
+      })
+      .Key(kF1)
+      .Key(kEsc)  // Esc on the first page leaves the help at once
+      .Check([&] { EXPECT_EQ(Row(5), kRowA); })
+      .Key(kEsc)
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+// Every text of the analysis window lies between its frames: the key line whole, the
+// thresholds with the entry count, a long file name shortened in the title.
+TEST_F(MixScreenTest, F7WindowTextsFitInsideTheWindow) {
+  const std::string name = "SPRING-AND-EASTER-2027-WEDDINGS-AND-PARTIES.MMX";
+  WriteBytes(name, MixRecord("Vase of tulips", 3, 1) + MixRecord("Bowl of roses", 2, 2));
+  platform.Key(kEnter)
+      .Key(kF7)
+      .Check([&] {
+        EXPECT_EQ(platform.Text(1, 1, 1), "\xC9");
+        EXPECT_EQ(platform.Text(1, 80, 1), "\xBB");
+        EXPECT_NE(platform.Text(1, 1, 80).find("SPRING-AND-EASTER-2027-WEDDINGS-AND-P... "), std::string::npos);
+        EXPECT_EQ(platform.Text(24, 4, 74).substr(0, kMixWindowKeyLine.size()), kMixWindowKeyLine);
+        EXPECT_NE(platform.Text(24, 4, 74).find("Esc returns to the mix"), std::string::npos);
+        EXPECT_NE(platform.Text(3, 4, 74).find("Entries 2"), std::string::npos);
+        for (int row = 2; row <= 24; ++row) {
+          if (row == 5 || row == 18) continue;  // the rule lines run from frame to frame
+          EXPECT_EQ(platform.Text(row, 78, 2), "  ") << "row " << row;
+        }
+      })
+      .Key(kEsc)
+      .Key(kEsc)
+      .Key(kEsc);
+  ProductMixFiles(colours);
+  EXPECT_TRUE(platform.Exhausted());
 }
 
 }  // namespace

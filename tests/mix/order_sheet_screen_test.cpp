@@ -16,6 +16,7 @@
 #include "data/stock_file.h"
 #include "mix/mix_files.h"
 #include "mix/mix_screen.h"
+#include "mix/mix_window.h"
 #include "mix/product_picker.h"
 #include "support/fixture_bytes.h"
 #include "support/mix_records.h"
@@ -156,7 +157,7 @@ TEST_F(OrderSheetScreenTest, F8ShowsTheSheetScrollsAndEscReturnsToTheUnchangedMi
         EXPECT_EQ(platform.Text(6, 3, 25), Pad("Item 13", 25));
         EXPECT_EQ(platform.Text(20, 80, 1), "\x19");  // more below
         EXPECT_EQ(platform.Text(22, 3, 35), "GRAND TOTAL  12 items from 3 vendor");
-        EXPECT_EQ(platform.Text(24, 3, 76).find("Esc returns to the mix"), 53u);
+        EXPECT_EQ(platform.Text(24, 3, static_cast<int>(kMixWindowKeyLine.size())), kMixWindowKeyLine);
       })
       .Key(kDown)
       .Check([&] {

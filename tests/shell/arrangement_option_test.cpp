@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "../arrangements/arrangement_test_support.h"
@@ -136,6 +138,27 @@ TEST_F(ArrangementOptionTest, AnUnreadableArrangementFileIsNamedNotTakenForEmpty
   EXPECT_TRUE(platform.Showed("ARRNG.DAT cannot be read"));
   EXPECT_FALSE(platform.Showed("There are no arrangements"));
   EXPECT_EQ(ReadBytes("ARRNG.DAT"), EncodeArrangementRecord(Arrangement(1, "Kept", {{1, 1}})));
+}
+
+// A FIFO or a folder under the catalogue's name is named with what it is, and nothing
+// offers to write into it (no empty-catalogue question, no hang on a FIFO).
+TEST_F(ArrangementOptionTest, ASpecialFileUnderTheArrangementFilesNameIsNamed) {
+  WriteBytes("STOCK.DAT", StockFile({{"Rose"}}));
+  const struct {
+    void (*make)();
+    const char* says;
+  } cases[] = {{[] { ::mkfifo("ARRNG.DAT", 0644); }, "FIFO)."},
+               {[] { std::filesystem::create_directory("ARRNG.DAT"); }, "directory)."}};
+  for (const auto& c : cases) {
+    std::filesystem::remove_all("ARRNG.DAT");
+    c.make();
+    platform.Key(' ');
+    ArrangementsOption(colours);
+    EXPECT_TRUE(platform.Exhausted()) << c.says;
+    EXPECT_TRUE(platform.Showed(c.says)) << c.says;  // the box wraps within 40 columns
+  }
+  EXPECT_TRUE(platform.Showed("ARRNG.DAT is not a regular file"));
+  EXPECT_FALSE(platform.Showed("There are no arrangements"));
 }
 
 }  // namespace

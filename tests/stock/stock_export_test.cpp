@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 
 #include "console/files.h"
@@ -162,6 +163,7 @@ TEST_F(StockExportTest, AFailedExportSaysSoAndLeavesTheOldFile) {
   platform.Keys("Y");
   ExportStockItems(listing, colours);
   EXPECT_TRUE(platform.Showed("could not be written to STOCK.TXT"));
+  EXPECT_TRUE(platform.Showed("(Permission denied).  The file is as it was."));
   EXPECT_FALSE(platform.Showed("Stock items were written"));
   EXPECT_EQ(platform.Bells(), bells + 1);
   EXPECT_EQ(ReadBytes("STOCK.TXT"), "old contents\r\n");
@@ -196,6 +198,16 @@ TEST_F(StockExportTest, AFailedExportSaysSoAndLeavesTheOldFile) {
   ExportStockItems(listing, colours);
   EXPECT_EQ(ReadBytes("STOCK.TXT"), kTwoItems);
   EXPECT_EQ(CountFiles("*"), 3);
+
+  // A STOCK.TXT that links out of the data folder: its target is not written.
+  testing::OutsideFolder outside;
+  const std::string target = outside.File("notes.txt", "mine\r\n");
+  std::filesystem::remove("STOCK.TXT");
+  std::filesystem::create_symlink(target, "STOCK.TXT");
+  std::string why;
+  EXPECT_FALSE(WriteStockExport(listing, &why));
+  EXPECT_EQ(why, "STOCK.TXT is a link to " + target + ", outside the data folder");
+  EXPECT_EQ(outside.Read("notes.txt"), "mine\r\n");
 }
 
 }  // namespace

@@ -25,4 +25,22 @@ class TempDirectory {
   std::filesystem::path previous_;
 };
 
+// A second temporary directory that is not the current one: the place outside the data
+// folder that links lead to in the tests. Removed with everything in it.
+class OutsideFolder {
+ public:
+  OutsideFolder();
+  ~OutsideFolder();
+  OutsideFolder(const OutsideFolder&) = delete;
+  OutsideFolder& operator=(const OutsideFolder&) = delete;
+
+  // The absolute path of a file in it, written with bytes.
+  std::string File(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 }  // namespace kalmira::testing
