@@ -100,15 +100,15 @@ bool PrintMixAnalysis(const std::string& fileName, const data::MixAnalysis& a, c
 }
 
 void ShowMixAnalysis(const std::string& fileName, const data::MixAnalysis& a, const ColourSet& colours) {
-  MixWindow w;
-  w.title = "Menu engineering analysis (F7): " + ShownFileName(fileName, 40);
-  w.rules = {5, 18};
-  w.textCol = kTextCol;
-  w.width = static_cast<int>(kWidth);
-  w.firstRow = kFirstEntryRow;
-  w.rows = kEntryRows;
-  w.count = a.entries.size();
-  w.line = [&a](std::size_t k) { return AnalysisEntryLine(a.entries[k], a.classified); };
+  MixWindow w{.title = "Menu engineering analysis (F7): ",
+              .fileName = fileName,
+              .rules = {5, 18},
+              .textCol = kTextCol,
+              .width = static_cast<int>(kWidth),
+              .firstRow = kFirstEntryRow,
+              .rows = kEntryRows,
+              .count = a.entries.size(),
+              .line = [&a](std::size_t k) { return AnalysisEntryLine(a.entries[k], a.classified); }};
   w.drawFixed = [&] {
     PrintAt(FitText(data::kMixAnalysisRule, kWidth), 2, kTextCol, colours.Attr3);
     PrintAt(AnalysisThresholdLine(a), 3, kTextCol, colours.Attr3);

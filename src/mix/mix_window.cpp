@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/files.h"
 #include "console/input.h"
 #include "data/settings.h"
 
@@ -17,7 +18,7 @@ void DrawFrame(const MixWindow& w, const ColourSet& colours) {
   for (int row = kTop; row <= kBottom; ++row)
     PrintAt(std::string(kRight - kLeft + 1, ' '), row, kLeft, colours.Attr3);
   DrawBox(kTop, kLeft, kBottom, kRight, 2, colours.Attr2);
-  const std::string title = " " + w.title + " ";
+  const std::string title = " " + w.title + ShownFileName(w.fileName, 40) + " ";
   PrintAt(title, kTop, kLeft + (kRight - kLeft + 1 - static_cast<int>(title.size())) / 2, colours.Attr2);
   const std::string rule(kRight - kLeft - 1, '\xC4');
   for (int row : w.rules) PrintAt("\xC7" + rule + "\xB6", row, kLeft, colours.Attr2);

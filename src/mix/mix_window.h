@@ -25,16 +25,17 @@ inline constexpr std::string_view kMixWindowKeyLine =
     "Arrows/PgUp/PgDn/Home/End scroll   F10 prints   Esc returns to the mix";
 
 struct MixWindow {
-  std::string title;               // in the top frame, centred
-  std::vector<int> rules;          // rows of rule lines across the window
+  std::string title{};             // in the top frame, centred, followed by
+  std::string fileName{};          // the mix file's name (shortened when long)
+  std::vector<int> rules{};        // rows of rule lines across the window
   int textCol = 4;                 // where the texts start
   int width = 74;                  // and how wide they are
   int firstRow = 0, rows = 0;      // the part that scrolls
   std::size_t count = 0;           // its lines
-  std::function<std::string(std::size_t)> line;
-  std::function<bool(std::size_t)> emphasised;  // shown in the heading colours
-  std::function<void()> drawFixed;  // the texts that do not scroll
-  std::function<void()> print;      // F10
+  std::function<std::string(std::size_t)> line{};
+  std::function<bool(std::size_t)> emphasised{};  // shown in the heading colours
+  std::function<void()> drawFixed{};  // the texts that do not scroll
+  std::function<void()> print{};      // F10
 };
 
 // Shows the window with its keys line until Esc (or the right button): Up, Down, PgUp,

@@ -154,16 +154,16 @@ void ShowOrderSheet(const std::string& fileName, const data::OrderSheet& sheet, 
   std::vector<OrderLine> lines;
   for (const auto& blocks : {OrderVendorBlocks(sheet), OrderNoteBlocks(sheet)})
     for (const OrderBlock& block : blocks) lines.insert(lines.end(), block.begin(), block.end());
-  MixWindow w;
-  w.title = "Order sheet (F8): " + ShownFileName(fileName, 40);
-  w.rules = {4, 21};
-  w.textCol = kTextCol;
-  w.width = static_cast<int>(kWidth);
-  w.firstRow = kFirstRow;
-  w.rows = kRows;
-  w.count = lines.size();
-  w.line = [&lines](std::size_t k) { return lines[k].text; };
-  w.emphasised = [&lines](std::size_t k) { return lines[k].heading; };
+  MixWindow w{.title = "Order sheet (F8): ",
+              .fileName = fileName,
+              .rules = {4, 21},
+              .textCol = kTextCol,
+              .width = static_cast<int>(kWidth),
+              .firstRow = kFirstRow,
+              .rows = kRows,
+              .count = lines.size(),
+              .line = [&lines](std::size_t k) { return lines[k].text; },
+              .emphasised = [&lines](std::size_t k) { return lines[k].heading; }};
   w.drawFixed = [&] {
     PrintAt(OrderColumnHeader(), 2, kTextCol, colours.Attr5);
     PrintAt(OrderColumnHeader2(), 3, kTextCol, colours.Attr5);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "data/stock_file.h"
 #include "support/fixture_bytes.h"
 #include "support/mix_records.h"
+#include "support/run_command.h"
 
 namespace kalmira::data {
 namespace {
@@ -253,13 +253,10 @@ TEST_F(OrderSheetTest, CsvReadsBackWithPythonsCsvModule) {
       "assert len(notes)==3 and notes[0].startswith('Odd (product 5), line 2'), notes\n"
       "print('ok')\n";
   dir.Write("check.py", script);
-  FILE* p = popen(("python3 " + (dir.Path() / "check.py").string() + " " + (dir.Path() / "order.csv").string() +
-                   " 2>&1").c_str(), "r");
-  ASSERT_NE(p, nullptr);
   std::string out;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  EXPECT_EQ(pclose(p), 0) << out << csv;
+  const std::string command =
+      "python3 " + (dir.Path() / "check.py").string() + " " + (dir.Path() / "order.csv").string() + " 2>&1";
+  EXPECT_EQ(testing::RunCommand(command, out), 0) << out << csv;
   EXPECT_EQ(out, "ok\n");
 }
 

@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
 
+#include "e2e/command_line.h"
 #include "e2e/file_bytes.h"
 #include "e2e/pty_terminal.h"
 
@@ -62,15 +61,6 @@ std::string Product(std::int32_t number, std::string_view descr, int items) {
     Put(b, 461 + 4 * i, &qty, 4);
   }
   return b;
-}
-
-int RunIn(const std::string& dir, const std::string& args, std::string& out, std::string& err) {
-  const std::string command = "cd '" + dir + "' && '" + KALMIRA_BINARY + "' " + args +
-                              " >order.out 2>order.err </dev/null";
-  const int status = std::system(command.c_str());
-  out = ReadFile(dir + "/order.out");
-  err = ReadFile(dir + "/order.err");
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class OrderE2E : public ::testing::Test {
@@ -162,12 +152,8 @@ TEST_F(OrderE2E, OrderOnTheCommandLinePrintsCsvThatPythonReadsBack) {
             "g=[r for r in rows if r[0]=='grand total'][0]\n"
             "assert g[9:12]==['1400.00','95.67','95.67'], g\n"
             "print('ok')\n");
-  FILE* p = popen(("cd '" + dir + "' && python3 check.py order.out 2>&1").c_str(), "r");
-  ASSERT_NE(p, nullptr);
   std::string py;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) py += buf;
-  EXPECT_EQ(pclose(p), 0) << py << out;
+  EXPECT_EQ(testing::RunCommand("cd '" + dir + "' && python3 check.py command.out 2>&1", py), 0) << py << out;
   EXPECT_EQ(py, "ok\n");
   EXPECT_EQ(ReadFile(dir + "/SPRING.MMX"), mix);
 }
