@@ -161,7 +161,7 @@ void FillItem(OrderItem& item, std::int32_t n, double usage, std::string_view re
 }
 
 // The items reached, as the stock pass finds them: the fields they need copied from the
-// file's blocks, each one's vendor and its description upper-cased for the sort.
+// file's blocks, and each one's vendor.
 struct FoundItems {
   struct Found {
     std::int32_t number;
@@ -170,7 +170,6 @@ struct FoundItems {
   };
   std::vector<Found> found;
   std::vector<std::uint32_t> vendorOf;
-  std::string upper;  // 25 bytes an item
   std::unordered_map<std::string, std::uint32_t> byKey;
   std::vector<std::string> keys;
 
@@ -184,9 +183,6 @@ struct FoundItems {
                                          static_cast<std::uint32_t>(keys.size()));
     if (added) keys.push_back(it->first);
     vendorOf.push_back(it->second);
-    const std::size_t at = upper.size();
-    upper.resize(at + 25);
-    for (std::size_t c = 0; c < 25; ++c) upper[at + c] = UpperChar(rec[so::ITMDESCR + c]);
   }
   std::string_view Head(std::uint32_t i) const { return {found[i].head.data(), kHead}; }
 };
@@ -210,7 +206,7 @@ void GroupByVendor(const FoundItems& f, OrderSheet& sheet) {
     std::vector<std::size_t> next(start.begin(), start.end() - 1);
     for (std::uint32_t i = 0; i < f.found.size(); ++i) order[next[f.vendorOf[i]]++] = i;
   }
-  // A description's sort key: its upper-cased bytes as big-endian words, compared as
+  // A description's sort key: its bytes upper-cased as big-endian words, compared as
   // whole numbers.
   struct SortKey {
     std::array<std::uint64_t, 4> words;
@@ -219,7 +215,7 @@ void GroupByVendor(const FoundItems& f, OrderSheet& sheet) {
   const auto keyOf = [&f](std::uint32_t i) {
     SortKey key{{}, i};
     unsigned char bytes32[32] = {};
-    std::memcpy(bytes32, f.upper.data() + i * 25ull, 25);
+    for (int c = 0; c < 25; ++c) bytes32[c] = static_cast<unsigned char>(UpperChar(f.found[i].head[so::ITMDESCR + c]));
     for (int w = 0; w < 4; ++w)
       for (int b = 0; b < 8; ++b) key.words[w] = key.words[w] << 8 | bytes32[w * 8 + b];
     return key;
@@ -320,7 +316,6 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
   FoundItems found;
   found.found.reserve(reachedCount);
   found.vendorOf.reserve(reachedCount);
-  found.upper.reserve(reachedCount * 25);
   if (stockCount > 0)
     ForEachLive(stockFile, so::INGRNUM, [&](std::int32_t n, std::string_view rec) {
       const std::size_t k = static_cast<std::size_t>(n);

@@ -1,13 +1,9 @@
 #include "mix/mix_analysis_screen.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "console/dates.h"
-#include "console/files.h"
-#include "console/input.h"
 #include "console/masks.h"
-#include "data/settings.h"
 #include "forms/report.h"
 #include "mix/mix_window.h"
 
