@@ -1,5 +1,5 @@
-// The all-items stock report to a spool file and the STOCK.TXT export for 1,000 to
-// 100,000 items, each timed beside one sequential read of the same STOCK.DAT in the same
+// The all-items stock report to a spool file, a PDF document and a text file, and the
+// STOCK.TXT export for 1,000 to 100,000 items, each timed beside one sequential read of the same STOCK.DAT in the same
 // iteration; the counter "x_read" is the ratio of the two.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -121,11 +121,28 @@ void BM_AllItemsReportToSpoolFile(benchmark::State& state) {
   });
 }
 
+// The same report to a document port (the document written whole at its end).
+void ReportToDocument(benchmark::State& state, const char* port) {
+  auto device = console::MakePrinterDevice(console::ParsePortSetting(1, port));
+  console::SetPrinterDevice(1, device.get());
+  RunBesideRead(state, [](stock::StockListing& listing) {
+    console::ColourSet colours;
+    forms::Report r(colours);
+    stock::PrintStockReport(listing, 5, "All Stock items", true, r);
+  });
+  console::SetPrinterDevice(1, nullptr);
+}
+
+void BM_AllItemsReportToPdf(benchmark::State& state) { ReportToDocument(state, "pdf:report.pdf"); }
+void BM_AllItemsReportToText(benchmark::State& state) { ReportToDocument(state, "text:report.txt"); }
+
 void BM_StockTxtExport(benchmark::State& state) {
   RunBesideRead(state, [](stock::StockListing& listing) { stock::WriteStockExport(listing); });
 }
 
 BENCHMARK(BM_AllItemsReportToSpoolFile)->Arg(1000)->Arg(100000)->ArgName("items")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllItemsReportToPdf)->Arg(1000)->Arg(100000)->ArgName("items")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllItemsReportToText)->Arg(1000)->Arg(100000)->ArgName("items")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockTxtExport)->Arg(1000)->Arg(100000)->ArgName("items")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -109,7 +109,7 @@ std::int32_t LoadArrangementListing(ArrangementListing& listing) {
   listing.entries.clear();
   listing.slots = listing.live = listing.shown = 0;
   data::RecordFile file(data::kArrangementFileName, data::kArrangementRecordLength);
-  listing.problem = file.State() == data::FileState::ReadOnly ? "" : file.Problem();
+  listing.problem = data::ReadProblem(file, true);
   if (!file.IsOpen()) return 0;
   listing.slots = file.Count();
   listing.entries.assign(static_cast<std::size_t>(listing.slots) * kListingEntrySize, 0);
@@ -122,8 +122,7 @@ std::int32_t LoadArrangementListing(ArrangementListing& listing) {
     for (int i = 0; i < 4; ++i) slot[lo::Number + i] = static_cast<std::uint8_t>(position >> (8 * i));
     ++listing.live;
   });
-  if (!whole)
-    listing.problem = std::string(data::kArrangementFileName) + " cannot be read: " + std::strerror(LastFileError());
+  if (!whole) listing.problem = data::ReadProblem(file, false);
   if (listing.live > 0) {
     listing.sortChoice = StoredArrangementSortChoice();
     const SortOrder& o = kOrders[listing.sortChoice - 1];
@@ -150,28 +149,31 @@ bool DeleteArrangementEntry(ArrangementListing& listing, const ColourSet& colour
   Locate(10, 1);
   const bool yes = forms::AskYesNo("Delete this arrangement? (Y / N)", 32, 11, 50, colours);
   bool deleted = false;
+  // The record is as it was; say why it stays.
+  auto notDeleted = [&colours](const std::string& why) {
+    forms::MessageBox("", 32, colours);
+    ErrorNotice("The arrangement could not be deleted.  " + why + ".", 36, 72, colours);
+  };
   if (yes) {
-    if (data::IsArrangementUsed(number)) {
-      forms::MessageBox("", 32, colours);
-      ErrorTone();
-      Locate(11, 1);
-      forms::MessageBox(
-          "This arrangement is needed in one or more products.  The \"F5=Show Uses\" function will "
-          "list all uses of this arrangement.",
-          48, colours);
-      PauseTicks(90);
-    } else if (std::string why; data::FreeArrangementRecord(number, &why)) {
+    std::string why;
+    if (data::IsArrangementUsed(number, &why)) {
+      if (!why.empty()) {
+        notDeleted(why);  // PROD.DAT cannot be read: no use can be ruled out
+      } else {
+        forms::MessageBox("", 32, colours);
+        ErrorTone();
+        Locate(11, 1);
+        forms::MessageBox(
+            "This arrangement is needed in one or more products.  The \"F5=Show Uses\" function will "
+            "list all uses of this arrangement.",
+            48, colours);
+        PauseTicks(90);
+      }
+    } else if (data::FreeArrangementRecord(number, &why)) {
       --listing.selected;
       deleted = true;
     } else {
-      // The record is as it was; say why it stays.
-      forms::MessageBox("", 32, colours);
-      ErrorTone();
-      Locate(11, 1);
-      const std::string text = "The arrangement could not be deleted.  " + why + ".";
-      forms::MessageBox(text, 36, colours);
-      PauseTicks(72);
-      forms::MessageBox("", 36, colours);
+      notDeleted(why);
     }
   }
   forms::MessageBox("", 32, colours);
@@ -191,19 +193,30 @@ void ShowArrangementUses(const ArrangementListing& listing, const ColourSet& col
   LocateInWindow(1, 2);
   WriteInWindow(TrimRight(EntryText(entry, lo::RDescrip, 25)) + " used in:", colours.Attr5);
   namespace po = data::product_offsets;
-  stock::ShowUsedInPages(
-      data::kProductFileName, data::kProductRecordLength, "No products are defined.", 24,
-      "Arrangement is not used in products.", 36,
-      [number](std::string_view b, std::string& line) {
-        if (data::bytes::GetI32(b, po::MNum) == 0) return false;
-        for (int i = 0; i < data::kProductLines; ++i)
-          if (data::bytes::GetI16(b, po::MSrc + 2 * i) == 2 && data::bytes::GetI32(b, po::MItem + 4 * i) == number) {
-            line = std::string(b.substr(po::MDescrip, 25)) + "  " + std::string(b.substr(po::MDept, 8));
-            return true;
-          }
-        return false;
-      },
-      colours);
+  const std::string unreadable = data::ReadProblem(data::kProductFileName, data::kProductRecordLength);
+  if (!unreadable.empty()) {
+    // Not "No products are defined.": the products are there but cannot be read.
+    const std::string text = "The uses cannot be listed.  " + unreadable + ".";
+    ErrorTone();
+    Locate(11, 1);
+    forms::MessageBox(text, 36, colours);
+    WaitAnyInput();
+    forms::MessageBox("", 36, colours);
+  } else {
+    stock::ShowUsedInPages(
+        data::kProductFileName, data::kProductRecordLength, "No products are defined.", 24,
+        "Arrangement is not used in products.", 36,
+        [number](std::string_view b, std::string& line) {
+          if (data::bytes::GetI32(b, po::MNum) == 0) return false;
+          for (int i = 0; i < data::kProductLines; ++i)
+            if (data::bytes::GetI16(b, po::MSrc + 2 * i) == 2 && data::bytes::GetI32(b, po::MItem + 4 * i) == number) {
+              line = std::string(b.substr(po::MDescrip, 25)) + "  " + std::string(b.substr(po::MDept, 8));
+              return true;
+            }
+          return false;
+        },
+        colours);
+  }
   Locate(1, 1);
   RestoreRect(1, 1, kRows, kCols, screen);
 }

@@ -10,6 +10,7 @@
 #include "console/masks.h"
 #include "console/numtext.h"
 #include "console/textlib.h"
+#include "data/record_lines.h"
 #include "forms/formedit.h"
 #include "forms/list_box.h"
 #include "forms/msgbox.h"
@@ -22,17 +23,8 @@ namespace {
 using namespace console;
 using data::kArrangementLines;
 
-// An error message at row 11 for 54 clock ticks.
-void ErrorNotice(std::string_view text, int width, const ColourSet& colours) {
-  ErrorTone();
-  Locate(11, 1);
-  forms::MessageBox(text, width, colours);
-  PauseTicks(54);
-  forms::MessageBox("", width, colours);
-}
-
 void NoLinesNotice(const ColourSet& colours) {
-  ErrorNotice("There are no stock items in this arrangement.", 45, colours);
+  ErrorNotice("There are no stock items in this arrangement.", 45, 54, colours);
 }
 
 // Writes the image as the editor's record, its number the record's own. The image is
@@ -42,31 +34,8 @@ bool SaveImage(ArrangementEditor& editor, const ColourSet& colours) {
   std::string why;
   const bool written = data::SaveArrangementRecord(editor.record, editor.image, &why);
   editor.keepImage = false;
-  if (!written) {
-    ErrorTone();
-    Locate(11, 1);
-    const std::string text = "The arrangement could not be saved.  " + why + ".";
-    forms::MessageBox(text, 36, colours);
-    PauseTicks(72);
-    forms::MessageBox("", 36, colours);
-  }
+  if (!written) ErrorNotice("The arrangement could not be saved.  " + why + ".", 36, 72, colours);
   return written;
-}
-
-// Lines in the order given, packed from position 1: a damaged record with gaps between
-// its lines shows every line it names.
-void PackLines(data::ArrangementRecord& image) {
-  int k = 0;
-  for (int i = 0; i < kArrangementLines; ++i) {
-    if (image.LineItem[i] == 0) continue;
-    image.LineItem[k] = image.LineItem[i];
-    image.LineQty[k] = image.LineQty[i];
-    ++k;
-  }
-  for (int i = k; i < kArrangementLines; ++i) {
-    image.LineItem[i] = 0;
-    image.LineQty[i] = 0;
-  }
 }
 
 std::string Fit(std::string_view text, std::size_t width) {
@@ -86,7 +55,8 @@ bool AskDeleteLine(const ColourSet& colours) {
 
 void LoadArrangementImage(ArrangementEditor& editor) {
   if (!editor.keepImage) data::ReadArrangementRecord(editor.record, editor.image);
-  PackLines(editor.image);
+  // A damaged record with gaps between its lines shows every line it names.
+  data::PackLines(editor.image.LineItem, editor.image.LineQty);
   editor.lines = data::ArrangementLineCount(editor.image);
   editor.stock.Load(editor.image);
 }
@@ -175,7 +145,7 @@ int EditArrangementHeader(ArrangementEditor& editor, bool isNew, const ColourSet
     }
     if (state.KeyCode == kF6) {
       if (IsBlank(text(kHRDescrip))) {
-        ErrorNotice("The arrangement must have a description before saving.", 54, colours);
+        ErrorNotice("The arrangement must have a description before saving.", 54, 54, colours);
         continue;
       }
       data::ArrangementRecord& r = editor.image;
@@ -284,7 +254,7 @@ int RunArrangementScreen(ArrangementEditor& editor, int request, StockPicker& pi
         break;
       case kF3: {
         if (k >= kArrangementLines) {
-          ErrorNotice("This arrangement contains the maximum 30 stock items.", 53, colours);
+          ErrorNotice("This arrangement contains the maximum 30 stock items.", 53, 54, colours);
           break;
         }
         const int s = k == 0 ? 1 : static_cast<int>(editor.selected);

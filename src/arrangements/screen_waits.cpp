@@ -5,6 +5,7 @@
 #include "console/display.h"
 #include "console/input.h"
 #include "console/video.h"
+#include "forms/msgbox.h"
 
 namespace kalmira::arrangements {
 
@@ -27,6 +28,14 @@ void ShowHelpImage(console::ImageId image) {
   ClearMousePresses();
   console::WaitButtonsUp();
   console::RestoreRect(1, 1, console::kRows, console::kCols, screen);
+}
+
+void ErrorNotice(std::string_view text, int width, int ticks, const console::ColourSet& colours) {
+  console::ErrorTone();
+  console::Locate(11, 1);
+  forms::MessageBox(text, width, colours);
+  console::PauseTicks(ticks);
+  forms::MessageBox("", width, colours);
 }
 
 }  // namespace kalmira::arrangements

@@ -286,6 +286,30 @@ int RestoreMouseState(const std::string& buffer) {
   return 0;
 }
 
+bool WaitInputOrReady(std::span<WatchedFd> watched, std::int64_t deadlineMicros) {
+  Platform& platform = CurrentPlatform();
+  platform.Present(Video());
+  InputEvent event;
+  if (!platform.NextEventOrReady(event, deadlineMicros, watched)) return false;
+  TakeEvent(event);
+  emptyPolls = 0;
+  return true;
+}
+
+bool TakeCancelRequest() {
+  const auto esc = std::find(typeAhead.begin(), typeAhead.end(), kEsc);
+  if (esc != typeAhead.end()) {
+    typeAhead.erase(typeAhead.begin(), esc + 1);
+    return true;
+  }
+  if ((mouse.unseen & 2) != 0) {
+    mouse.unseen &= ~2;
+    mouse.presses[1] = 0;
+    return true;
+  }
+  return false;
+}
+
 void PauseTicks(int n) {
   if (n <= 0) return;
   Platform& platform = CurrentPlatform();

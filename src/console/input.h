@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "console/platform.h"
 #include "console/video.h"
 
 namespace kalmira::console {
@@ -43,6 +45,14 @@ bool KeyPending();          // a key waits in the type-ahead (takes in pending e
 void DiscardTypeAhead();    // drops the type-ahead, as WaitKeyOrClick does first; the next
                             // empty ReadKeyNoWait then ends at the next tick again
 void StuffKeys(std::string_view keys);
+
+// For waits on a device: shows the screen and waits until input arrives (taken in as by
+// every read, true), one of the watched descriptors is ready or the deadline (platform
+// clock) has passed (false).
+bool WaitInputOrReady(std::span<WatchedFd> watched, std::int64_t deadlineMicros);
+// True when an Esc key or a right button press has been taken in and not read yet: it
+// is taken, with the keys typed before the Esc.
+bool TakeCancelRequest();
 
 int MouseReset();           // -1 with a mouse, 0 without
 bool MousePresent();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "console/video.h"
 
@@ -18,6 +19,14 @@ struct InputEvent {
   int col = 0;
 };
 
+// A descriptor watched while waiting for input: events as poll(2) takes them, revents
+// as it gives them back.
+struct WatchedFd {
+  int fd = -1;  // negative: not watched
+  short events = 0;
+  short revents = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -26,6 +35,11 @@ class Platform {
   // Returns the next input event, waiting at most until deadline (NowMicros clock).
   // A deadline at or before now makes it a poll. False when nothing arrived.
   virtual bool NextEvent(InputEvent& event, std::int64_t deadlineMicros) = 0;
+  // NextEvent that also ends, returning false, as soon as one of the watched
+  // descriptors is ready (its revents set), so that a wait on a device still answers
+  // the keyboard. The base form hands over an event that is already there, else waits
+  // on the descriptors alone.
+  virtual bool NextEventOrReady(InputEvent& event, std::int64_t deadlineMicros, std::span<WatchedFd> watched);
   // Sleeps until deadline without handing over input (PauseTicks, FlashButton, the tone).
   virtual void SleepUntil(std::int64_t deadlineMicros) = 0;
   // Drops every key that has arrived and that no NextEvent has handed over yet: the

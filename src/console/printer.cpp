@@ -1,18 +1,29 @@
 #include "console/printer.h"
 
+#include <cairo-pdf.h>
+#include <cairo.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+
+#include "console/cp437.h"
+#include "console/input.h"
+#include "console/platform.h"
 
 namespace kalmira::console {
 namespace {
@@ -29,27 +40,48 @@ void SleepMs(int ms) {
   }
 }
 
-// While it lives, a write beyond the file size limit fails like a full disk instead of
-// ending the program with SIGXFSZ.
-struct FileSizeSignalIgnored {
-  struct sigaction previous {};
-  bool trapped = false;
-  FileSizeSignalIgnored() {
+// While it lives, a write to a pipe or FIFO whose reader went away fails with EPIPE
+// instead of ending the program with SIGPIPE, and a write beyond the file size limit
+// fails like a full disk instead of ending it with SIGXFSZ.
+struct QuietWrites {
+  sigset_t previous{};
+  bool pipeWasBlocked = true;
+  struct sigaction oldFileSize {};
+  bool fileSizeSet = false;
+
+  QuietWrites() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    if (::sigprocmask(SIG_BLOCK, &pipe, &previous) == 0) pipeWasBlocked = sigismember(&previous, SIGPIPE) == 1;
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    trapped = ::sigaction(SIGXFSZ, &ignore, &previous) == 0;
+    fileSizeSet = ::sigaction(SIGXFSZ, &ignore, &oldFileSize) == 0;
   }
-  ~FileSizeSignalIgnored() {
-    if (trapped) ::sigaction(SIGXFSZ, &previous, nullptr);
+  ~QuietWrites() {
+    if (!pipeWasBlocked) {
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      timespec none{0, 0};
+      while (::sigtimedwait(&pipe, nullptr, &none) > 0) {
+      }
+      ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    }
+    if (fileSizeSet) ::sigaction(SIGXFSZ, &oldFileSize, nullptr);
   }
+  QuietWrites(const QuietWrites&) = delete;
+  QuietWrites& operator=(const QuietWrites&) = delete;
 };
 
 // Writes as much as the descriptor takes within waitMs; returns the count written.
-std::size_t WriteSome(int fd, std::string_view bytes, int waitMs) {
-  const FileSizeSignalIgnored trap;
+// failed: the descriptor gave an error (a full disk, a reader gone), not just no room.
+std::size_t WriteSome(int fd, std::string_view bytes, int waitMs, bool* failed = nullptr) {
+  const QuietWrites quiet;
   std::size_t done = 0;
   const std::int64_t deadline = NowMs() + waitMs;
+  if (failed != nullptr) *failed = false;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
@@ -62,25 +94,40 @@ std::size_t WriteSome(int fd, std::string_view bytes, int waitMs) {
       if (left <= 0) break;
       pollfd p{fd, POLLOUT, 0};
       if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
-      if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+      if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        if (failed != nullptr) *failed = true;
+        break;
+      }
       continue;
     }
-    break;  // a write error or a full disk
+    if (failed != nullptr) *failed = true;
+    break;
   }
   return done;
 }
 
+// Writes all of bytes to a regular file; false on any error.
+bool WriteAll(int fd, std::string_view bytes) {
+  bool failed = false;
+  return WriteSome(fd, bytes, 0, &failed) == bytes.size();
+}
+
 // A spool file, a device or a file named by path. A regular file is written in large
 // blocks (bytes are held until a block is full or the printout ends); a device takes
-// each text as it comes.
+// each text as it comes. The spool file is never opened through a symbolic link.
 class FileDevice : public PrinterDevice {
  public:
-  FileDevice(std::string path, bool create) : path_(std::move(path)), create_(create) {}
+  FileDevice(std::string path, bool spool) : path_(std::move(path)), spool_(spool) {}
   ~FileDevice() override { Close(); }
 
   std::size_t Accept(std::string_view bytes, bool quick) override {
     if (!Open()) return 0;
-    if (!regular_) return WriteSome(fd_, bytes, quick ? kQuickWaitMs : kDeviceWaitMs);
+    if (!regular_) {
+      bool failed = false;
+      const std::size_t n = WriteSome(fd_, bytes, quick ? kQuickWaitMs : kDeviceWaitMs, &failed);
+      if (failed) Close();  // a reader gone or a device unplugged: opened afresh on resume
+      return n;
+    }
     std::size_t taken = 0;
     while (taken < bytes.size()) {
       if (held_.size() >= kBlock && !Flush()) break;
@@ -91,11 +138,14 @@ class FileDevice : public PrinterDevice {
     return taken;
   }
 
-  bool EndJob() override {
-    if (fd_ < 0) return held_.empty();
-    if (!Flush()) return false;
+  JobEnd EndJob(const PrintJob&) override {
+    if (held_.empty()) {
+      Close();
+      return JobEnd::Printed;
+    }
+    if (!Open() || !Flush()) return JobEnd::NotReady;
     Close();
-    return true;
+    return JobEnd::Printed;
   }
 
   // What was accepted has been sent: held bytes still go to the file if it takes them.
@@ -105,17 +155,25 @@ class FileDevice : public PrinterDevice {
     Close();
   }
 
+  std::string Problem() const override { return problem_; }
+
  private:
   static constexpr std::size_t kBlock = 1 << 16;
 
   bool Open() {
     if (fd_ >= 0) return true;
+    problem_.clear();
     int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    if (create_) flags |= O_CREAT;
+    if (spool_) flags |= O_CREAT | O_NOFOLLOW;
     do {
       fd_ = ::open(path_.c_str(), flags, 0666);
     } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) return false;
+    if (fd_ < 0) {
+      struct stat st;
+      if (spool_ && errno == ELOOP && ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        problem_ = path_ + " is a symbolic link: printouts are not written through it.";
+      return false;
+    }
     struct stat st;
     if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
       Close();
@@ -138,10 +196,11 @@ class FileDevice : public PrinterDevice {
   }
 
   std::string path_;
-  bool create_;
+  bool spool_;
   int fd_ = -1;
   bool regular_ = false;
   std::string held_;
+  std::string problem_;
 };
 
 // The program file a command names: a name with "/" as it is, else the first
@@ -167,107 +226,213 @@ std::string ProgramPath(const std::string& name) {
   }
 }
 
-// Runs the program with input on its standard input and its output thrown away. True
-// when it read all of the input and ended with status 0 within the time limit; a
-// program that stops making progress is killed after timeoutMs.
-bool RunWithInput(const std::string& program, const std::vector<std::string>& argv, std::string_view input,
-                  int timeoutMs) {
+// The process groups of print commands that may still have members. The program is
+// the reaper of everything they start (PR_SET_CHILD_SUBREAPER), so a member that
+// outlives its command stays the program's child and the group's number stays taken
+// until the program has waited for it.
+constexpr int kMaxGroups = 16;
+volatile sig_atomic_t gGroups[kMaxGroups] = {};
+
+// Waits for the group's members that have ended; true while any is left.
+bool GroupAlive(pid_t group) {
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(-group, &status, WNOHANG);
+    if (r > 0) continue;
+    if (r < 0 && errno == EINTR) continue;
+    return r == 0;
+  }
+}
+
+void DropGroup(pid_t group) {
+  for (volatile sig_atomic_t& g : gGroups)
+    if (g == group) g = 0;
+}
+
+// Notes a group; when every place is taken, those whose members have all ended make room.
+void AddGroup(pid_t group) {
+  for (int pass = 0; pass < 2; ++pass) {
+    for (volatile sig_atomic_t& g : gGroups)
+      if (g == 0) {
+        g = group;
+        return;
+      }
+    for (volatile sig_atomic_t& g : gGroups)
+      if (!GroupAlive(g)) g = 0;
+  }
+}
+
+// TERM to every member, a second for them to go, then KILL to those left.
+void EndGroup(pid_t group) {
+  if (!GroupAlive(group)) {  // nothing left: the number may no longer be the group's
+    DropGroup(group);
+    return;
+  }
+  ::kill(-group, SIGTERM);
+  ::kill(-group, SIGCONT);
+  const std::int64_t deadline = NowMs() + 1000;
+  while (GroupAlive(group) && NowMs() < deadline) SleepMs(20);
+  if (GroupAlive(group)) {
+    ::kill(-group, SIGKILL);
+    int status = 0;
+    while (::waitpid(-group, &status, 0) > 0 || errno == EINTR) {
+    }
+  }
+  DropGroup(group);
+}
+
+// Ends the groups left when the program ends normally.
+struct GroupsAtExit {
+  ~GroupsAtExit() { EndPrintCommands(); }
+} groupsAtExit;
+
+// Bytes written into the pipe that its reader has not read yet.
+std::size_t Unread(int readEnd) {
+  int n = 0;
+  return ::ioctl(readEnd, FIONREAD, &n) == 0 && n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+// Runs the program in a process group of its own with input on its standard input and
+// its output thrown away. consumed: how much of the input it read. Printed when it read
+// all of it and ended with status 0; NotReady when it failed, ended early or went
+// timeoutMs without reading and without ending (then it is ended); Cancelled when the
+// user pressed Esc or the right button meanwhile (it is ended too).
+JobEnd RunCommand(const std::string& program, const std::vector<std::string>& argv, std::string_view input,
+                  int timeoutMs, std::size_t& consumed) {
+  consumed = 0;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  static const bool reaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+  (void)reaper;
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  if (::pipe2(fds, O_CLOEXEC) != 0) return JobEnd::NotReady;
+  const int readEnd = fds[0];  // kept open here too, to count what the command has read
+  int writeEnd = fds[1];
   const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  // A reader that goes away must not end this program with SIGPIPE: block it while we
-  // write and take back any that arrived.
-  sigset_t pipeOnly, previous;
-  sigemptyset(&pipeOnly);
-  sigaddset(&pipeOnly, SIGPIPE);
-  ::sigprocmask(SIG_BLOCK, &pipeOnly, &previous);
+  const QuietWrites quiet;
 
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setpgid(0, 0);  // away from the terminal's signals and keys
-    ::dup2(fds[0], 0);
+    ::dup2(readEnd, 0);
     if (devnull >= 0) {
       ::dup2(devnull, 1);
       ::dup2(devnull, 2);
     }
     ::signal(SIGPIPE, SIG_DFL);
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    ::signal(SIGXFSZ, SIG_DFL);
+    ::sigprocmask(SIG_SETMASK, &quiet.previous, nullptr);
     ::execv(program.c_str(), args.data());
     ::_exit(127);
   }
-  ::close(fds[0]);
   if (devnull >= 0) ::close(devnull);
   if (pid < 0) {
-    ::close(fds[1]);
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return false;
+    ::close(readEnd);
+    ::close(writeEnd);
+    return JobEnd::NotReady;
   }
   ::setpgid(pid, pid);
+  AddGroup(pid);
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  ::fcntl(writeEnd, F_SETFL, ::fcntl(writeEnd, F_GETFL) | O_NONBLOCK);
 
-  ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
-  std::size_t done = 0;
-  bool stalled = false;
-  while (done < input.size()) {
-    const std::size_t n = WriteSome(fds[1], input.substr(done), timeoutMs);
-    if (n == 0) {
-      stalled = true;
-      break;
-    }
-    done += n;
-  }
-  ::close(fds[1]);
-
+  std::size_t written = 0, read = 0;
+  std::int64_t lastProgress = NowMs();
   int status = 0;
-  bool ended = false;
-  const std::int64_t deadline = NowMs() + (stalled ? 0 : timeoutMs);
+  enum class Outcome { Ended, TimedOut, Cancelled } outcome;
   for (;;) {
+    while (writeEnd >= 0 && written < input.size()) {
+      const ssize_t n = ::write(writeEnd, input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      else if (n < 0 && errno == EINTR) continue;
+      else break;
+    }
+    if (writeEnd >= 0 && written == input.size()) {
+      ::close(writeEnd);  // the end of its input
+      writeEnd = -1;
+    }
+    const std::int64_t now = NowMs();
+    if (written - Unread(readEnd) != read) {
+      read = written - Unread(readEnd);
+      lastProgress = now;
+    }
     const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) {
-      ended = true;
+    if (r == pid || (r < 0 && errno != EINTR)) {
+      if (r < 0) status = -1;  // lost: not a success
+      outcome = Outcome::Ended;
       break;
     }
-    if (r < 0 && errno != EINTR) break;
-    if (NowMs() >= deadline) break;
-    SleepMs(10);
-  }
-  if (!ended) {
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (now - lastProgress >= timeoutMs) {
+      outcome = Outcome::TimedOut;
+      break;
+    }
+    // Wakes when the pipe has room, the command ends, a key or button comes, or the
+    // time limit is reached (without a process descriptor: every 50 ms).
+    WatchedFd watched[2] = {{writeEnd, POLLOUT, 0}, {pidfd, POLLIN, 0}};
+    std::int64_t waitMs = lastProgress + timeoutMs - now;
+    if (pidfd < 0) waitMs = std::min<std::int64_t>(waitMs, 50);
+    bool cancelled = false;
+    try {
+      cancelled = WaitInputOrReady(watched, CurrentPlatform().NowMicros() + waitMs * 1000) && TakeCancelRequest();
+    } catch (...) {  // the terminal is gone: so is the printout
+      if (writeEnd >= 0) ::close(writeEnd);
+      EndGroup(pid);
+      if (pidfd >= 0) ::close(pidfd);
+      ::close(readEnd);
+      throw;
+    }
+    if (cancelled) {
+      outcome = Outcome::Cancelled;
+      break;
     }
   }
-  timespec none{0, 0};
-  while (::sigtimedwait(&pipeOnly, nullptr, &none) > 0) {
+  if (writeEnd >= 0) ::close(writeEnd);
+  const bool printed = outcome == Outcome::Ended && written == input.size() && Unread(readEnd) == 0 &&
+                       WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (printed) {
+    if (!GroupAlive(pid)) DropGroup(pid);  // else ended with the program
+  } else {
+    EndGroup(pid);
   }
-  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-  return ended && done == input.size() && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  consumed = written - Unread(readEnd);  // counted once nothing of the group reads any more
+  if (pidfd >= 0) ::close(pidfd);
+  ::close(readEnd);
+  if (printed) return JobEnd::Printed;
+  return outcome == Outcome::Cancelled ? JobEnd::Cancelled : JobEnd::NotReady;
 }
 
 // A print command: the printout is collected and handed to the command when it ends.
-// A command that cannot be found refuses every character.
+// What a command read before it failed counts as printed: a retry gives the command
+// only the rest, which is empty when it had read everything (the command then decides
+// whether that printed). A command that cannot be found refuses every character.
 class CommandDevice : public PrinterDevice {
  public:
   CommandDevice(std::vector<std::string> argv, int timeoutMs) : argv_(std::move(argv)), timeoutMs_(timeoutMs) {}
 
   std::size_t Accept(std::string_view bytes, bool) override {
-    if (job_.empty() && ProgramPath(Name()).empty()) return 0;
+    if (!holding_ && ProgramPath(Name()).empty()) return 0;
+    holding_ = true;
     job_.append(bytes);
     return bytes.size();
   }
 
-  bool EndJob() override {
-    if (job_.empty()) return true;
+  JobEnd EndJob(const PrintJob&) override {
+    if (!holding_) return JobEnd::Printed;
     const std::string program = ProgramPath(Name());
-    if (program.empty() || !RunWithInput(program, argv_, job_, timeoutMs_)) return false;
-    job_.clear();
-    return true;
+    if (program.empty()) return JobEnd::NotReady;
+    std::size_t consumed = 0;
+    const JobEnd end = RunCommand(program, argv_, job_, timeoutMs_, consumed);
+    job_.erase(0, consumed);
+    if (end != JobEnd::NotReady) AbandonJob();
+    return end;
   }
 
-  void AbandonJob() override { job_.clear(); }
+  void AbandonJob() override {
+    job_.clear();
+    holding_ = false;
+  }
 
  private:
   std::string Name() const { return argv_.empty() ? std::string() : argv_[0]; }
@@ -275,13 +440,97 @@ class CommandDevice : public PrinterDevice {
   std::vector<std::string> argv_;
   int timeoutMs_;
   std::string job_;
+  bool holding_ = false;  // a printout is under way or waits to be handed on
+};
+
+// Writes a whole document: to the first free name when path holds "{n}" (the counter
+// from 1), else to a new file in path's folder that then replaces path.
+bool WriteDocument(const std::string& path, std::string_view bytes) {
+  const std::size_t counter = path.find("{n}");
+  if (counter != std::string::npos) {
+    for (int n = 1; n < 1000000; ++n) {
+      const std::string name = path.substr(0, counter) + std::to_string(n) + path.substr(counter + 3);
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0) return false;
+      const bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+      ::close(fd);
+      if (!ok) ::unlink(name.c_str());
+      return ok;
+    }
+    return false;
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string temp = folder + "/.kalmira-print-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  mode_t mode = 0666;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
+  }
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+// A document port: the printout is collected and written as a whole when it ends.
+class DocumentDevice : public PrinterDevice {
+ public:
+  DocumentDevice(std::string path, bool pdf) : path_(std::move(path)), pdf_(pdf) {}
+
+  std::size_t Accept(std::string_view bytes, bool) override {
+    job_.append(bytes);
+    return bytes.size();
+  }
+
+  JobEnd EndJob(const PrintJob& job) override {
+    if (pdf_) {
+      if (job_.empty() && job.drawn.empty()) return JobEnd::Printed;
+      const std::string document = RenderPrintout(job_, job, DocumentPaper());
+      if (document.empty() || !WriteDocument(path_, document)) return JobEnd::NotReady;
+      job_.clear();
+      return JobEnd::Printed;
+    }
+    // Text is appended; what went before a failure is not written again.
+    if (!job_.empty()) {
+      unwritten_ += PrintoutText(job_);
+      job_.clear();
+    }
+    if (unwritten_.empty()) return JobEnd::Printed;
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return JobEnd::NotReady;
+    unwritten_.erase(0, WriteSome(fd, unwritten_, 0));
+    ::close(fd);
+    return unwritten_.empty() ? JobEnd::Printed : JobEnd::NotReady;
+  }
+
+  void AbandonJob() override {
+    job_.clear();
+    unwritten_.clear();
+  }
+
+  bool DrawsPages() const override { return pdf_; }
+
+ private:
+  std::string path_;
+  bool pdf_;
+  std::string job_;
+  std::string unwritten_;
 };
 
 // Refuses everything: a port that names nothing usable.
 class NoDevice : public PrinterDevice {
  public:
   std::size_t Accept(std::string_view, bool) override { return 0; }
-  bool EndJob() override { return true; }
+  JobEnd EndJob(const PrintJob&) override { return JobEnd::Printed; }
   void AbandonJob() override {}
 };
 
@@ -289,11 +538,17 @@ struct PortState {
   PrinterDevice* chosen = nullptr;
   std::unique_ptr<PrinterDevice> own;
   bool quick = false;
+  PrintJob job;
 };
 
 std::array<PortState, kPrinterPorts>& Ports() {
   static std::array<PortState, kPrinterPorts> ports;
   return ports;
+}
+
+PortState* Port(int port) {
+  if (port < 1 || port > kPrinterPorts) return nullptr;
+  return &Ports()[static_cast<std::size_t>(port - 1)];
 }
 
 // A regular file with an execute permission: a print command, never a file to append to.
@@ -327,14 +582,33 @@ std::vector<std::string> SplitWords(std::string_view value) {
   return words;
 }
 
+// Letters of a word in lower case, for the paper size names.
+std::string Lower(std::string_view s) {
+  std::string out;
+  for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
 
 PortSetting ParsePortSetting(int port, std::string_view value) {
   PortSetting s;
   std::vector<std::string> words = SplitWords(value);
+  const std::size_t start = value.find_first_not_of(" \t");
+  const std::string_view trimmed = start == std::string_view::npos ? std::string_view() : value.substr(start);
   if (words.empty()) {
     s.kind = PortSetting::Kind::Spool;
     s.path = "LPT" + std::to_string(port) + ".PRN";
+  } else if (trimmed.starts_with("pdf:") || trimmed.starts_with("text:")) {
+    s.kind = trimmed.starts_with("pdf:") ? PortSetting::Kind::Pdf : PortSetting::Kind::Text;
+    std::string_view path = trimmed.substr(trimmed.find(':') + 1);
+    path = path.substr(0, path.find_last_not_of(" \t") + 1);
+    s.path = path;
   } else if (words.size() == 1 && words[0].find('/') != std::string::npos && !IsProgram(words[0])) {
     s.kind = PortSetting::Kind::Path;
     s.path = words[0];
@@ -356,21 +630,24 @@ std::unique_ptr<PrinterDevice> MakePrinterDevice(const PortSetting& s, int comma
     case PortSetting::Kind::Spool: return std::make_unique<FileDevice>(s.path, true);
     case PortSetting::Kind::Path: return std::make_unique<FileDevice>(s.path, false);
     case PortSetting::Kind::Command: return std::make_unique<CommandDevice>(s.argv, commandTimeoutMs);
+    case PortSetting::Kind::Pdf:
+    case PortSetting::Kind::Text:
+      if (s.path.empty()) break;
+      return std::make_unique<DocumentDevice>(s.path, s.kind == PortSetting::Kind::Pdf);
   }
   return std::make_unique<NoDevice>();
 }
 
 void SetPrinterDevice(int port, PrinterDevice* device) {
-  if (port < 1 || port > kPrinterPorts) return;
-  Ports()[static_cast<std::size_t>(port - 1)].chosen = device;
+  if (PortState* p = Port(port)) p->chosen = device;
 }
 
 PrinterDevice* PortDevice(int port) {
-  if (port < 1 || port > kPrinterPorts) return nullptr;
-  PortState& p = Ports()[static_cast<std::size_t>(port - 1)];
-  if (p.chosen != nullptr) return p.chosen;
-  if (!p.own) p.own = MakePrinterDevice(PortSettingFromEnvironment(port));
-  return p.own.get();
+  PortState* p = Port(port);
+  if (p == nullptr) return nullptr;
+  if (p->chosen != nullptr) return p->chosen;
+  if (!p->own) p->own = MakePrinterDevice(PortSettingFromEnvironment(port));
+  return p->own.get();
 }
 
 void PrintToPort(int port, std::string_view text, int& status) {
@@ -381,7 +658,7 @@ void PrintToPort(int port, std::string_view text, int& status) {
     status = 0;
     return;
   }
-  const bool quick = Ports()[static_cast<std::size_t>(port - 1)].quick;
+  const bool quick = Port(port)->quick;
   std::size_t pos = 0;
   int tries = 0;  // refusals of the character at pos
   while (pos < text.size()) {
@@ -403,22 +680,236 @@ int PrinterReady(int port) {
 }
 
 int QuickPrinterReady(int port) {
-  if (port < 1 || port > kPrinterPorts) return 0;
-  bool& quick = Ports()[static_cast<std::size_t>(port - 1)].quick;
-  const bool was = quick;
-  quick = true;
+  PortState* p = Port(port);
+  if (p == nullptr) return 0;
+  const bool was = p->quick;
+  p->quick = true;
   const int ready = PrinterReady(port);
-  quick = was;
+  p->quick = was;
   return ready;
 }
 
-bool EndPrintJob(int port) {
+JobEnd EndPrintJob(int port) {
   PrinterDevice* device = PortDevice(port);
-  return device == nullptr || device->EndJob();
+  if (device == nullptr) return JobEnd::Printed;
+  PortState& p = *Port(port);
+  const JobEnd end = device->EndJob(p.job);
+  if (end != JobEnd::NotReady) p.job = PrintJob{};
+  return end;
 }
 
 void AbandonPrintJob(int port) {
-  if (PrinterDevice* device = PortDevice(port)) device->AbandonJob();
+  if (PrinterDevice* device = PortDevice(port)) {
+    device->AbandonJob();
+    Port(port)->job = PrintJob{};
+  }
+}
+
+void SetPrintoutLines(int port, int linesPerPage) {
+  if (PortState* p = Port(port)) p->job.linesPerPage = linesPerPage;
+}
+
+void AddDrawnPage(int port, DrawPage draw) {
+  if (PortDrawsPages(port) && draw) Port(port)->job.drawn.push_back(std::move(draw));
+}
+
+bool PortDrawsPages(int port) {
+  PrinterDevice* device = PortDevice(port);
+  return device != nullptr && device->DrawsPages();
+}
+
+std::string PrinterProblem(int port) {
+  PrinterDevice* device = PortDevice(port);
+  return device != nullptr ? device->Problem() : std::string();
+}
+
+void EndPrintCommands() {
+  for (volatile sig_atomic_t& g : gGroups) {
+    const pid_t group = g;
+    if (group == 0) continue;
+    if (GroupAlive(group)) EndGroup(group);
+    g = 0;
+  }
+}
+
+void EndPrintCommandsNow() {
+  bool any = false;
+  for (const volatile sig_atomic_t& g : gGroups)
+    if (g != 0) {
+      ::kill(-g, SIGTERM);
+      ::kill(-g, SIGCONT);
+      any = true;
+    }
+  if (!any) return;
+  timespec grace{0, 100000000};
+  ::nanosleep(&grace, nullptr);
+  for (const volatile sig_atomic_t& g : gGroups)
+    if (g != 0) ::kill(-g, SIGKILL);
+}
+
+bool PrintedLine::Bold(int col) const {
+  const unsigned char last = static_cast<unsigned char>(text[static_cast<std::size_t>(col)]);
+  return std::any_of(under.begin(), under.end(), [&](const Strike& s) { return s.col == col && s.ch == last; });
+}
+
+std::vector<PrintedPage> SetPrintout(std::string_view bytes) {
+  std::vector<PrintedPage> pages(1);
+  std::size_t row = 0;
+  int col = 0;
+  for (unsigned char c : bytes) {
+    PrintedPage& page = pages.back();
+    switch (c) {
+      case '\n':
+        ++row;
+        if (page.lines.size() < row) page.lines.resize(row);
+        break;
+      case '\r': col = 0; break;
+      case '\b': col = std::max(col - 1, 0); break;
+      case '\t': col = (col / 8 + 1) * 8; break;
+      case '\f':
+        page.fed = true;
+        pages.emplace_back();
+        row = 0;
+        break;
+      case ' ':
+      case 0: ++col; break;
+      default: {
+        if (page.lines.size() <= row) page.lines.resize(row + 1);
+        PrintedLine& line = page.lines[row];
+        const std::size_t at = static_cast<std::size_t>(col);
+        if (line.text.size() <= at) line.text.resize(at + 1, ' ');
+        if (line.text[at] != ' ') line.under.push_back({col, static_cast<unsigned char>(line.text[at])});
+        line.text[at] = static_cast<char>(c);
+        ++col;
+      }
+    }
+  }
+  if (pages.size() > 1 && pages.back().lines.empty()) pages.pop_back();
+  return pages;
+}
+
+std::string PrintoutText(std::string_view bytes) {
+  std::string out;
+  for (const PrintedPage& page : SetPrintout(bytes)) {
+    for (const PrintedLine& line : page.lines) {
+      const std::size_t end = line.text.find_last_not_of(' ');
+      if (end != std::string::npos) out += cp437::TextToUtf8(std::string_view(line.text).substr(0, end + 1));
+      out += '\n';
+    }
+    if (page.fed) out += "\f\n";
+  }
+  return out;
+}
+
+PaperSize DocumentPaper(const char* papersizeFile) {
+  std::string name;
+  if (const char* env = std::getenv("PAPERSIZE"); env != nullptr && *env != '\0') {
+    name = env;
+  } else {
+    std::ifstream file(papersizeFile);
+    for (std::string line; name.empty() && std::getline(file, line);) {
+      const std::size_t start = line.find_first_not_of(" \t");
+      if (start == std::string::npos || line[start] == '#') continue;
+      name = line.substr(start, line.find_first_of(" \t\r", start) - start);
+    }
+  }
+  const std::string lower = Lower(name.substr(0, name.find_last_not_of(" \t\r\n") + 1));
+  if (lower == "a4") return {595.2756, 841.8898};
+  return {};
+}
+
+std::string RenderPrintout(std::string_view bytes, const PrintJob& job, PaperSize paper) {
+  const std::vector<PrintedPage> pages =
+      bytes.empty() ? std::vector<PrintedPage>{} : SetPrintout(bytes);
+  std::string out;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(AppendToString, &out, paper.width, paper.height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_font_face_t* regular =
+      cairo_toy_font_face_create("DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_font_face_t* bold =
+      cairo_toy_font_face_create("DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+
+  // The font size that fits the widest line and the longest page in the margins.
+  constexpr double kMargin = 36;
+  std::size_t cols = 80, lines = static_cast<std::size_t>(std::max(job.linesPerPage, 1));
+  for (const PrintedPage& page : pages) {
+    lines = std::max(lines, page.lines.size());
+    for (const PrintedLine& line : page.lines) cols = std::max(cols, line.text.size());
+  }
+  cairo_set_font_face(cr, regular);
+  cairo_set_font_size(cr, 1);
+  cairo_font_extents_t unit;
+  cairo_font_extents(cr, &unit);
+  const double advance1 = unit.max_x_advance > 0 ? unit.max_x_advance : 0.6;
+  const double height1 = unit.height > 0 ? unit.height : 1.2;
+  const double size = std::min((paper.width - 2 * kMargin) / (static_cast<double>(cols) * advance1),
+                               (paper.height - 2 * kMargin) / (static_cast<double>(lines) * height1));
+  const double advance = size * advance1, pitch = size * height1, ascent = size * unit.ascent;
+
+  // Each face at the size, with the glyph of every code page 437 byte looked up once;
+  // a page is then set in one call per weight, every glyph at its column.
+  struct Face {
+    cairo_scaled_font_t* font = nullptr;
+    std::array<unsigned long, 256> glyph{};
+    std::vector<cairo_glyph_t> page;
+  };
+  Face faces[2];
+  for (int f = 0; f < 2; ++f) {
+    cairo_set_font_face(cr, f == 0 ? regular : bold);
+    cairo_set_font_size(cr, size);
+    faces[f].font = cairo_scaled_font_reference(cairo_get_scaled_font(cr));
+    for (int b = 1; b < 256; ++b) {
+      cairo_glyph_t* glyphs = nullptr;
+      int count = 0;
+      if (cairo_scaled_font_text_to_glyphs(faces[f].font, 0, 0, cp437::ToUtf8(static_cast<unsigned char>(b)).c_str(),
+                                           -1, &glyphs, &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+          count > 0)
+        faces[f].glyph[static_cast<std::size_t>(b)] = glyphs[0].index;
+      cairo_glyph_free(glyphs);
+    }
+  }
+  auto strike = [&](Face& face, std::size_t col, double y, unsigned char ch) {
+    face.page.push_back({face.glyph[ch], kMargin + static_cast<double>(col) * advance, y});
+  };
+  for (const PrintedPage& page : pages) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (std::size_t i = 0; i < page.lines.size(); ++i) {
+      const PrintedLine& line = page.lines[i];
+      const double y = kMargin + ascent + static_cast<double>(i) * pitch;
+      for (std::size_t c = 0; c < line.text.size(); ++c) {
+        const auto ch = static_cast<unsigned char>(line.text[c]);
+        if (ch == ' ') continue;
+        const bool heavy = !line.under.empty() && line.Bold(static_cast<int>(c));
+        strike(faces[heavy ? 1 : 0], c, y, ch);
+      }
+      // Other characters struck in the same place show beneath the last one.
+      for (const PrintedLine::Strike& s : line.under)
+        if (static_cast<unsigned char>(line.text[static_cast<std::size_t>(s.col)]) != s.ch)
+          strike(faces[0], static_cast<std::size_t>(s.col), y, s.ch);
+    }
+    for (Face& face : faces) {
+      if (face.page.empty()) continue;
+      cairo_set_scaled_font(cr, face.font);
+      cairo_show_glyphs(cr, face.page.data(), static_cast<int>(face.page.size()));
+      face.page.clear();
+    }
+    cairo_show_page(cr);
+  }
+  for (const DrawPage& draw : job.drawn) {
+    cairo_save(cr);
+    draw(cr, paper.width, paper.height);
+    cairo_restore(cr);
+    cairo_show_page(cr);
+  }
+  for (Face& face : faces) cairo_scaled_font_destroy(face.font);
+  cairo_font_face_destroy(regular);
+  cairo_font_face_destroy(bold);
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  const bool finished = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return finished ? out : std::string();
 }
 
 }  // namespace kalmira::console

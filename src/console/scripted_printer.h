@@ -48,17 +48,19 @@ class ScriptedPrinter : public PrinterDevice {
     if (off_) ++refused;
     return taken;
   }
-  bool EndJob() override {
+  JobEnd EndJob(const PrintJob& job) override {
+    lastJob = job;
     if (failEnds_ > 0) {
       --failEnds_;
-      return false;
+      return JobEnd::NotReady;
     }
     ++jobsEnded;
-    return true;
+    return JobEnd::Printed;
   }
   void AbandonJob() override { ++jobsAbandoned; }
 
   std::string printed;  // every accepted byte, in order
+  PrintJob lastJob;     // what the port told of the printout at its last end
   int offers = 0, quickOffers = 0, refused = 0, jobsEnded = 0, jobsAbandoned = 0;
 
  private:

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/printer.h"
 
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
@@ -80,6 +81,7 @@ void EnterTerminalNow() {
 
 void OnFatalSignal(int sig) {
   LeaveTerminalNow();
+  EndPrintCommandsNow();
   gActive = 0;
   signal(sig, SIG_DFL);
   raise(sig);
@@ -209,6 +211,7 @@ struct TerminalPlatform::State {
   FILE* in = nullptr;
   WINDOW* window = nullptr;
   int wakeRead = -1, wakeWrite = -1;
+  std::vector<pollfd> pollFds;  // the input, the wake pipe and the descriptors watched
   bool signalsInstalled = false;
   struct sigaction oldFatal[std::size(kFatalSignals)]{};
   struct sigaction oldStop{}, oldCont{}, oldWinch{};
@@ -598,7 +601,14 @@ void TerminalPlatform::Present(const VideoMemory& video) {
 }
 
 bool TerminalPlatform::NextEvent(InputEvent& event, std::int64_t deadlineMicros) {
+  return NextEventOrReady(event, deadlineMicros, {});
+}
+
+bool TerminalPlatform::NextEventOrReady(InputEvent& event, std::int64_t deadlineMicros,
+                                        std::span<WatchedFd> watched) {
   State& s = *state_;
+  for (WatchedFd& w : watched) w.revents = 0;
+  std::vector<pollfd>& fds = s.pollFds;
   for (;;) {
     s.HandleSignalFlags();
     if (!s.events.empty()) {
@@ -618,9 +628,15 @@ bool TerminalPlatform::NextEvent(InputEvent& event, std::int64_t deadlineMicros)
       const std::int64_t ms = wake <= now ? 0 : (wake - now + 999) / 1000;
       timeout = static_cast<int>(std::min<std::int64_t>(ms, INT_MAX));
     }
-    pollfd fds[2] = {{s.options.inFd, POLLIN, 0}, {s.wakeRead, POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout);
+    fds.assign({{s.options.inFd, POLLIN, 0}, {s.wakeRead, POLLIN, 0}});
+    for (const WatchedFd& w : watched) fds.push_back({w.fd, w.events, 0});
+    const int ready = poll(fds.data(), fds.size(), timeout);
     if (ready < 0 && errno != EINTR) throw TerminalLost();
+    bool watchedReady = false;
+    for (std::size_t i = 0; ready > 0 && i < watched.size(); ++i) {
+      watched[i].revents = fds[i + 2].revents;
+      watchedReady = watchedReady || watched[i].revents != 0;
+    }
     if (ready > 0 && (fds[1].revents & POLLIN)) {
       char drain[64];
       while (read(s.wakeRead, drain, sizeof drain) > 0) {
@@ -633,6 +649,7 @@ bool TerminalPlatform::NextEvent(InputEvent& event, std::int64_t deadlineMicros)
       throw TerminalLost();
     }
     if (!s.events.empty()) continue;
+    if (watchedReady) return false;
     now = NowMicros();
     if (now >= deadlineMicros && (s.pending.empty() || now < s.escapeDeadline)) return false;
   }

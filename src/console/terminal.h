@@ -48,6 +48,7 @@ class TerminalPlatform : public Platform {
 
   void Present(const VideoMemory& video) override;
   bool NextEvent(InputEvent& event, std::int64_t deadlineMicros) override;
+  bool NextEventOrReady(InputEvent& event, std::int64_t deadlineMicros, std::span<WatchedFd> watched) override;
   void SleepUntil(std::int64_t deadlineMicros) override;
   void DiscardTypeAhead() override;
   std::int64_t NowMicros() override;

@@ -1,5 +1,11 @@
 #include "data/arrangement_cost.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "console/numtext.h"
+
 #include "data/record_bytes.h"
 #include "data/record_file.h"
 #include "data/stock_file.h"
@@ -32,6 +38,66 @@ float ArrangementDefinedCost(const ArrangementRecord& record) {
   LineStockItems stock;
   stock.Load(record);
   return CostArrangement(record, stock).definedCost;
+}
+
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The 7 significant digits of the number text of a magnitude in [1e-7, 1e7), as the
+// whole number R and the power p with value ~ R / 10^p, R in [10^6, 10^7]: the exact
+// binary value times 10^p, rounded half up, in integer arithmetic. Far quicker than
+// writing the digits, and the same digits wherever the single's spacing is finer than
+// the last digit's (so no shorter text reads back as the single); false elsewhere.
+bool SevenDigits(float magnitude, std::uint64_t& r, int& p) {
+  if (!(magnitude >= 1e-7f && magnitude < 1e7f)) return false;
+  static constexpr std::uint64_t kTens[] = {1ull,           10ull,           100ull,           1000ull,
+                                            10000ull,       100000ull,       1000000ull,       10000000ull,
+                                            100000000ull,   1000000000ull,   10000000000ull,   100000000000ull,
+                                            1000000000000ull, 10000000000000ull, 100000000000000ull,
+                                            1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+                                            1000000000000000000ull, 10000000000000000000ull};
+  // A normal single: magnitude = mantissa / 2^shift, mantissa of 24 bits, shift 0 .. 47.
+  const auto bits = std::bit_cast<std::uint32_t>(magnitude);
+  const std::uint64_t mantissa = (bits & 0x7FFFFFu) | 0x800000u;
+  const int shift = 150 - static_cast<int>(bits >> 23);
+  p = 6 - static_cast<int>(std::floor((23 - shift) * 0.30102999566398120));
+  for (;;) {
+    const unsigned __int128 x = static_cast<unsigned __int128>(mantissa) * kTens[p];
+    const unsigned __int128 whole = x >> shift;
+    if (whole >= 10'000'000 && p > 0) {
+      --p;
+    } else if (whole < 1'000'000) {
+      ++p;
+    } else {
+      // Where the single's own spacing (2^-shift) is wider than that of 7 digits
+      // (10^-p), its number text may have fewer digits than this rounding: leave those
+      // to the text.
+      if (kTens[p] > (std::uint64_t{1} << shift)) return false;
+      r = static_cast<std::uint64_t>(shift == 0 ? x : (x + (static_cast<unsigned __int128>(1) << (shift - 1))) >> shift);
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+double CostAsShown(float cost) {
+  if (!std::isfinite(cost) || cost == 0) return cost == 0 ? 0.0 : static_cast<double>(cost);
+  const double sign = cost < 0 ? -1.0 : 1.0;
+  std::uint64_t r = 0;
+  int p = 0;
+  // R / 10^p with R below 2^53 and 10^p exact: one division gives the double nearest the
+  // digits.
+  if (SevenDigits(std::fabs(cost), r, p)) return sign * (static_cast<double>(r) / kPowersOfTen[p]);
+  const console::NumberDigits d = console::DigitsOf(cost);
+  double whole = 0;
+  for (int i = 0; i < d.count; ++i) whole = whole * 10 + (d.digits[i] - '0');
+  const int scale = d.exponent - d.count + 1;
+  if (scale >= 0 && scale <= 22) return sign * (whole * kPowersOfTen[scale]);
+  if (scale < 0 && scale >= -22) return sign * (whole / kPowersOfTen[-scale]);
+  return console::TextValue(console::NumberText(cost));
 }
 
 float NetQuantity(float qty, float yield) { return qty * yield / 100.0f; }

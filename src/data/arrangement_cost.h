@@ -42,6 +42,13 @@ ArrangementCosts CostArrangement(const ArrangementRecord& record);
 // The same from stock items already read.
 ArrangementCosts CostArrangement(const ArrangementRecord& record, const LineStockItems& stock);
 
+// A cost worked out in single precision, handed on as a double (line items, selection
+// lists, the products' defined costs): the double of the digits the single's number
+// text holds. The single's binary value, widened as it is, carries digits the single
+// does not have (17.77545 becomes 17.7754497...), so one cost would read differently
+// where it is shown as a single and where it is shown as a double.
+double CostAsShown(float cost);
+
 // The pure parts, for a defined cost already known.
 float NetQuantity(float qty, float yield);
 float CostPerNetUnit(float definedCost, float qty, float yield);

@@ -57,7 +57,7 @@ LineItem CatalogueImage::ArrangementItem(std::int32_t n) const {
   item.department = a.RDept;
   item.usedBy = a.RUsedBy;
   if (n > 0 && static_cast<std::size_t>(n) < tables.arrangements.size())
-    item.unitCost = ArrangementUnitCost(tables.arrangements[static_cast<std::size_t>(n)]);
+    item.unitCost = tables.arrangements[static_cast<std::size_t>(n)].unitCost;
   return item;
 }
 

@@ -128,7 +128,7 @@ bool WriteMixFile(std::string_view name, const std::vector<MixEntry>& entries, s
 }
 
 std::vector<MixProduct> MixProducts(const std::vector<MixEntry>& entries, const ProductFileImage& products,
-                                    const std::function<float(const ProductRecord&)>& cost) {
+                                    const std::function<double(const ProductRecord&)>& cost) {
   std::vector<MixProduct> out(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string_view rec = products.Record(entries[i].number);

@@ -69,14 +69,14 @@ bool WriteMixFile(std::string_view name, const std::vector<MixEntry>& entries, s
 // The figures of one entry's product: the current price and the defined cost.
 struct MixProduct {
   ProductRecord record;
-  float definedCost = 0;
+  double definedCost = 0;  // as ProductDefinedCost gives it
   bool found = false;  // the number names a record of PROD.DAT
 };
 
 // The products of the entries, each defined cost computed by cost (the figures of a
 // number that names no record are 0).
 std::vector<MixProduct> MixProducts(const std::vector<MixEntry>& entries, const ProductFileImage& products,
-                                    const std::function<float(const ProductRecord&)>& cost);
+                                    const std::function<double(const ProductRecord&)>& cost);
 
 // The quantity an entry counts with: a stored quantity that is no number (NaN or
 // infinite, a damaged file) counts as 0.

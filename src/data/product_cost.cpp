@@ -20,20 +20,22 @@ namespace po = product_offsets;
 // src.Terms(n) give a stock item's UNITCOST and an arrangement's terms (0 when free or
 // missing). Lines are read through line(i) -> (kind, number, quantity).
 template <typename Source, typename Line>
-float DefinedCostOf(Source& src, Line line) {
+double DefinedCostOf(Source& src, Line line) {
   float total = 0;
   for (int i = 0; i < kProductLines; ++i) {
     const auto [kind, number, qty] = line(i);
     if (number == 0) continue;
+    double unitCost;
     if (kind == 1) {
-      total = AddLineCost(total, qty, src.UnitCost(number));
+      unitCost = src.UnitCost(number);
     } else {
       const ArrangementTerms& t = src.Terms(number);
       if (t.q == 0 || t.y == 0) continue;
-      total = total + qty / (t.q * t.y) * t.s * 100.0f;
+      unitCost = t.unitCost;
     }
+    total = static_cast<float>(total + ProductLineCost(kind, qty, unitCost));
   }
-  return total;
+  return CostAsShown(total);
 }
 
 struct LineOfRecord {
@@ -75,14 +77,14 @@ struct FileSource {
     if (added && arrFile.Read(n, b) && bytes::GetI32(b, ao::Number) != 0) {
       const ArrangementRecord a = DecodeArrangementRecord(b);
       Arrangement& e = it->second;
+      float s = 0;
       for (int i = 0; i < kArrangementLines; ++i)
-        if (a.LineItem[i] != 0) e.terms.s = AddLineCost(e.terms.s, a.LineQty[i], UnitCost(a.LineItem[i]));
-      e.terms.q = a.RQty;
-      e.terms.y = a.RYield;
+        if (a.LineItem[i] != 0) s = AddLineCost(s, a.LineQty[i], UnitCost(a.LineItem[i]));
+      e.terms = MakeArrangementTerms(s, a.RQty, a.RYield);
       e.item.description = a.RDescrip;
       e.item.department = a.RDept;
       e.item.usedBy = a.RUsedBy;
-      e.item.unitCost = ArrangementUnitCost(e.terms);
+      e.item.unitCost = e.terms.unitCost;
     }
     return it->second;
   }
@@ -102,7 +104,19 @@ struct TableSource {
 
 }  // namespace
 
-float ArrangementUnitCost(const ArrangementTerms& t) { return CostPerNetUnit(t.s, t.q, t.y); }
+ArrangementTerms MakeArrangementTerms(float s, float q, float y) {
+  return {s, q, y, CostAsShown(CostPerNetUnit(s, q, y))};
+}
+
+double ProductLineCost(std::int16_t kind, float qty, double unitCost) {
+  const double cost = static_cast<double>(qty) * unitCost;
+  return kind == 1 ? cost : static_cast<float>(cost);
+}
+
+double ShownProductLineCost(std::int16_t kind, float qty, double unitCost) {
+  const double cost = ProductLineCost(kind, qty, unitCost);
+  return kind == 1 ? cost : CostAsShown(static_cast<float>(cost));
+}
 
 ProductCosting CostProduct(const ProductRecord& record) {
   FileSource src;
@@ -117,7 +131,7 @@ ProductCosting CostProduct(const ProductRecord& record) {
   return c;
 }
 
-float ProductDefinedCost(const ProductRecord& record) {
+double ProductDefinedCost(const ProductRecord& record) {
   FileSource src;
   return DefinedCostOf(src, LineOfRecord{record});
 }
@@ -139,19 +153,17 @@ std::vector<double> LoadUnitCosts() {
 }
 
 ArrangementTerms TermsOfArrangement(std::string_view rec, const std::vector<double>& unitCost) {
-  ArrangementTerms t;
   if (rec.size() < static_cast<std::size_t>(kArrangementRecordLength) ||
       bytes::GetI32(rec, ao::Number) == 0)
-    return t;
+    return {};
+  float s = 0;
   for (int i = 0; i < kArrangementLines; ++i) {
     const std::int32_t item = bytes::GetI32(rec, ao::LineItem + 4 * i);
     if (item == 0) continue;
     const double c = item > 0 && static_cast<std::size_t>(item) < unitCost.size() ? unitCost[item] : 0.0;
-    t.s = AddLineCost(t.s, bytes::GetSingle(rec, ao::LineQty + 4 * i), c);
+    s = AddLineCost(s, bytes::GetSingle(rec, ao::LineQty + 4 * i), c);
   }
-  t.q = bytes::GetSingle(rec, ao::RQty);
-  t.y = bytes::GetSingle(rec, ao::RYield);
-  return t;
+  return MakeArrangementTerms(s, bytes::GetSingle(rec, ao::RQty), bytes::GetSingle(rec, ao::RYield));
 }
 
 CostTables LoadCostTables() {
@@ -165,12 +177,12 @@ CostTables LoadCostTables() {
   return tables;
 }
 
-float ProductDefinedCost(const ProductRecord& record, const CostTables& tables) {
+double ProductDefinedCost(const ProductRecord& record, const CostTables& tables) {
   TableSource src{tables};
   return DefinedCostOf(src, LineOfRecord{record});
 }
 
-float ProductDefinedCost(std::string_view rec, const CostTables& tables) {
+double ProductDefinedCost(std::string_view rec, const CostTables& tables) {
   if (rec.size() < static_cast<std::size_t>(kProductRecordLength)) return 0;
   TableSource src{tables};
   return DefinedCostOf(src, [rec](int i) {
@@ -179,7 +191,7 @@ float ProductDefinedCost(std::string_view rec, const CostTables& tables) {
   });
 }
 
-ProductPricing PriceProduct(float definedCost, const ProductRecord& record) {
+ProductPricing PriceProduct(double definedCost, const ProductRecord& record) {
   ProductPricing p;
   const double cost = definedCost, price = record.CurrPrc;
   p.cost = cost;

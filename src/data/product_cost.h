@@ -15,14 +15,23 @@
 namespace kalmira::data {
 
 // What the cost of an arrangement line needs: s, the arrangement's defined cost (its
-// lines' quantity x UNITCOST summed as singles), q its RQty and y its RYield. A free
-// or missing arrangement is all zero.
+// lines' quantity x UNITCOST summed as singles), q its RQty and y its RYield, and the
+// unit cost they give. A free or missing arrangement is all zero.
 struct ArrangementTerms {
   float s = 0, q = 0, y = 0;
+  // The arrangement's unit cost on a product line: its cost per net usable unit,
+  // s / (q x y) x 100 (0 when q or y is 0) in single precision, as CostAsShown hands it
+  // on, so it reads as on the arrangement's own screen.
+  double unitCost = 0;
 };
+ArrangementTerms MakeArrangementTerms(float s, float q, float y);
 
-// The arrangement's unit cost for a product line: s / (q x y) x 100, 0 when q or y is 0.
-float ArrangementUnitCost(const ArrangementTerms& terms);
+// What a product line costs, as it adds to the defined cost: a stock item line (kind 1)
+// MQty x UNITCOST; an arrangement line MQty x the unit cost above, a single. A line of
+// quantity 1 costs the arrangement's figure.
+double ProductLineCost(std::int16_t kind, float qty, double unitCost);
+// The same as it is shown: an arrangement line's single handed on as CostAsShown.
+double ShownProductLineCost(std::int16_t kind, float qty, double unitCost);
 
 // What a product line shows of its item: ITMDESCR, DEPT, USEDBY and UNITCOST of a stock
 // item, RDescrip, RDept, RUsedBy and the unit cost above of an arrangement. An item
@@ -35,7 +44,7 @@ struct LineItem {
 };
 
 struct ProductCosting {
-  float definedCost = 0;
+  double definedCost = 0;  // as ProductDefinedCost gives it
   int lines = 0;                                // lines in use
   std::array<LineItem, kProductLines> items{};  // by line, 0-based
 };
@@ -43,9 +52,10 @@ struct ProductCosting {
 // Reads the stock items and arrangements the product's lines name, each record once.
 ProductCosting CostProduct(const ProductRecord& record);
 
-// Sum over the lines in use, kept in single precision: a stock line adds
-// MQty x UNITCOST; an arrangement line adds MQty / (q x y) x s x 100 (0 when q or y is 0).
-float ProductDefinedCost(const ProductRecord& record);
+// The defined cost: the line costs of the lines in use (ProductLineCost) summed in line
+// order in single precision, the sum handed on as CostAsShown. An arrangement whose q
+// or y is 0 adds nothing.
+double ProductDefinedCost(const ProductRecord& record);
 // Unit cost of one line (0 .. 29) for display.
 double LineUnitCost(const ProductRecord& record, int line);
 
@@ -61,9 +71,9 @@ std::vector<double> LoadUnitCosts();
 // The terms of one ARRNG.DAT record image, from unit costs in memory.
 ArrangementTerms TermsOfArrangement(std::string_view recordBytes, const std::vector<double>& unitCost);
 CostTables LoadCostTables();
-float ProductDefinedCost(const ProductRecord& record, const CostTables& tables);
+double ProductDefinedCost(const ProductRecord& record, const CostTables& tables);
 // The same from a PROD.DAT record image, without decoding it.
-float ProductDefinedCost(std::string_view recordBytes, const CostTables& tables);
+double ProductDefinedCost(std::string_view recordBytes, const CostTables& tables);
 
 struct ProductPricing {
   double cost = 0;                // the defined cost
@@ -74,6 +84,6 @@ struct ProductPricing {
   double requiredAtPercent = 0;   // cost / (100 - DGPPrcnt) x 100; 0 when DGPPrcnt is 100
 };
 
-ProductPricing PriceProduct(float definedCost, const ProductRecord& record);
+ProductPricing PriceProduct(double definedCost, const ProductRecord& record);
 
 }  // namespace kalmira::data

@@ -55,9 +55,7 @@ std::int32_t ReadProductEntries(ProductEntries& e) {
   if (!whole) all.clear();
   FillProductEntries(all, e);
   e.readOnly = file.State() == FileState::ReadOnly;
-  e.problem = e.readOnly ? "" : file.Problem();
-  if (!whole)
-    e.problem = std::string(kProductFileName) + " cannot be read: " + std::strerror(console::LastFileError());
+  e.problem = ReadProblem(file, whole);
   return e.live;
 }
 

@@ -141,9 +141,14 @@ std::string FileProblem(const char* fileName, int length) {
   return file.Problem();
 }
 
+std::string ReadProblem(const RecordFile& file, bool whole) {
+  if (!whole && file.IsOpen()) return file.name + " cannot be read: " + std::strerror(console::LastFileError());
+  return file.State() == FileState::ReadOnly ? "" : file.Problem();
+}
+
 std::string ReadProblem(const char* fileName, int length) {
   RecordFile file(fileName, length);
-  return file.State() == FileState::Unreadable || file.State() == FileState::TooLarge ? file.Problem() : "";
+  return ReadProblem(file, true);
 }
 
 bool ForEachLive(RecordFile& file, int numberOffset,

@@ -69,6 +69,11 @@ struct RecordFile {
 
 // Problem() of a file opened just to look (empty for a missing or usable file).
 std::string FileProblem(const char* fileName, int length);
+// Why the file's records could not be read, after a read of them failed (whole false)
+// or the file did not open: Problem() unless the file is merely read-only, or the
+// reason of the failed read ("PROD.DAT cannot be read: Input/output error"). Empty for
+// a missing file and when everything was read.
+std::string ReadProblem(const RecordFile& file, bool whole);
 // Problem() of a file that exists but cannot be read at all (unreadable, not a regular
 // file, too large); empty for a missing one and for one that reads, read-only or not.
 std::string ReadProblem(const char* fileName, int length);

@@ -30,17 +30,22 @@ bool IsStockItemUsed(std::int32_t ingrnum) {
   return used;
 }
 
-bool IsArrangementUsed(std::int32_t number) {
+bool IsArrangementUsed(std::int32_t number, std::string* problem) {
   if (number == 0) return false;
   namespace po = data::product_offsets;
   bool used = false;
-  const bool read = ForEachLive(kProductFileName, kProductRecordLength, po::MNum, [&](std::int32_t, std::string_view b) {
+  RecordFile file(kProductFileName, kProductRecordLength);
+  const bool read = ForEachLive(file, po::MNum, [&](std::int32_t, std::string_view b) {
     for (int i = 0; i < kProductLines && !used; ++i)
       used = bytes::GetI16(b, po::MSrc + 2 * i) == 2 && bytes::GetI32(b, po::MItem + 4 * i) == number;
   });
+  if (used) return true;
   // A PROD.DAT that exists but cannot be read counts as using it: never allow a delete
   // that could leave a product naming a free record.
-  return used || (!read && FileExistsNamed(kProductFileName));
+  const std::string why = ReadProblem(file, read);
+  if (why.empty()) return false;
+  if (problem != nullptr) *problem = why;
+  return true;
 }
 
 }  // namespace kalmira::data

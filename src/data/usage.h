@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kalmira::data {
 
@@ -9,8 +10,9 @@ namespace kalmira::data {
 // Each file is read once, in large blocks.
 bool IsStockItemUsed(std::int32_t ingrnum);
 
-// True when a live product has a line of kind 2 naming the arrangement. PROD.DAT is
-// read once.
-bool IsArrangementUsed(std::int32_t number);
+// True when a live product has a line of kind 2 naming the arrangement, and when
+// PROD.DAT exists but cannot be read, since no product can then be told not to use it;
+// problem (when given) then names the file and says why. PROD.DAT is read once.
+bool IsArrangementUsed(std::int32_t number, std::string* problem = nullptr);
 
 }  // namespace kalmira::data

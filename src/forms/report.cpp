@@ -11,6 +11,7 @@
 #include "forms/formdef.h"
 #include "forms/formedit.h"
 #include "console/input.h"
+#include "console/platform.h"
 #include "console/printer.h"
 #include "forms/msgbox.h"
 
@@ -22,6 +23,14 @@ void ShowPleaseWait(const Report& r) {
   console::Locate(11, 1);
   console::SetCursorVisible(false);
   MessageBox(kPleaseWaitPrinting, 32, r.colours);
+  // On the terminal before anything waits on the printer.
+  console::CurrentPlatform().Present(console::Video());
+}
+
+void RemovePleaseWait(const Report& r) {
+  console::Locate(11, 1);
+  console::SetCursorVisible(false);
+  MessageBox("", 32, r.colours);
 }
 
 bool Cancel(Report& r) {
@@ -39,7 +48,11 @@ bool NotReadyPrompt(Report& r) {
   ErrorTone();
   Locate(11, 1);
   SetCursorVisible(false);
-  MessageBox(kPrinterNotReady, 61, r.colours);
+  // A device that knows more than "not ready" (a spool file that is a symbolic link)
+  // says so first.
+  const std::string problem = PrinterProblem(r.port);
+  MessageBox(problem.empty() ? std::string(kPrinterNotReady) : problem + " " + std::string(kPrinterNotReady), 61,
+             r.colours);
   int row = 0, col = 0;
   const int code = WaitKeyOrClick(row, col);
   MessageBox("", 61, r.colours);
@@ -60,6 +73,7 @@ bool StartReport(Report& r) {
   r.cancelled = false;
   r.line = 1;
   r.page = 1;
+  console::SetPrintoutLines(r.port, r.linesPerPage);
   ShowPleaseWait(r);
   auto ready = [&r] {
     return (r.quickReady ? console::QuickPrinterReady(r.port) : console::PrinterReady(r.port)) != 0;
@@ -82,11 +96,16 @@ bool Send(Report& r, std::string_view text) {
 
 bool EndReport(Report& r) {
   if (r.cancelled) return false;
-  while (!console::EndPrintJob(r.port))
+  for (;;) {
+    const console::JobEnd end = console::EndPrintJob(r.port);
+    if (end == console::JobEnd::Printed) break;
+    if (end == console::JobEnd::Cancelled) {
+      RemovePleaseWait(r);
+      return Cancel(r);
+    }
     if (!NotReadyPrompt(r)) return Cancel(r);
-  console::Locate(11, 1);
-  console::SetCursorVisible(false);
-  MessageBox("", 32, r.colours);
+  }
+  RemovePleaseWait(r);
   return true;
 }
 

@@ -54,7 +54,7 @@ bool BuildArrangementList(ArrangementList& list) {
     std::memcpy(slot + eo::RDescrip, rec.data() + ao::RDescrip, 25);
     std::memcpy(slot + eo::RDept, rec.data() + ao::RDept, 8);
     std::memcpy(slot + eo::RUsedBy, rec.data() + ao::RUsedBy, 7);
-    const double unitCost = data::ArrangementUnitCost(data::TermsOfArrangement(rec, unitCosts));
+    const double unitCost = data::TermsOfArrangement(rec, unitCosts).unitCost;
     std::string cost(8, '\0');
     data::bytes::PutDouble(cost, 0, unitCost);
     std::memcpy(slot + eo::UnitCost, cost.data(), 8);

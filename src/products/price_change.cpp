@@ -91,7 +91,7 @@ bool FarEnough(double a, double b, std::int64_t threshold) {
 }
 
 // The required prices of a product and where it qualifies; no texts.
-void Compare(PriceChange& c, const data::ProductRecord& p, float definedCost, const PriceChangeThresholds& t) {
+void Compare(PriceChange& c, const data::ProductRecord& p, double definedCost, const PriceChangeThresholds& t) {
   const data::ProductPricing x = data::PriceProduct(definedCost, p);
   c.price = p.CurrPrc;
   c.atPercent = x.requiredAtPercent;
@@ -102,7 +102,7 @@ void Compare(PriceChange& c, const data::ProductRecord& p, float definedCost, co
 
 }  // namespace
 
-PriceChange ComparePrices(const data::ProductRecord& p, float definedCost, const PriceChangeThresholds& t) {
+PriceChange ComparePrices(const data::ProductRecord& p, double definedCost, const PriceChangeThresholds& t) {
   PriceChange c;
   Compare(c, p, definedCost, t);
   c.description = p.MDescrip;

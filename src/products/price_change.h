@@ -39,7 +39,7 @@ struct PriceChange {
 };
 
 // Compares one product; byPercent and byDollar tell whether it is listed.
-PriceChange ComparePrices(const data::ProductRecord& record, float definedCost,
+PriceChange ComparePrices(const data::ProductRecord& record, double definedCost,
                           const PriceChangeThresholds& thresholds);
 // The listed products of entries 1 .. last in listing order, PROD.DAT, STOCK.DAT and
 // ARRNG.DAT each read once. The display goes to the last entry with a description, the

@@ -84,7 +84,7 @@ void FillNew(Form& form, ProductCatalogue& catalogue) {
   catalogue.record.MQty.fill(0);
 }
 
-void FillEdit(Form& form, const data::ProductRecord& r, float cost) {
+void FillEdit(Form& form, const data::ProductRecord& r, double cost) {
   const data::ProductPricing p = data::PriceProduct(cost, r);
   Text(form.texts, kMDescrip) = r.MDescrip;
   Text(form.texts, kMDept) = r.MDept;
@@ -103,7 +103,7 @@ void FillEdit(Form& form, const data::ProductRecord& r, float cost) {
   Text(form.texts, kNote3) = r.Note3;
 }
 
-void InstallFormulas(Form& form, float cost) {
+void InstallFormulas(Form& form, double cost) {
   auto& t = form.texts;
   t(kCostPercnt, forms::kFormulaColumn) = "(TotlCost / CurrPrc) * 100.00";
   t(kProfDollar, forms::kFormulaColumn) = "(CurrPrc - TotlCost)";
@@ -177,7 +177,7 @@ bool RunProductForm(ProductFormMode mode, ProductCatalogue& catalogue, std::int3
   Form form;
   BuildProductForm(form.fields, form.texts);
 
-  float cost = 0;
+  double cost = 0;
   if (mode == ProductFormMode::New) {
     FillNew(form, catalogue);
   } else {

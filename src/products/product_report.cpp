@@ -47,7 +47,7 @@ bool PrintHeading(forms::Report& r, std::string_view reportText) {
   return forms::Heading(r, title, {kColumns1, kColumns2, kColumns3, kColumns4});
 }
 
-bool PrintBlock(forms::Report& r, const data::ProductRecord& p, float cost, bool notes) {
+bool PrintBlock(forms::Report& r, const data::ProductRecord& p, double cost, bool notes) {
   const data::ProductPricing x = data::PriceProduct(cost, p);
   std::string line1 = "  " + p.MDescrip + " " + p.MDept + "    " + forms::ShortDate(p.PriceDate) +
                       std::string(10, ' ') + FormatMask(p.DGPPrcnt, "###.#") + "% " +
@@ -136,16 +136,15 @@ bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, const Li
     const double unitCost = source.unitCost(i);
     const std::string& item = source.itemText(i);
     const float q = p.MQty[k];
-    const double cost = static_cast<double>(q) * unitCost;
-    definedCost = static_cast<float>(definedCost + cost);
+    definedCost = static_cast<float>(definedCost + data::ProductLineCost(p.MSrc[k], q, unitCost));
     line.assign(stock ? "S " : "A ");
     line.append(item, 0, kItemHead);
     line.append(t.quantities.Get(DetailTexts::Bits(q), [q] { return FormatMask(q, "####,.##"); }));
     line.append(item, kItemHead);
-    line.append(FormatMask(cost, "$$####,.####"));
+    line.append(FormatMask(data::ShownProductLineCost(p.MSrc[k], q, unitCost), "$$####,.####"));
     if (!forms::PrintLine(r, line)) return false;
   }
-  const data::ProductPricing x = data::PriceProduct(definedCost, p);
+  const data::ProductPricing x = data::PriceProduct(data::CostAsShown(definedCost), p);
   const std::string bar(40, ' ');
   return forms::PrintLine(r, kRule) &&
          forms::PrintLine(r, "                                        |        Total defined cost:" + FormatMask(definedCost, "$$####,.####")) &&
@@ -241,7 +240,7 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
         if (p.MSrc[static_cast<std::size_t>(i)] == 1)
           return n > 0 && static_cast<std::size_t>(n) < unitCost.size() ? unitCost[static_cast<std::size_t>(n)] : 0.0;
         return n > 0 && static_cast<std::size_t>(n) < terms.size()
-                   ? static_cast<double>(data::ArrangementUnitCost(terms[static_cast<std::size_t>(n)]))
+                   ? terms[static_cast<std::size_t>(n)].unitCost
                    : 0.0;
       },
       [&](int i) -> const std::string& {

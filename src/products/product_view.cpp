@@ -10,6 +10,7 @@
 #include "console/masks.h"
 #include "console/numtext.h"
 #include "data/product_cost.h"
+#include "data/record_lines.h"
 #include "forms/formedit.h"
 #include "forms/list_box.h"
 #include "forms/msgbox.h"
@@ -27,7 +28,7 @@ using data::ProductRecord;
 
 constexpr int kQtyDescrip = 1, kQtyUsedBy = 2, kQty = 3, kQtySave = 4, kQtyEsc = 5;
 
-void DrawSummary(const ProductRecord& r, float cost) {
+void DrawSummary(const ProductRecord& r, double cost) {
   const data::ProductPricing p = data::PriceProduct(cost, r);
   constexpr int kKeep = 255;  // the image's colours stay
   PrintAt(r.MDescrip, 13, 17, kKeep);
@@ -131,9 +132,7 @@ std::string ProductLineRow(const ProductRecord& r, int i, const data::LineItem& 
   row += ' ';
   row += FormatMask(item.unitCost, "$$###.####");
   row += ' ';
-  // The window holds 77 columns: the line cost's leftmost place, blank below $10,000,
-  // gives way to the frame.
-  row += FormatMask(static_cast<double>(r.MQty[i]) * item.unitCost, "$$####,.####").substr(1);
+  row += FormatMask(data::ShownProductLineCost(r.MSrc[i], r.MQty[i], item.unitCost), "$$####,.####");
   return row;
 }
 
@@ -168,6 +167,9 @@ void ShowProduct(const ColourSet& colours, std::string& command, int windowBotto
     catalogue.reload = 1;
   }
   ProductRecord& r = catalogue.record;
+  // A damaged record with gaps between its lines shows every line it names, and Enter
+  // and F4 act on those; the packed lines reach the file only with a save.
+  data::PackLines(r.MItem, r.MSrc, r.MQty);
   const data::ProductCosting costing = data::CostProduct(r);
   const int n = costing.lines;
   DrawSummary(r, costing.definedCost);
@@ -176,6 +178,9 @@ void ShowProduct(const ColourSet& colours, std::string& command, int windowBotto
   box.frameRow = 3;
   box.leftCol = 1;
   box.innerWidth = 78;
+  // The 78 characters of a line fill the columns between the frames, in line with the
+  // image's headings (the unit under "UNIT", the blanks under "@" and "=").
+  box.textIndent = 1;
   box.maxRows = std::max(1, windowBottom - 4);
   box.bottomFrame = forms::CaptionedBottomFrame(box.innerWidth, " Press <Enter> or click to edit QTY ");
   box.buttons = {{2, 10, kF1}, {12, 27, kF3}, {29, 43, kF4}, {45, 53, kF7}, {55, 72, kF9}, {75, 79, kEsc}};

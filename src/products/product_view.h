@@ -22,7 +22,8 @@ namespace kalmira::products {
 void ShowProduct(const console::ColourSet& colours, std::string& command, int windowBottom, int& line,
                  std::int32_t& number, ProductCatalogue& catalogue);
 
-// The row text of line i (0-based) of the record, from what the line's item shows.
+// The row text of line i (0-based) of the record, from what the line's item shows: 78
+// characters, from column 2.
 std::string ProductLineRow(const data::ProductRecord& record, int i, const data::LineItem& item);
 
 // The quantity form's field table and help texts.

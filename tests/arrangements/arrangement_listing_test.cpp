@@ -1,6 +1,7 @@
 #include "arrangements/arrangement_listing.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "arrangement_test_support.h"
 #include "console/input.h"
@@ -149,6 +150,31 @@ TEST_F(ArrangementListingTest, AnArrangementUsedByAProductIsNotDeletedAndF5Lists
   platform.Key(kF5).Key(' ').Key(kEsc);
   Run();
   EXPECT_TRUE(platform.Showed("No products are defined."));
+}
+
+TEST_F(ArrangementListingTest, AnUnreadableProductFileIsNamedWhenDeletingOrListingUses) {
+  WriteBytes("PROD.DAT", ProductRecord(1, "Loose", {{1, 4}}));
+  ASSERT_EQ(::chmod("PROD.DAT", 0200), 0);
+  std::string why;
+  EXPECT_TRUE(IsArrangementUsed(4, &why));
+  EXPECT_EQ(why, "PROD.DAT cannot be read: Permission denied");
+  const std::string before = ReadBytes("ARRNG.DAT");
+  platform.Key(kF4).Key('y').Key(kF5).Key(' ').Key(kEsc);
+  Run();
+  ::chmod("PROD.DAT", 0644);
+  EXPECT_EQ(ReadBytes("ARRNG.DAT"), before);
+  EXPECT_TRUE(platform.Showed("The arrangement could not be"));
+  EXPECT_TRUE(platform.Showed("The uses cannot be listed."));
+  EXPECT_TRUE(platform.Showed("PROD.DAT cannot be read:"));
+  EXPECT_FALSE(platform.Showed("needed in one or more"));
+  EXPECT_FALSE(platform.Showed("No products are defined."));
+
+  // Readable again, and read-only: the usage check reads it as usual.
+  ASSERT_EQ(::chmod("PROD.DAT", 0444), 0);
+  why.clear();
+  EXPECT_FALSE(IsArrangementUsed(4, &why));
+  EXPECT_EQ(why, "");
+  ::chmod("PROD.DAT", 0644);
 }
 
 TEST_F(ArrangementListingTest, EnterOpensTheArrangementAndASavedHeaderReloadsTheListing) {

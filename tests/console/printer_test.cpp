@@ -1,13 +1,18 @@
 #include "console/printer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 
+#include "console/input.h"
+#include "console/scripted_platform.h"
 #include "console/scripted_printer.h"
 #include "support/fixture_bytes.h"
 
@@ -104,7 +109,7 @@ bool PrintJob(PrinterDevice& d, std::string_view text) {
   SetPrinterDevice(1, &d);
   int status = 0;
   PrintToPort(1, text, status);
-  return status == -1 && EndPrintJob(1);
+  return status == -1 && EndPrintJob(1) == JobEnd::Printed;
 }
 
 TEST_F(PrinterPortTest, TheSpoolFileIsCreatedAndAppendedToWithExactlyTheBytesSent) {
@@ -162,12 +167,12 @@ TEST_F(PrinterPortTest, AFullDiskRefusesAndTheResumeWritesNothingTwice) {
   PrintToPort(1, text, status);
   ASSERT_GE(status, 0);  // refused somewhere after the first full block
   sent = static_cast<std::size_t>(status);
-  EXPECT_FALSE(EndPrintJob(1));  // the held bytes do not fit either
+  EXPECT_EQ(EndPrintJob(1), JobEnd::NotReady);  // the held bytes do not fit either
   ::setrlimit(RLIMIT_FSIZE, &old);
 
   PrintToPort(1, std::string_view(text).substr(sent), status);
   EXPECT_EQ(status, -1);
-  ASSERT_TRUE(EndPrintJob(1));
+  ASSERT_EQ(EndPrintJob(1), JobEnd::Printed);
   EXPECT_EQ(ReadBytes("LPT1.PRN"), text);
 }
 
@@ -200,9 +205,9 @@ TEST_F(PrinterPortTest, AMissingFailingOrHangingCommandIsNotReadyWithinSeconds) 
   Script("failing", "cat > /dev/null\nexit 3\n");
   auto failing = MakePrinterDevice(ParsePortSetting(1, (dir.Path() / "failing").string()));
   EXPECT_FALSE(PrintJob(*failing, "text"));
-  EXPECT_FALSE(failing->EndJob());  // still held, still failing
+  EXPECT_EQ(failing->EndJob({}), JobEnd::NotReady);  // still held, still failing
   failing->AbandonJob();
-  EXPECT_TRUE(failing->EndJob());   // nothing left to hand over
+  EXPECT_EQ(failing->EndJob({}), JobEnd::Printed);  // nothing left to hand over
 
   // A command that neither reads nor ends, with a large printout: killed at the time
   // limit; the closed pipe does not end this program.
@@ -215,6 +220,115 @@ TEST_F(PrinterPortTest, AMissingFailingOrHangingCommandIsNotReadyWithinSeconds) 
   Script("quitter", "exit 0\n");  // ends without reading a large printout
   auto quitter = MakePrinterDevice(ParsePortSetting(1, (dir.Path() / "quitter").string()), 2000);
   EXPECT_FALSE(PrintJob(*quitter, std::string(1 << 20, 'x')));
+}
+
+// A FIFO whose reader goes away: the write fails (no SIGPIPE ends the test), the port
+// refuses, refuses again while no reader is there, and takes the rest once one is back.
+TEST_F(PrinterPortTest, AFifoWhoseReaderWentAwayRefusesAndResumesWithANewReader) {
+  ASSERT_EQ(::mkfifo("printer.fifo", 0600), 0);
+  int reader = ::open("printer.fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto fifo = MakePrinterDevice(ParsePortSetting(1, "./printer.fifo"));
+  SetPrinterDevice(1, fifo.get());
+  ASSERT_EQ(PrinterReady(1), -1);
+  ::close(reader);
+  const std::string text(200000, 'x');
+  int status = 0;
+  PrintToPort(1, text, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(PrinterReady(1), 0);  // no reader: refused at once
+
+  reader = ::open("printer.fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  PrintToPort(1, "abc", status);
+  EXPECT_EQ(status, -1);
+  char got[8] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 3);
+  EXPECT_EQ(std::string(got, 3), "abc");
+  ::close(reader);
+}
+
+TEST_F(PrinterPortTest, ASpoolFileThatIsASymbolicLinkIsRefusedAndNamed) {
+  WriteBytes("elsewhere.txt", "kept\n");
+  ASSERT_EQ(::symlink("elsewhere.txt", "LPT1.PRN"), 0);
+  auto spool = MakePrinterDevice(ParsePortSetting(1, ""));
+  SetPrinterDevice(1, spool.get());
+  EXPECT_EQ(PrinterReady(1), 0);
+  EXPECT_EQ(ReadBytes("elsewhere.txt"), "kept\n");
+  EXPECT_NE(PrinterProblem(1).find("LPT1.PRN is a symbolic link"), std::string::npos) << PrinterProblem(1);
+  ::unlink("LPT1.PRN");
+  EXPECT_EQ(PrinterReady(1), -1);  // a plain file again: written, and no problem told
+  EXPECT_EQ(PrinterProblem(1), "");
+}
+
+bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+pid_t ReadPid(const std::string& name) {
+  const std::string text = ReadBytes(name);
+  return text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
+}
+
+// A command has printed only when it read all of its input and exited 0; what it did
+// read is not given to it again.
+TEST_F(PrinterPortTest, ACommandPrintsOnlyWhenItReadEverythingAndResumesWithTheRest) {
+  Script("reads-nothing", "exit 0\n");
+  auto nothing = MakePrinterDevice(ParsePortSetting(1, (dir.Path() / "reads-nothing").string()));
+  EXPECT_FALSE(PrintJob(*nothing, "small report\n\r\f"));
+
+  Script("reads-100", "dd bs=100 count=1 >> got 2>/dev/null\n");
+  auto part = MakePrinterDevice(ParsePortSetting(1, (dir.Path() / "reads-100").string()));
+  std::string job;
+  for (int i = 0; i < 25; ++i) job += "line " + std::to_string(i) + "\n\r";  // 250 bytes
+  ASSERT_LT(job.size(), 300u);
+  ASSERT_GT(job.size(), 200u);
+  EXPECT_FALSE(PrintJob(*part, job));
+  EXPECT_EQ(ReadBytes("got"), job.substr(0, 100));
+  EXPECT_EQ(EndPrintJob(1), JobEnd::NotReady);
+  EXPECT_EQ(EndPrintJob(1), JobEnd::Printed);  // the last 50 bytes, to the end of its input
+  EXPECT_EQ(ReadBytes("got"), job);
+}
+
+// Esc while a command takes its time: cancelled within a second, and the command and
+// what it started in the background are ended.
+TEST_F(PrinterPortTest, EscOrTheRightButtonCancelsASlowCommandAndEndsItsGroup) {
+  Script("slow", "sleep 60 &\necho $! > bg\necho $$ > fg\nsleep 60\n");
+  for (int button : {0, 2}) {
+    ::unlink("fg");
+    ::unlink("bg");
+    ScriptedPlatform platform;
+    SetPlatform(&platform);
+    MouseReset();
+    platform.Check([] {
+      for (int i = 0; i < 300 && ReadBytes("fg").empty(); ++i) ::usleep(10000);
+    });
+    if (button == 0) platform.Key(kEsc);
+    else platform.Click(5, 5, button);
+    auto slow = MakePrinterDevice(ParsePortSetting(1, (dir.Path() / "slow").string()));
+    SetPrinterDevice(1, slow.get());
+    int status = 0;
+    PrintToPort(1, "report", status);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(EndPrintJob(1), JobEnd::Cancelled) << button;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << button;
+    SetPlatform(nullptr);
+    const pid_t fg = ReadPid("fg"), bg = ReadPid("bg");
+    ASSERT_GT(fg, 0);
+    ASSERT_GT(bg, 0);
+    EXPECT_FALSE(Alive(fg)) << button;
+    EXPECT_FALSE(Alive(bg)) << button;
+    EXPECT_EQ(EndPrintJob(1), JobEnd::Printed);  // nothing held after a cancel
+  }
+}
+
+TEST_F(PrinterPortTest, WhatAPrintedCommandLeftRunningIsEndedWithTheProgram) {
+  Script("leaves-child", "cat > /dev/null\nsleep 60 &\necho $! > bg\n");
+  auto cmd = MakePrinterDevice(ParsePortSetting(1, (dir.Path() / "leaves-child").string()));
+  ASSERT_TRUE(PrintJob(*cmd, "report"));
+  const pid_t bg = ReadPid("bg");
+  ASSERT_GT(bg, 0);
+  EXPECT_TRUE(Alive(bg));
+  EndPrintCommands();
+  EXPECT_FALSE(Alive(bg));
 }
 
 }  // namespace

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 
+#include "console/masks.h"
+#include "console/numtext.h"
+#include "data/arrangement_cost.h"
 #include "data/arrangement_file.h"
 #include "data/stock_file.h"
 #include "support/fixture_bytes.h"
@@ -17,8 +23,9 @@ using testing::ScratchDir;
 using testing::WriteBytes;
 
 // The cost as the record-by-record reads describe it: every line reads its stock item or
-// arrangement afresh, every arrangement line its stock item.
-float ReferenceCost(const ProductRecord& p) {
+// arrangement afresh, every arrangement line its stock item. An arrangement line costs
+// MQty x the arrangement's cost per net usable unit as its screen shows it.
+double ReferenceCost(const ProductRecord& p) {
   auto unitCost = [](std::int32_t n) {
     StockRecord s;
     if (!ReadStockRecord(n, s) || s.INGRNUM == 0) return 0.0;
@@ -38,9 +45,10 @@ float ReferenceCost(const ProductRecord& p) {
       if (a.LineItem[k] != 0)
         s = static_cast<float>(s + static_cast<double>(a.LineQty[k]) * unitCost(a.LineItem[k]));
     if (a.RQty == 0 || a.RYield == 0) continue;
-    total = total + p.MQty[i] / (a.RQty * a.RYield) * s * 100.0f;
+    const double unit = CostAsShown(s / (a.RQty * a.RYield) * 100.0f);
+    total = total + static_cast<float>(p.MQty[i] * unit);
   }
-  return total;
+  return CostAsShown(total);
 }
 
 TEST(ProductCostTables, EveryWayOfCostingGivesTheRecordByRecordFigureBitForBit) {
@@ -84,12 +92,12 @@ TEST(ProductCostTables, EveryWayOfCostingGivesTheRecordByRecordFigureBitForBit) 
       p.MItem[i] = p.MSrc[i] == 1 ? anyStock() : pick(-1, 22);
       p.MQty[i] = trial % 10 == 0 ? 0 : qty();
     }
-    const std::uint32_t expected = std::bit_cast<std::uint32_t>(ReferenceCost(p));
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(ProductDefinedCost(p)), expected) << trial;
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(ProductDefinedCost(p, tables)), expected) << trial;
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(ProductDefinedCost(EncodeProductRecord(p), tables)), expected) << trial;
+    const std::uint64_t expected = std::bit_cast<std::uint64_t>(ReferenceCost(p));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(ProductDefinedCost(p)), expected) << trial;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(ProductDefinedCost(p, tables)), expected) << trial;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(ProductDefinedCost(EncodeProductRecord(p), tables)), expected) << trial;
     const ProductCosting c = CostProduct(p);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(c.definedCost), expected) << trial;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(c.definedCost), expected) << trial;
     EXPECT_EQ(c.lines, ProductLineCount(p));
     for (int i = 0; i < kProductLines; ++i)
       EXPECT_EQ(c.items[i].unitCost, LineUnitCost(p, i)) << trial << " line " << i;
@@ -138,6 +146,29 @@ TEST(ProductCostTables, LineItemsShowTheirRecordsOrBlanks) {
     EXPECT_EQ(c.items[i].unitCost, 0.0);
   }
   EXPECT_FLOAT_EQ(c.definedCost, 3 * 1.25f + 15.0f);
+}
+
+TEST(CostAsShown, ADoubleFormatterShowsTheSinglesOwnDigits) {
+  // Random singles over the money range and beyond, and the extremes of the fast path.
+  std::mt19937 rng(11);
+  std::vector<float> values{0.0f, -0.0f, 17.77545f, 2.0005f, -2.0005f, 1e-30f, 3.0e38f, 1.5e7f, 123456.7f, 0.0001f};
+  // Where the single's spacing is as wide as the last of seven digits, or wider.
+  for (auto [lo, hi] : {std::pair{9.5e-7f, 1e-6f}, std::pair{8.3e6f, 1e7f}, std::pair{8.5e9f, 1e10f}})
+    for (std::uint32_t b = std::bit_cast<std::uint32_t>(lo); b < std::bit_cast<std::uint32_t>(hi); b += 97)
+      values.push_back(std::bit_cast<float>(b));
+  for (int i = 0; i < 20000; ++i) {
+    const float magnitude = std::pow(10.0f, std::uniform_real_distribution<float>(-6, 9)(rng));
+    values.push_back((i % 2 != 0 ? -1 : 1) * std::uniform_real_distribution<float>(0, 1)(rng) * magnitude);
+  }
+  for (const float v : values) {
+    const double d = CostAsShown(v);
+    for (const char* mask : {"$$####,.####", "$$###.####", "####,.###", "#####,.##", "##########,.#####"})
+      ASSERT_EQ(console::FormatMask(d, mask), console::FormatMask(v, mask)) << v << " " << mask;
+    // It is the double nearest the single's number text.
+    ASSERT_EQ(d, std::strtod(console::NumberText(v).c_str(), nullptr)) << v;
+  }
+  EXPECT_EQ(CostAsShown(17.77545f), 17.77545);
+  EXPECT_TRUE(std::isnan(CostAsShown(std::numeric_limits<float>::quiet_NaN())));
 }
 
 }  // namespace

@@ -107,5 +107,55 @@ TEST_F(ReportTest, PageMechanicsCountLinesAndPages) {
   EXPECT_EQ(printer.printed, "\n\r\n\r\n\r\n\r" + std::string(36, ' ') + "Page  2\r\f\n\r\n\r");
 }
 
+// "Please wait" reaches the screen before the readiness test can wait on the printer,
+// and the printout's page length reaches the port.
+TEST_F(ReportTest, PleaseWaitIsOnTheScreenBeforeThePrinterIsAsked) {
+  struct Watching : ScriptedPrinter {
+    ScriptedPlatform* platform = nullptr;
+    bool shownFirst = false;
+    std::size_t Accept(std::string_view bytes, bool quick) override {
+      if (printed.empty()) shownFirst = platform->RowText(12).find("Please wait while printing") != std::string::npos;
+      return ScriptedPrinter::Accept(bytes, quick);
+    }
+  } watching;
+  watching.platform = &screen.platform;
+  SetPrinterDevice(1, &watching);
+  r.linesPerPage = 66;
+  screen.platform.Present(Video());  // the screen as it was before the report
+  ASSERT_TRUE(StartReport(r));
+  EXPECT_TRUE(watching.shownFirst);
+  ASSERT_TRUE(EndReport(r));
+  EXPECT_EQ(watching.lastJob.linesPerPage, 66);
+}
+
+// A printout cancelled while the port waited ends the report at once, without the
+// prompt; a device with a problem to tell names it in the prompt.
+TEST_F(ReportTest, ACancelWhileHandingOnEndsTheReportAndAProblemIsToldInThePrompt) {
+  struct Cancelling : ScriptedPrinter {
+    JobEnd EndJob(const PrintJob&) override { return JobEnd::Cancelled; }
+    std::string Problem() const override { return problem; }
+    std::string problem;
+  } device;
+  SetPrinterDevice(1, &device);
+  ASSERT_TRUE(StartReport(r));
+  const int bells = screen.platform.Bells();
+  EXPECT_FALSE(EndReport(r));
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_FALSE(WaitShown());
+  EXPECT_EQ(screen.platform.Bells(), bells);
+  EXPECT_EQ(device.jobsAbandoned, 1);
+
+  device.problem = "LPT1.PRN is a symbolic link: printouts are not written through it.";
+  device.Off();
+  Report rep(colours);
+  screen.platform.Check([&] {
+    std::string shown;
+    for (int row = 12; row <= 16; ++row) shown += testing::Chars(row, 1, 80);
+    EXPECT_NE(shown.find("LPT1.PRN is a symbolic link"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Printer not ready."), std::string::npos) << shown;
+  }).Key(kEsc);
+  EXPECT_FALSE(StartReport(rep));
+}
+
 }  // namespace
 }  // namespace kalmira::forms

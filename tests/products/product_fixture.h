@@ -38,6 +38,25 @@ inline void WriteStock(const std::vector<StockItem>& items) {
   kalmira::testing::WriteBytes("STOCK.DAT", file);
 }
 
+// Arrangement n with its texts padded to their widths and its lines (stock item,
+// quantity).
+inline data::ArrangementRecord Arrangement(std::int32_t number, const std::string& descr, const std::string& dept,
+                                           const std::string& usedBy, float qty, float yield,
+                                           const std::vector<std::pair<std::int32_t, float>>& lines) {
+  data::ArrangementRecord a;
+  a.Number = number;
+  a.RDescrip = kalmira::testing::Pad(descr, 25);
+  a.RDept = kalmira::testing::Pad(dept, 8);
+  a.RUsedBy = kalmira::testing::Pad(usedBy, 7);
+  a.RQty = qty;
+  a.RYield = yield;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    a.LineItem[i] = lines[i].first;
+    a.LineQty[i] = lines[i].second;
+  }
+  return a;
+}
+
 struct Line {
   int kind;
   std::int32_t item;

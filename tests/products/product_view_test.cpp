@@ -5,6 +5,7 @@
 #include <array>
 
 #include "console/dates.h"
+#include "console/image.h"
 
 #include "console/textlib.h"
 #include "products/product_fixture.h"
@@ -36,7 +37,7 @@ class ProductViewTest : public testing::ProductScreenTest {
   }
   void Show() { ShowProduct(colours, command, 10, line, number, catalogue); }
   // Descriptions of the line window's rows 4 .. 9 (blank when a row is not a line).
-  std::string WindowRow(int row) { return Trim(platform.Text(row, 6, 25)); }
+  std::string WindowRow(int row) { return Trim(platform.Text(row, 5, 25)); }
 
   ProductCatalogue catalogue;
   std::string command;
@@ -47,17 +48,7 @@ class ProductViewTest : public testing::ProductScreenTest {
 TEST_F(ProductViewTest, LinesAndSummaryShowTheirCostsWithTheMasks) {
   // Line 1: 3 x stock C (3.00); line 2: 0.5 x arrangement 1 = (2 x A + 1 x B) = 4 over
   // 4 x 50 / 100 = 2 net units, unit cost 2; line 3: an arrangement with yield 0.
-  data::ArrangementRecord a;
-  a.Number = 1;
-  a.RDescrip = kalmira::testing::Pad("Posy", 25);
-  a.RDept = kalmira::testing::Pad("POSIES", 8);
-  a.RUsedBy = kalmira::testing::Pad("bunch", 7);
-  a.RQty = 4;
-  a.RYield = 50;
-  a.LineItem[0] = 1;
-  a.LineQty[0] = 2;
-  a.LineItem[1] = 2;
-  a.LineQty[1] = 1;
+  const data::ArrangementRecord a = testing::Arrangement(1, "Posy", "POSIES", "bunch", 4, 50, {{1, 2}, {2, 1}});
   data::ArrangementRecord zero = a;
   zero.Number = 2;
   zero.RYield = 0;
@@ -71,12 +62,12 @@ TEST_F(ProductViewTest, LinesAndSummaryShowTheirCostsWithTheMasks) {
   // cost = 9 + 0.5 x 2 = 10; cost % 40; GP 15 and 60 %; required 15 and 25.
   platform
       .Check([&] {
-        EXPECT_EQ(platform.Text(4, 3, 77),
-                  "S  Item C                    D1           3.00 each       $3.0000     $9.0000");
-        EXPECT_EQ(platform.Text(5, 3, 77),
-                  "A  Posy                      POSIES       0.50 bunch      $2.0000     $1.0000");
-        EXPECT_EQ(platform.Text(6, 3, 29), "A  Posy                      ");
-        EXPECT_EQ(Trim(platform.Text(6, 58, 22)), "$0.0000     $0.0000");
+        EXPECT_EQ(platform.Text(4, 2, 78),
+                  "S  Item C                    D1           3.00 each       $3.0000      $9.0000");
+        EXPECT_EQ(platform.Text(5, 2, 78),
+                  "A  Posy                      POSIES       0.50 bunch      $2.0000      $1.0000");
+        EXPECT_EQ(platform.Text(6, 2, 29), "A  Posy                      ");
+        EXPECT_EQ(Trim(platform.Text(6, 57, 23)), "$0.0000      $0.0000");
         EXPECT_EQ(platform.Text(13, 17, 25), kalmira::testing::Pad("Basket", 25));
         EXPECT_EQ(platform.Text(14, 38, 10), DayToDate(16000));
         EXPECT_EQ(platform.Text(14, 66, 12), "    $10.0000");
@@ -98,6 +89,67 @@ TEST_F(ProductViewTest, LinesAndSummaryShowTheirCostsWithTheMasks) {
   Show();
   EXPECT_EQ(command, "\x1b");
   EXPECT_EQ(catalogue.reload, 1);
+}
+
+TEST_F(ProductViewTest, ALineCostOfAHundredThousandOrMoreKeepsItsOverflowMarkAndEveryDigit) {
+  WriteStock({{"Orchid", "D1", "each", 120}, {"Lily", "D1", "each", 99.99}});
+  WriteProducts({Product(1, "Show piece", 0, {{1, 1, 1000}, {1, 2, 1000}, {1, 2, 100}})});
+  ShowImage(ImageId::ProductScreen, ImageMode());
+  platform
+      .Check([&] {
+        EXPECT_EQ(platform.Text(4, 2, 78),
+                  "S  Orchid                    D1       1,000.00 each     $120.0000 %20,000.0000");
+        EXPECT_EQ(platform.Text(5, 2, 78),
+                  "S  Lily                      D1       1,000.00 each      $99.9900 $99,990.0000");
+        EXPECT_EQ(platform.Text(6, 2, 78),
+                  "S  Lily                      D1         100.00 each      $99.9900  $9,999.0000");
+        for (int row : {4, 5, 6}) {
+          EXPECT_EQ(At(row, 1), 0xBA);
+          EXPECT_EQ(At(row, 80), 0xBA);
+        }
+        // The image's headings stand over their columns: the unit under "UNIT", the
+        // blanks between the figures under "@" and "=".
+        EXPECT_EQ(platform.Text(2, 49, 4), "UNIT");
+        EXPECT_EQ(platform.Text(4, 49, 4), "each");
+        EXPECT_EQ(platform.Text(2, 56, 1), "@");
+        EXPECT_EQ(platform.Text(2, 67, 1), "=");
+        for (int row : {4, 5, 6}) {
+          EXPECT_EQ(At(row, 56), ' ');
+          EXPECT_EQ(At(row, 67), ' ');
+        }
+      })
+      .Key(kEsc);
+  Show();
+}
+
+TEST_F(ProductViewTest, ADamagedRecordsGapsArePackedOnScreenAndWrittenOnlyBySaving) {
+  WriteProducts({Product(1, "Gappy", 0, {{0, 0, 0}, {1, 2, 2}, {1, 1, 3}})});
+  const std::string stored = ProdBytes();
+  line = 2;
+  platform
+      .Check([&] {
+        EXPECT_EQ(WindowRow(4), "Item B");
+        EXPECT_EQ(WindowRow(5), "Item A");
+        EXPECT_EQ(At(6, 1), 0xC8);  // two rows, no blank one
+        EXPECT_EQ(Trim(platform.Text(14, 66, 12)), "$7.0000");
+      })
+      .Key(kEnter)
+      .Check([&] { EXPECT_EQ(platform.Text(18, 22, 6), "Item A"); })
+      .Key(kEsc);
+  Show();
+  EXPECT_EQ(ProdBytes(), stored);
+
+  // F4 on the second line deletes Item A from the record as read again, and the save
+  // writes the packed lines.
+  catalogue.reload = 0;
+  platform.Key(kF4).Key('y');
+  Show();
+  const data::ProductRecord r = Stored(1);
+  EXPECT_EQ(r.MSrc[0], 1);
+  EXPECT_EQ(r.MItem[0], 2);
+  EXPECT_EQ(r.MQty[0], 2.0f);
+  for (int i = 1; i < data::kProductLines; ++i) EXPECT_EQ(r.MItem[i], 0) << i;
+  EXPECT_TRUE(platform.Exhausted());
 }
 
 TEST_F(ProductViewTest, SevenLinesScrollAndDoNotWrapSixLinesWrap) {
@@ -224,16 +276,8 @@ TEST_F(ProductViewTest, EmptyFullAndMissingArrangementErrors) {
 TEST_F(ProductViewTest, ArrangementInsertionFromThePicker) {
   std::string arr;
   for (const char* name : {"Zinnia posy", "Aster posy"}) {
-    data::ArrangementRecord a;
-    a.Number = static_cast<std::int32_t>(arr.size() / 514 + 1);
-    a.RDescrip = kalmira::testing::Pad(name, 25);
-    a.RDept = kalmira::testing::Pad("POSIES", 8);
-    a.RUsedBy = kalmira::testing::Pad("bunch", 7);
-    a.RQty = 1;
-    a.RYield = 100;
-    a.LineItem[0] = 2;
-    a.LineQty[0] = 3;  // 3 x 2.00
-    arr += data::EncodeArrangementRecord(a);
+    const auto number = static_cast<std::int32_t>(arr.size() / 514 + 1);
+    arr += data::EncodeArrangementRecord(testing::Arrangement(number, name, "POSIES", "bunch", 1, 100, {{2, 3}}));  // 3 x 2.00
   }
   kalmira::testing::WriteBytes("ARRNG.DAT", arr);
   WriteProducts({Product(1, "One", 0, Lines(1))});
