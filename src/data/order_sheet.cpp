@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -220,9 +222,8 @@ void GroupByVendor(const FoundItems& f, OrderSheet& sheet) {
       for (int b = 0; b < 8; ++b) key.words[w] = key.words[w] << 8 | bytes32[w * 8 + b];
     return key;
   };
-  std::vector<SortKey> bucket;
-  sheet.vendors.reserve(keys.size());
-  for (std::uint32_t v : vendorOrder) {
+  // One vendor's items sorted by description and made, with its totals.
+  const auto makeVendor = [&](std::uint32_t v, OrderVendor& out, std::vector<SortKey>& bucket) {
     bucket.clear();
     for (std::size_t k = start[v]; k < start[v + 1]; ++k) bucket.push_back(keyOf(order[k]));
     std::sort(bucket.begin(), bucket.end(), [&f](const SortKey& a, const SortKey& b) {
@@ -230,20 +231,50 @@ void GroupByVendor(const FoundItems& f, OrderSheet& sheet) {
       if (const int c = std::memcmp(f.found[a.index].head.data(), f.found[b.index].head.data(), 25); c != 0) return c < 0;
       return f.found[a.index].number < f.found[b.index].number;
     });
-    for (std::size_t k = 0; k < bucket.size(); ++k) order[start[v] + k] = bucket[k].index;
-    const auto first = order.begin() + static_cast<std::ptrdiff_t>(start[v]);
-    const auto last = order.begin() + static_cast<std::ptrdiff_t>(start[v + 1]);
-    OrderVendor& out = sheet.vendors.emplace_back();
-    out.items.resize(static_cast<std::size_t>(last - first));
-    for (std::size_t k = 0; k < out.items.size(); ++k) {
-      const FoundItems::Found& from = f.found[first[static_cast<std::ptrdiff_t>(k)]];
+    out.items.resize(bucket.size());
+    for (std::size_t k = 0; k < bucket.size(); ++k) {
+      const FoundItems::Found& from = f.found[bucket[k].index];
       OrderItem& item = out.items[k];
-      FillItem(item, from.number, from.usage, f.Head(first[static_cast<std::ptrdiff_t>(k)]), from.unitCost);
+      FillItem(item, from.number, from.usage, f.Head(bucket[k].index), from.unitCost);
       out.usageCost += item.usageCost;
       if (item.purchaseKnown) out.purchaseCost += item.purchaseCost;
       else ++out.unconverted;
     }
-    out.name = console::Trim(f.Head(*first).substr(so::VENDOR, 10));  // the spelling of its first item
+    out.name = console::Trim(f.Head(bucket.front().index).substr(so::VENDOR, 10));  // as its first item spells it
+  };
+  sheet.vendors.resize(keys.size());
+  // A large sheet is made by a few threads, each taking a run of vendors of about the same
+  // number of items; the totals are added up afterwards in vendor order as ever.
+  constexpr std::size_t kItemsForThreads = 20000;
+  const std::size_t threads =
+      f.found.size() < kItemsForThreads ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  const auto makeRun = [&](std::size_t from, std::size_t to) {
+    std::vector<SortKey> bucket;
+    for (std::size_t r = from; r < to; ++r) makeVendor(vendorOrder[r], sheet.vendors[r], bucket);
+  };
+  if (threads == 1) {
+    makeRun(0, vendorOrder.size());
+  } else {
+    std::vector<std::jthread> workers;  // joined when they go out of scope
+    std::size_t from = 0, done = 0;
+    for (std::size_t t = 1; t <= threads; ++t) {
+      const std::size_t share = f.found.size() * t / threads;  // items made once this run is
+      std::size_t to = from;
+      while (to < vendorOrder.size() && done < share) {
+        done += start[vendorOrder[to] + 1] - start[vendorOrder[to]];
+        ++to;
+      }
+      if (t == threads) to = vendorOrder.size();
+      if (to == from) continue;
+      try {
+        workers.emplace_back(makeRun, from, to);
+      } catch (const std::system_error&) {  // no thread to be had: made here
+        makeRun(from, to);
+      }
+      from = to;
+    }
+  }
+  for (const OrderVendor& out : sheet.vendors) {
     sheet.items += static_cast<int>(out.items.size());
     sheet.purchaseCost += out.purchaseCost;
     sheet.usageCost += out.usageCost;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -218,6 +219,60 @@ TEST_F(OrderSheetTest, AnUnconfirmedEntryIsOrderedAsTheProductNowIsAndSaysSo) {
   EXPECT_DOUBLE_EQ(sheet.vendors[0].items[0].usage, 9);
   EXPECT_EQ(sheet.notes,
             std::vector<std::string>{"Entry 1, Nine roses (product 7), is not confirmed in the mix; ordered as it is now."});
+}
+
+// A sheet of many items (made by several threads): every item once, under its vendor,
+// vendors by name, items by description letter case aside, the totals those of the rows.
+TEST(OrderSheetLarge, EveryItemOnceInOrder) {
+  testing::ScratchDir dir;
+  constexpr int kItems = 24000, kPerProduct = 24;
+  std::string stock, products, mix;
+  for (int i = 1; i <= kItems; ++i) {
+    const std::string descr = (i % 2 ? "rose " : "Rose ") + std::to_string(i * 7919 % kItems);
+    stock += Stock(i, descr, "V" + std::to_string(i % 37), "stem", "bunch", "box", 4, 25, 90, 70.0);
+  }
+  for (int p = 1; p <= kItems / kPerProduct; ++p) {
+    std::vector<Line> lines;
+    for (int k = 0; k < kPerProduct; ++k) lines.push_back(S((p - 1) * kPerProduct + k + 1, 1));
+    products += Product(p, "Product " + std::to_string(p), lines);
+    mix += MixRecord("Product " + std::to_string(p), 2, p);
+  }
+  WriteBytes("STOCK.DAT", stock);
+  WriteBytes("PROD.DAT", products);
+  WriteBytes("BIG.MMX", mix);
+  MixFile read;
+  const OrderSheet sheet = LoadOrderSheet("BIG.MMX", read);
+  ASSERT_EQ(sheet.items, kItems);
+  ASSERT_EQ(sheet.vendors.size(), 37u);
+  std::vector<char> seen(kItems + 1, 0);
+  double usageCost = 0;
+  auto upper = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+  };
+  for (std::size_t v = 0; v < sheet.vendors.size(); ++v) {
+    const OrderVendor& vendor = sheet.vendors[v];
+    if (v > 0) {
+      EXPECT_LT(sheet.vendors[v - 1].name, vendor.name);
+    }
+    double vendorCost = 0;
+    for (std::size_t k = 0; k < vendor.items.size(); ++k) {
+      const OrderItem& i = vendor.items[k];
+      EXPECT_EQ("V" + std::to_string(i.number % 37), vendor.name);
+      EXPECT_EQ(seen[static_cast<std::size_t>(i.number)]++, 0) << i.number;
+      if (k > 0) {
+        EXPECT_LE(upper(vendor.items[k - 1].description), upper(i.description));
+      }
+      vendorCost += i.usageCost;
+    }
+    EXPECT_DOUBLE_EQ(vendor.usageCost, vendorCost);
+    usageCost += vendorCost;
+  }
+  EXPECT_DOUBLE_EQ(sheet.usageCost, usageCost);
+  EXPECT_NEAR(sheet.usageCost, 2.0 * kItems * kRoseStem, 1e-6);
+  // 1,000 entries of one cost kept as a single drift alike: the defined cost agrees to
+  // within its single precision, not to the cent, here.
+  EXPECT_NEAR(sheet.usageCost, sheet.definedCost, 1e-6 * sheet.usageCost);
 }
 
 TEST(OrderSheetUnits, WholeUnitsRoundUpButNotPastAWholeNumber) {
