@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -243,37 +241,8 @@ void GroupByVendor(const FoundItems& f, OrderSheet& sheet) {
     out.name = console::Trim(f.Head(bucket.front().index).substr(so::VENDOR, 10));  // as its first item spells it
   };
   sheet.vendors.resize(keys.size());
-  // A large sheet is made by a few threads, each taking a run of vendors of about the same
-  // number of items; the totals are added up afterwards in vendor order as ever.
-  constexpr std::size_t kItemsForThreads = 20000;
-  const std::size_t threads =
-      f.found.size() < kItemsForThreads ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-  const auto makeRun = [&](std::size_t from, std::size_t to) {
-    std::vector<SortKey> bucket;
-    for (std::size_t r = from; r < to; ++r) makeVendor(vendorOrder[r], sheet.vendors[r], bucket);
-  };
-  if (threads == 1) {
-    makeRun(0, vendorOrder.size());
-  } else {
-    std::vector<std::jthread> workers;  // joined when they go out of scope
-    std::size_t from = 0, done = 0;
-    for (std::size_t t = 1; t <= threads; ++t) {
-      const std::size_t share = f.found.size() * t / threads;  // items made once this run is
-      std::size_t to = from;
-      while (to < vendorOrder.size() && done < share) {
-        done += start[vendorOrder[to] + 1] - start[vendorOrder[to]];
-        ++to;
-      }
-      if (t == threads) to = vendorOrder.size();
-      if (to == from) continue;
-      try {
-        workers.emplace_back(makeRun, from, to);
-      } catch (const std::system_error&) {  // no thread to be had: made here
-        makeRun(from, to);
-      }
-      from = to;
-    }
-  }
+  std::vector<SortKey> bucket;
+  for (std::size_t r = 0; r < vendorOrder.size(); ++r) makeVendor(vendorOrder[r], sheet.vendors[r], bucket);
   for (const OrderVendor& out : sheet.vendors) {
     sheet.items += static_cast<int>(out.items.size());
     sheet.purchaseCost += out.purchaseCost;

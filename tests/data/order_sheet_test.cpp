@@ -221,8 +221,8 @@ TEST_F(OrderSheetTest, AnUnconfirmedEntryIsOrderedAsTheProductNowIsAndSaysSo) {
             std::vector<std::string>{"Entry 1, Nine roses (product 7), is not confirmed in the mix; ordered as it is now."});
 }
 
-// A sheet of many items (made by several threads): every item once, under its vendor,
-// vendors by name, items by description letter case aside, the totals those of the rows.
+// A sheet of many items: every item once, under its vendor, vendors by name, items by
+// description letter case aside, the totals those of the rows.
 TEST(OrderSheetLarge, EveryItemOnceInOrder) {
   testing::ScratchDir dir;
   constexpr int kItems = 24000, kPerProduct = 24;
