@@ -135,9 +135,7 @@ void FillItem(OrderItem& item, std::int32_t n, double usage, std::string_view re
               yield = bytes::GetSingle(rec, so::YIELD);
   const double purcCost = bytes::GetDouble(rec, so::PURCCOST);
   item.usage = usage;
-  item.unitPrice = purcCost;
-  item.unitCost = unitCost;
-  item.usageCost = usage * item.unitCost;
+  item.usageCost = usage * unitCost;
   item.perPack = static_cast<double>(cntPerPk) * static_cast<double>(yield) / 100.0;
   item.perPurchaseUnit = item.perPack * static_cast<double>(packCnt);
   item.packsKnown = Positive(cntPerPk) && Positive(yield) && Positive(item.perPack);

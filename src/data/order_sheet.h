@@ -27,9 +27,7 @@ struct OrderItem {
   bool purchaseKnown = false;  // and PURCCOST is a cost
   double packs = 0;            // whole packs, rounded up
   double purchaseUnits = 0;    // whole purchase units, rounded up
-  double unitPrice = 0;        // PURCCOST
   double purchaseCost = 0;     // purchaseUnits x PURCCOST
-  double unitCost = 0;         // UNITCOST
   double usageCost = 0;        // usage x UNITCOST
   // Why the usage cannot be converted (empty when it can): the item shows its usage
   // and usage cost only, and its purchase cost counts in no total.
@@ -51,7 +49,8 @@ struct OrderSheet {
   double usageCost = 0;
   int unconverted = 0;
   // The mix's total defined cost as the product mix screen totals it, to compare with
-  // the usage cost: the two agree to the cent when nothing was left out.
+  // the usage cost: with nothing left out the two agree within the single precision of
+  // the products' defined costs, to the cent on the usual mix.
   double definedCost = 0;
   // What is not on the order and why: a catalogue that cannot be read, entries of
   // deleted products, then the rest in mix order.
