@@ -127,10 +127,10 @@ constexpr std::size_t kHead = so::COSTDATE;
 
 void FillItem(OrderItem& item, std::int32_t n, double usage, std::string_view rec, double unitCost) {
   item.number = n;
-  item.description.assign(rec.data() + so::ITMDESCR, 25);
-  item.usedBy.assign(rec.data() + so::USEDBY, 7);
-  item.packUnit.assign(rec.data() + so::PACKUNIT, 7);
-  item.purchaseUnit.assign(rec.data() + so::PURCUNIT, 7);
+  std::memcpy(item.description.bytes.data(), rec.data() + so::ITMDESCR, 25);
+  std::memcpy(item.usedBy.bytes.data(), rec.data() + so::USEDBY, 7);
+  std::memcpy(item.packUnit.bytes.data(), rec.data() + so::PACKUNIT, 7);
+  std::memcpy(item.purchaseUnit.bytes.data(), rec.data() + so::PURCUNIT, 7);
   const float packCnt = bytes::GetSingle(rec, so::PACKCNT), cntPerPk = bytes::GetSingle(rec, so::CNTPERPK),
               yield = bytes::GetSingle(rec, so::YIELD);
   const double purcCost = bytes::GetDouble(rec, so::PURCCOST);
@@ -375,7 +375,7 @@ std::string OrderSheetCsv(const OrderSheet& sheet) {
                            console::Trim(i.packUnit), i.packsKnown ? Decimal(i.packs, 0) : "",
                            console::Trim(i.purchaseUnit), i.unitsKnown ? Decimal(i.purchaseUnits, 0) : "",
                            i.purchaseKnown ? Decimal(i.purchaseCost, 2) : "", Decimal(i.usageCost, 2), "",
-                           i.unconverted});
+                           std::string(i.unconverted)});
     }
     csv::AppendRow(out, {"vendor total", v.name, "", "", "", "", "", "", "", Decimal(v.purchaseCost, 2),
                          Decimal(v.usageCost, 2), "",

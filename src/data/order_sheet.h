@@ -6,6 +6,8 @@
 // notes, never guessed.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,10 +17,24 @@
 
 namespace kalmira::data {
 
-// One stock item to order. Texts are as stored (blank-padded).
+// A text field of a record as stored (blank-padded), held in the item itself.
+template <std::size_t N>
+struct FieldText {
+  std::array<char, N> bytes{};
+  std::string_view View() const { return {bytes.data(), N}; }
+  operator std::string_view() const { return View(); }
+  FieldText& operator=(std::string_view text) {
+    bytes.fill(' ');
+    std::copy_n(text.data(), std::min(N, text.size()), bytes.data());
+    return *this;
+  }
+};
+
+// One stock item to order.
 struct OrderItem {
   std::int32_t number = 0;  // INGRNUM
-  std::string description, usedBy, packUnit, purchaseUnit;
+  FieldText<25> description;   // ITMDESCR
+  FieldText<7> usedBy, packUnit, purchaseUnit;  // USEDBY, PACKUNIT, PURCUNIT
   double usage = 0;            // usage units needed
   double perPack = 0;          // usable usage units of one pack: CNTPERPK x YIELD / 100
   double perPurchaseUnit = 0;  // perPack x PACKCNT
@@ -31,7 +47,7 @@ struct OrderItem {
   double usageCost = 0;        // usage x UNITCOST
   // Why the usage cannot be converted (empty when it can): the item shows its usage
   // and usage cost only, and its purchase cost counts in no total.
-  std::string unconverted;
+  std::string_view unconverted;
 };
 
 struct OrderVendor {

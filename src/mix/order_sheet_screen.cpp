@@ -61,7 +61,7 @@ std::vector<std::string> OrderItemLines(const data::OrderItem& i) {
   const std::string conversion =
       i.unconverted.empty() ? "1 " + Trim(i.packUnit) + " = " + Figure(i.perPack) + ", 1 " + Trim(i.purchaseUnit) +
                                   " = " + Figure(i.perPurchaseUnit)
-                            : i.unconverted;
+                            : std::string(i.unconverted);
   return {FitText(first, kWidth), CostLine(conversion, i.purchaseKnown ? Money(i.purchaseCost) : "", i.usageCost)};
 }
 

@@ -202,7 +202,7 @@ TEST_F(OrderSheetTest, VendorAndGrandTotalsLeaveOutWhatCannotBeBought) {
   const OrderVendor& green = sheet.vendors[1];
   EXPECT_EQ(green.name, "GREENCO");
   ASSERT_EQ(green.items.size(), 2u);
-  EXPECT_EQ(green.items[0].description, Pad("Fern", 25));  // by description
+  EXPECT_EQ(green.items[0].description.View(), Pad("Fern", 25));  // by description
   EXPECT_EQ(green.items[1].unconverted, "cannot be converted: usage per pack or yield 0");
   EXPECT_EQ(green.unconverted, 1);
   EXPECT_DOUBLE_EQ(green.purchaseCost, 30);
@@ -261,7 +261,7 @@ TEST(OrderSheetLarge, EveryItemOnceInOrder) {
       EXPECT_EQ("V" + std::to_string(i.number % 37), vendor.name);
       EXPECT_EQ(seen[static_cast<std::size_t>(i.number)]++, 0) << i.number;
       if (k > 0) {
-        EXPECT_LE(upper(vendor.items[k - 1].description), upper(i.description));
+        EXPECT_LE(upper(std::string(vendor.items[k - 1].description.View())), upper(std::string(i.description.View())));
       }
       vendorCost += i.usageCost;
     }
