@@ -289,12 +289,12 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
   std::vector<double> usage(static_cast<std::size_t>(stockCount) + 1, 0.0);
   std::vector<char> reached(usage.size(), 0);
   std::size_t reachedCount = 0;
-  bool noteworthy = !unreadable.empty();
+  bool noteworthy = !unreadable.empty(), stockMissing = false;
   Walk(
       mix, products, arrangements,
       [&](std::int32_t n, double amount, const Source&) {
         if (n < 1 || n > stockCount) {
-          noteworthy = true;
+          noteworthy = stockMissing = true;
           return;
         }
         const std::size_t k = static_cast<std::size_t>(n);
@@ -321,7 +321,8 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
       tables.unitCost[k] = bytes::GetDouble(rec, so::UNITCOST);
       if (reached[k]) found.Add(n, usage[k], rec);
     });
-  noteworthy = noteworthy || found.found.size() != reachedCount;
+  stockMissing = stockMissing || found.found.size() != reachedCount;
+  noteworthy = noteworthy || stockMissing;
 
   OrderSheet sheet;
   sheet.notes = std::move(unreadable);
@@ -331,13 +332,13 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
       std::string text = make();
       if (noted.insert(text).second) sheet.notes.push_back(std::move(text));
     };
-    Walk(
-        mix, products, arrangements,
-        [&](std::int32_t n, double, const Source& from) {
-          if (n < 1 || n > stockCount || !live[static_cast<std::size_t>(n)])
-            note([&] { return Where(from) + ": stock item " + std::to_string(n) + " is free or missing; not ordered."; });
-        },
-        note);
+    const auto missing = [&](std::int32_t n, double, const Source& from) {
+      if (n < 1 || n > stockCount || !live[static_cast<std::size_t>(n)])
+        note([&] { return Where(from) + ": stock item " + std::to_string(n) + " is free or missing; not ordered."; });
+    };
+    // Without a missing stock item the lines need no second look.
+    if (stockMissing) Walk(mix, products, arrangements, missing, note);
+    else Walk(mix, products, arrangements, [](std::int32_t, double, const Source&) {}, note);
   }
   GroupByVendor(found, sheet);
 
