@@ -12,22 +12,35 @@
 
 namespace kalmira::data {
 
-bool IsStockItemUsed(std::int32_t ingrnum) {
+namespace {
+
+// An unreadable file counts as using the item: never allow a delete that could leave a
+// record naming a free one.
+bool Unreadable(const RecordFile& file, bool read, std::string* problem) {
+  const std::string why = ReadProblem(file, read);
+  if (why.empty()) return false;
+  if (problem != nullptr) *problem = why;
+  return true;
+}
+
+}  // namespace
+
+bool IsStockItemUsed(std::int32_t ingrnum, std::string* problem) {
   if (ingrnum == 0) return false;
   namespace ao = data::arrangement_offsets;
   namespace po = data::product_offsets;
   bool used = false;
-  ForEachLive(kArrangementFileName, kArrangementRecordLength, ao::Number,
-              [&](std::int32_t, std::string_view b) {
-                for (int i = 0; i < kArrangementLines && !used; ++i)
-                  used = bytes::GetI32(b, ao::LineItem + 4 * i) == ingrnum;
-              });
-  if (used) return true;
-  ForEachLive(kProductFileName, kProductRecordLength, po::MNum, [&](std::int32_t, std::string_view b) {
+  RecordFile arrangements(kArrangementFileName, kArrangementRecordLength);
+  const bool arrangementsRead = ForEachLive(arrangements, ao::Number, [&](std::int32_t, std::string_view b) {
+    for (int i = 0; i < kArrangementLines && !used; ++i) used = bytes::GetI32(b, ao::LineItem + 4 * i) == ingrnum;
+  });
+  if (used || Unreadable(arrangements, arrangementsRead, problem)) return true;
+  RecordFile products(kProductFileName, kProductRecordLength);
+  const bool productsRead = ForEachLive(products, po::MNum, [&](std::int32_t, std::string_view b) {
     for (int i = 0; i < kProductLines && !used; ++i)
       used = bytes::GetI16(b, po::MSrc + 2 * i) == 1 && bytes::GetI32(b, po::MItem + 4 * i) == ingrnum;
   });
-  return used;
+  return used || Unreadable(products, productsRead, problem);
 }
 
 bool IsArrangementUsed(std::int32_t number, std::string* problem) {
@@ -39,13 +52,7 @@ bool IsArrangementUsed(std::int32_t number, std::string* problem) {
     for (int i = 0; i < kProductLines && !used; ++i)
       used = bytes::GetI16(b, po::MSrc + 2 * i) == 2 && bytes::GetI32(b, po::MItem + 4 * i) == number;
   });
-  if (used) return true;
-  // A PROD.DAT that exists but cannot be read counts as using it: never allow a delete
-  // that could leave a product naming a free record.
-  const std::string why = ReadProblem(file, read);
-  if (why.empty()) return false;
-  if (problem != nullptr) *problem = why;
-  return true;
+  return used || Unreadable(file, read, problem);
 }
 
 }  // namespace kalmira::data

@@ -211,8 +211,22 @@ bool DeleteStockEntry(StockListing& listing, const ColourSet& colours) {
   const bool clicked = code == kLeftButton && row == 12 && col == 50;
   const bool yes = code == 'Y' || code == 'y' || clicked;
   bool deleted = false;
+  // The record is as it was; say why it stays.
+  const auto notDeleted = [&](const std::string& why) {
+    forms::MessageBox("", 31, colours);
+    const std::string text = "The stock item could not be deleted.  " + why + ".";
+    ErrorTone();
+    Locate(11, 1);
+    forms::MessageBox(text, 36, colours);
+    PauseTicks(72);
+    forms::MessageBox("", 36, colours);
+  };
   if (yes) {
-    if (IsStockItemUsed(number)) {
+    std::string why;
+    const bool used = IsStockItemUsed(number, &why);
+    if (used && !why.empty()) {
+      notDeleted(why);  // ARRNG.DAT or PROD.DAT cannot be read: no use can be ruled out
+    } else if (used) {
       forms::MessageBox("", 31, colours);
       const std::string text =
           std::string("This stock item is needed in arrangement(s) and or ") +
@@ -222,18 +236,11 @@ bool DeleteStockEntry(StockListing& listing, const ColourSet& colours) {
       Locate(11, 1);
       forms::MessageBox(text, 43, colours);
       PauseTicks(90);
-    } else if (std::string why; FreeStockRecord(number, &why)) {
+    } else if (FreeStockRecord(number, &why)) {
       --listing.selected;
       deleted = true;
     } else {
-      // The record is as it was; say why it stays.
-      forms::MessageBox("", 31, colours);
-      const std::string text = "The stock item could not be deleted.  " + why + ".";
-      ErrorTone();
-      Locate(11, 1);
-      forms::MessageBox(text, 36, colours);
-      PauseTicks(72);
-      forms::MessageBox("", 36, colours);
+      notDeleted(why);
     }
   }
   forms::MessageBox("", 31, colours);

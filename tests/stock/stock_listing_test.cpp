@@ -250,6 +250,36 @@ TEST_F(StockListingTest, DeleteFreesAnUnusedItemAndRefusesUsedOnes) {
   EXPECT_EQ(std::filesystem::file_size("STOCK.DAT"), 3u * 257);
 }
 
+// An arrangement or product file that exists but cannot be read may hold a use: the
+// delete is refused, naming the file, and the record stays.
+TEST_F(StockListingTest, AnUnreadableArrangementOrProductFileRefusesTheDelete) {
+  WriteBytes("STOCK.DAT", StockFile({{"alpha"}}));
+  WriteBytes("SETUP.DAT", SortChoiceFile(1));
+  const std::string before = ReadBytes("STOCK.DAT");
+  for (const char* name : {"ARRNG.DAT", "PROD.DAT"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove("ARRNG.DAT");
+    std::filesystem::remove("PROD.DAT");
+    WriteBytes(name, "x");
+    ASSERT_EQ(::chmod(name, 0200), 0);
+    std::string why;
+    EXPECT_TRUE(IsStockItemUsed(1, &why));
+    EXPECT_EQ(why, std::string(name) + " cannot be read: Permission denied");
+    platform.screens.clear();
+    platform.Key(kF4).Key('y').Key(kEsc);
+    listing.selected = 1;
+    EXPECT_EQ(Run(), ListingOutcome::Leave);
+    EXPECT_TRUE(platform.Showed("The stock item could not be"));
+    EXPECT_TRUE(platform.Showed(std::string(name) + " cannot be"));
+    EXPECT_EQ(ReadBytes("STOCK.DAT"), before);
+    ::chmod(name, 0644);
+  }
+  std::filesystem::remove("PROD.DAT");
+  std::string why;
+  EXPECT_FALSE(IsStockItemUsed(1, &why));  // readable again and unused
+  EXPECT_EQ(why, "");
+}
+
 // "F4 y" in one burst: the y was typed before the question showed and is dropped; only a
 // key typed to the question answers it.
 TEST_F(StockListingTest, AYesTypedAheadOfTheDeleteQuestionDoesNotAnswerIt) {
