@@ -367,16 +367,24 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
 
 std::string OrderSheetCsv(const OrderSheet& sheet) {
   using csv::Decimal;
+  // A text field without the blanks around it, as a view of the item's own bytes.
+  const auto trimmed = [](std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\0'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+  };
   std::string out;
+  out.reserve(static_cast<std::size_t>(sheet.items) * 96 + 1024);
   csv::AppendRow(out, {"Record", "Vendor", "Description", "Usage unit", "Usage needed", "Pack unit", "Packs",
                        "Purchase unit", "Purchase units", "Purchase cost", "Usage cost", "Defined cost", "Note"});
   for (const OrderVendor& v : sheet.vendors) {
     for (const OrderItem& i : v.items) {
-      csv::AppendRow(out, {"item", v.name, console::Trim(i.description), console::Trim(i.usedBy), Decimal(i.usage, 2),
-                           console::Trim(i.packUnit), i.packsKnown ? Decimal(i.packs, 0) : "",
-                           console::Trim(i.purchaseUnit), i.unitsKnown ? Decimal(i.purchaseUnits, 0) : "",
+      csv::AppendRow(out, {"item", v.name, trimmed(i.description), trimmed(i.usedBy), Decimal(i.usage, 2),
+                           trimmed(i.packUnit), i.packsKnown ? Decimal(i.packs, 0) : "", trimmed(i.purchaseUnit),
+                           i.unitsKnown ? Decimal(i.purchaseUnits, 0) : "",
                            i.purchaseKnown ? Decimal(i.purchaseCost, 2) : "", Decimal(i.usageCost, 2), "",
-                           std::string(i.unconverted)});
+                           i.unconverted});
     }
     csv::AppendRow(out, {"vendor total", v.name, "", "", "", "", "", "", "", Decimal(v.purchaseCost, 2),
                          Decimal(v.usageCost, 2), "",
