@@ -223,7 +223,8 @@ void GroupByVendor(const FoundItems& f, OrderSheet& sheet) {
     bucket.clear();
     for (std::size_t k = start[v]; k < start[v + 1]; ++k) bucket.push_back(keyOf(order[k]));
     std::sort(bucket.begin(), bucket.end(), [&f](const SortKey& a, const SortKey& b) {
-      if (a.words != b.words) return a.words < b.words;
+      for (int w = 0; w < 4; ++w)
+        if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
       if (const int c = std::memcmp(f.found[a.index].head.data(), f.found[b.index].head.data(), 25); c != 0) return c < 0;
       return f.found[a.index].number < f.found[b.index].number;
     });
