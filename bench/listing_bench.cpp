@@ -1,126 +1,134 @@
-// Building and sorting the stock listing from generated STOCK.DAT files of 1,000 to
-// 100,000 items, compared with one sequential read of the same file. The data is what a
-// wholesaler's catalogue looks like: a few dozen departments and vendors shared by many
-// items, in random, already sorted and reversed record order.
+// Building the stock listing and the stock item picker from the large catalogue
+// (large_catalogue.h) for the sort choices Dept/Vendor/Description (three keys) and
+// Description (one), with STOCK.DAT in random, sorted and reversed order and in the
+// orders that defeat a middle-pivot quicksort, and "NO SORTING" to separate reading
+// from sorting; the first screen of the listing, and the listing loaded again with an
+// order known from before. Each reports "x_read", its time as a ratio to one read of
+// STOCK.DAT in the same run.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
-#include <vector>
 
+#include "large_catalogue.h"
+#include "arrangements/stock_picker.h"
 #include "console/scripted_platform.h"
-#include "data/settings.h"
-#include "data/stock_file.h"
 #include "forms/list_box.h"
 #include "stock/stock_listing.h"
 
 namespace {
 
 using namespace kalmira;
+using bench::StockOrder;
+using Clock = std::chrono::steady_clock;
 
-// kUnsorted: random order with the sort choice "NO SORTING", to separate reading from sorting.
-enum Shape { kRandom = 0, kSorted = 1, kReversed = 2, kUnsorted = 3 };
+const char* const kOrderNames[] = {"random", "sorted", "reversed", "organ_pipe", "middle_killer"};
 
-struct Catalogue {
-  std::filesystem::path dir;
-  std::int64_t bytes = 0;
-};
-
-std::string Name(const char* prefix, int i) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%s%04d", prefix, i);
-  return b;
+// One folder per order and sort choice, written the first time it is asked for.
+const std::filesystem::path& CatalogueFor(StockOrder order, int choice) {
+  static std::map<std::pair<int, int>, std::unique_ptr<bench::CatalogueFolder>> made;
+  auto& folder = made[{static_cast<int>(order), choice}];
+  if (!folder) {
+    folder = std::make_unique<bench::CatalogueFolder>();
+    std::mt19937 rng(11);
+    bench::WriteLargeCatalogue(*folder,
+                               std::string("kalmira-listing-") + kOrderNames[static_cast<int>(order)] + "-" +
+                                   std::to_string(choice) + "-",
+                               rng, {order, choice});
+  }
+  return folder->path;
 }
 
-// Files are generated once per size and shape, each in its own directory.
-const Catalogue& CatalogueFor(int items, Shape shape) {
-  static std::map<std::pair<int, int>, Catalogue> made;
-  auto key = std::make_pair(items, static_cast<int>(shape));
-  auto it = made.find(key);
-  if (it != made.end()) return it->second;
-
-  std::mt19937 rng(static_cast<unsigned>(items * 3 + shape));
-  struct Row { std::string dept, vendor, descr; };
-  std::vector<Row> rows(static_cast<std::size_t>(items));
-  for (int i = 0; i < items; ++i) {
-    rows[i].dept = Name("DEPT", static_cast<int>(rng() % 24));
-    rows[i].vendor = Name("VEND", static_cast<int>(rng() % 40));
-    rows[i].descr = Name("Item ", static_cast<int>(rng() % 10000)) + Name(" ", i % 10000);
-  }
-  if (shape == kSorted || shape == kReversed) {
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-      return std::tie(a.dept, a.vendor, a.descr) < std::tie(b.dept, b.vendor, b.descr);
-    });
-    if (shape == kReversed) std::reverse(rows.begin(), rows.end());
-  }
-  Catalogue c;
-  c.dir = std::filesystem::temp_directory_path() /
-          ("kalmira-bench-" + std::to_string(getpid()) + "-" + std::to_string(items) + "-" +
-           std::to_string(shape));
-  std::filesystem::create_directories(c.dir);
-  std::ofstream f(c.dir / "STOCK.DAT", std::ios::binary);
-  for (int i = 0; i < items; ++i) {
-    data::StockRecord r;
-    r.INGRNUM = i + 1;
-    r.DEPT = rows[i].dept;
-    r.VENDOR = rows[i].vendor;
-    r.ITMDESCR = rows[i].descr;
-    r.PURCUNIT = "case";
-    r.PURCCOST = 10 + i % 500;
-    r.COSTDATE = 16000;
-    const std::string bytes = data::EncodeStockRecord(r);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string setup(54, '\0');
-  setup[0] = shape == kUnsorted ? 1 : 5;  // 5: Dept/Vendor/Description, three keys, many runs
-  std::ofstream(c.dir / "SETUP.DAT", std::ios::binary).write(setup.data(), 54);
-  c.bytes = static_cast<std::int64_t>(items) * data::kStockRecordSize;
-  return made.emplace(key, c).first->second;
-}
-
-struct InDir {
-  std::filesystem::path old;
-  explicit InDir(const std::filesystem::path& d) : old(std::filesystem::current_path()) {
-    std::filesystem::current_path(d);
-  }
-  ~InDir() { std::filesystem::current_path(old); }
-};
-
-// Load (read every record, keep the live ones) and sort by three keys.
-void BM_LoadAndSortListing(benchmark::State& state) {
-  const Catalogue& c = CatalogueFor(static_cast<int>(state.range(0)), static_cast<Shape>(state.range(1)));
-  InDir in(c.dir);
-  stock::StockListing listing;
+template <class Work>
+void RunBesideRead(benchmark::State& state, Work&& work) {
+  const auto order = static_cast<StockOrder>(state.range(0));
+  const int choice = static_cast<int>(state.range(1));
+  bench::InDir in(CatalogueFor(order, choice));
+  state.SetLabel(kOrderNames[state.range(0)]);
+  const double read = bench::SequentialRead({"STOCK.DAT"});
+  double total = 0;
   for (auto _ : state) {
+    const auto start = Clock::now();
+    work();
+    total += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read;
+  state.counters["read_ms"] = read * 1000;
+}
+
+// Load (read every record, keep the live ones) and sort, the first time: no order is
+// known from an earlier sort.
+void BM_LoadAndSortListing(benchmark::State& state) {
+  stock::StockListing listing;
+  RunBesideRead(state, [&] {
+    stock::ForgetKnownStockOrder();
+    listing = stock::StockListing{};
     stock::LoadStockListing(listing);
     benchmark::DoNotOptimize(listing.entries.data());
-  }
-  state.SetBytesProcessed(state.iterations() * c.bytes);
-  state.counters["items"] = static_cast<double>(listing.shown);
+  });
 }
 
-// The physical limit: the same file read once from start to end.
-void BM_SequentialRead(benchmark::State& state) {
-  const Catalogue& c = CatalogueFor(static_cast<int>(state.range(0)), kRandom);
-  std::vector<char> buffer(static_cast<std::size_t>(c.bytes));
+// The listing loaded again, as after leaving it and coming back with STOCK.DAT as it was.
+void BM_LoadListingAgain(benchmark::State& state) {
+  stock::StockListing listing;
+  stock::ForgetKnownStockOrder();
+  RunBesideRead(state, [&] {
+    listing = stock::StockListing{};
+    stock::LoadStockListing(listing);
+    benchmark::DoNotOptimize(listing.entries.data());
+  });
+}
+
+void BM_BuildStockPicker(benchmark::State& state) {
+  arrangements::StockPicker picker;
+  RunBesideRead(state, [&] {
+    stock::ForgetKnownStockOrder();
+    picker = arrangements::StockPicker{};
+    arrangements::BuildStockPicker(picker);
+    benchmark::DoNotOptimize(picker.entries.data());
+  });
+}
+
+// The listing as the user meets it the first time: the file read, the first screen
+// ordered and drawn ("x_read", time to the first screen), then the rest of the order
+// ("full_x_read", time until the order is complete).
+void BM_ListingFirstScreen(benchmark::State& state) {
+  const auto order = static_cast<StockOrder>(state.range(0));
+  bench::InDir in(CatalogueFor(order, static_cast<int>(state.range(1))));
+  state.SetLabel(kOrderNames[state.range(0)]);
+  console::ScriptedPlatform platform;
+  console::SetPlatform(&platform);
+  const console::ColourSet colours;
+  const double read = bench::SequentialRead({"STOCK.DAT"});
+  double first = 0, full = 0;
   for (auto _ : state) {
-    std::ifstream f(c.dir / "STOCK.DAT", std::ios::binary);
-    f.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    benchmark::DoNotOptimize(buffer.data());
+    stock::ForgetKnownStockOrder();
+    const auto start = Clock::now();
+    stock::StockListing listing;
+    stock::LoadStockListingFirstScreen(listing);
+    forms::ListBox box;
+    box.count = listing.shown;
+    box.rowText = [&](std::int32_t i) { return stock::StockListingRow(listing.Entry(i), listing.sortChoice); };
+    forms::OpenListBox(box, colours);
+    first += std::chrono::duration<double>(Clock::now() - start).count();
+    stock::FinishStockListing(listing);
+    full += std::chrono::duration<double>(Clock::now() - start).count();
+    forms::CloseListBox(box);
   }
-  state.SetBytesProcessed(state.iterations() * c.bytes);
+  console::SetPlatform(nullptr);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["x_read"] = first / n / read;
+  state.counters["full_x_read"] = full / n / read;
+  state.counters["read_ms"] = read * 1000;
 }
 
 // Scrolling: one page down through the whole listing, redrawing the 18 rows each time.
 void BM_ScrollPages(benchmark::State& state) {
-  const Catalogue& c = CatalogueFor(static_cast<int>(state.range(0)), kRandom);
-  InDir in(c.dir);
+  bench::InDir in(CatalogueFor(StockOrder::kRandom, 5));
   console::ScriptedPlatform platform;
   console::SetPlatform(&platform);
   stock::StockListing listing;
@@ -141,11 +149,18 @@ void BM_ScrollPages(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(pages);
 }
 
-BENCHMARK(BM_LoadAndSortListing)
-    ->ArgsProduct({{1000, 10000, 100000}, {kRandom, kSorted, kReversed, kUnsorted}})
-    ->ArgNames({"items", "shape"})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SequentialRead)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("items")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScrollPages)->Arg(100000)->ArgName("items")->Unit(benchmark::kMicrosecond);
+void ListingShapes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"order", "choice"});
+  for (int choice : {5, 12})
+    for (int order = 0; order < 5; ++order) b->Args({order, choice});
+  b->Args({0, 1});  // NO SORTING: reading alone
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_LoadAndSortListing)->Apply(ListingShapes);
+BENCHMARK(BM_ListingFirstScreen)->Apply(ListingShapes);
+BENCHMARK(BM_LoadListingAgain)->Args({0, 5})->ArgNames({"order", "choice"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildStockPicker)->Apply(ListingShapes);
+BENCHMARK(BM_ScrollPages)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,10 +1,8 @@
-// The product mix with a large catalogue: 100,000 stock items, 10,000 arrangements of
-// 30 lines and 10,000 products of 30 lines (every other line an arrangement). Building
-// the product picker with its defined costs, and one pass of the mix screen on a file of
-// 500 entries (read the file, cost the entries, draw the totals and the window) and its
-// analysis, each
-// reported as a ratio ("x_read") to one sequential read of the files it uses, timed in
-// the same run.
+// The product mix with the large catalogue (large_catalogue.h). Building the product
+// picker with its defined costs, and one pass of the mix screen on a file of 500
+// entries (read the file, cost the entries, draw the totals and the window) and its
+// analysis, each reported as a ratio ("x_read") to one sequential read of the files it
+// uses, timed in the same run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
-// The reports with a large catalogue: 100,000 stock items, 10,000 arrangements of 30
-// lines and 10,000 products of 30 lines (every other line an arrangement). The detail
-// report of every product to the spool file LPT1.PRN, and the price-change display's
-// selection over all products, each reported as a ratio ("x_read") to one sequential
-// read of the files it uses, timed in the same run.
+// The reports with the large catalogue (large_catalogue.h). The detail report of every
+// product to the spool file LPT1.PRN, and the price-change display's selection over all
+// products, each reported as a ratio ("x_read") to one sequential read of the files it
+// uses, and the report also to that read plus writing its bytes ("x_read_write"), timed
+// in the same run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -68,7 +68,10 @@ void BM_ProductDetailReportOfAll(benchmark::State& state) {
   }
   std::filesystem::remove("LPT1.PRN");
   console::SetPlatform(nullptr);
+  const double write = bench::WriteBytes(printed);
   state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read;
+  state.counters["x_read_write"] = total / static_cast<double>(state.iterations()) / (read + write);
+  state.counters["write_ms"] = write * 1000;
   state.counters["read_ms"] = read * 1000;
   state.counters["printed_MB"] = static_cast<double>(printed) / 1e6;
 }

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "console/input.h"
@@ -89,7 +92,10 @@ void BM_UnchangedPresent(benchmark::State& state) {
 BENCHMARK(BM_UnchangedPresent)->Unit(benchmark::kMicrosecond);
 
 // A Down key as the terminal sends it, read through WaitKeyOrClick, the menu bar moved
-// (two rows repainted) and the screen brought to the terminal.
+// (two rows repainted) and the screen brought to the terminal; timed from the moment
+// the key is written. WaitKeyOrClick drops keys typed before it starts waiting, so the
+// key is written by a second thread once the wait has begun, and written again when
+// it was dropped all the same (the wait had not quite begun).
 void BM_KeyToScreen(benchmark::State& state) {
   PtyTerminal term;
   SetPlatform(term.platform.get());
@@ -97,18 +103,58 @@ void BM_KeyToScreen(benchmark::State& state) {
   ClearScreen(0x1F);
   for (int row = 11; row <= 19; row += 2) PrintAt("  menu item  ", row, 30, 0x1F);
   term.platform->Present(Video());
+  using Clock = std::chrono::steady_clock;
+  std::mutex m;
+  std::condition_variable cv;
+  long long armed = 0, done = 0;  // iterations begun and ended by the benchmark
+  bool quit = false;
+  std::atomic<Clock::rep> written{0};
+  std::thread typist([&] {
+    std::unique_lock lock(m);
+    for (long long sent = 0;;) {
+      cv.wait(lock, [&] { return quit || armed > sent; });
+      if (quit) return;
+      sent = armed;
+      // Give the wait time to start, then type; type again while the key is not taken.
+      while (!quit && done < sent) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        written = Clock::now().time_since_epoch().count();
+        if (write(term.master, "\x1b[B", 3) != 3) std::abort();
+        lock.lock();
+        cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return quit || done >= sent; });
+      }
+    }
+  });
   int current = 0, row = 0, col = 0;
   for (auto _ : state) {
-    if (write(term.master, "\x1b[B", 3) != 3) std::abort();
+    {
+      std::lock_guard lock(m);
+      ++armed;
+    }
+    cv.notify_all();
     const int code = WaitKeyOrClick(row, col);
     if (code != kDown) state.SkipWithError("wrong key");
     PaintAttributes(11 + 2 * current, 30, 11 + 2 * current, 50, 0x1F);
     current = (current + 1) % 5;
     PaintAttributes(11 + 2 * current, 30, 11 + 2 * current, 50, 0x71);
     term.platform->Present(Video());
+    const auto end = Clock::now().time_since_epoch().count();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::duration(end - written.load())).count());
+    {
+      std::lock_guard lock(m);
+      ++done;
+    }
+    cv.notify_all();
   }
+  {
+    std::lock_guard lock(m);
+    quit = true;
+  }
+  cv.notify_all();
+  typist.join();
   SetPlatform(nullptr);
 }
-BENCHMARK(BM_KeyToScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyToScreen)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

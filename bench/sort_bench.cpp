@@ -1,13 +1,18 @@
-// SortRecords alone on listing entries of 64 bytes: the stock listing's three keys
-// (department, vendor, description: a few dozen departments and vendors shared by many
-// items) and the product listing's two (department, description with a common start),
-// beside copying the same entries, which every iteration also does.
+// SortRecords alone on 100,000 listing entries of 64 bytes, in the orders that matter
+// to a middle-pivot quicksort: random, sorted, reversed, organ pipe (keys rising then
+// falling, each key twice, or all different), the smallest key always in the middle of
+// the range, all keys equal, two values. One text key of 25 bytes in mixed case, as a
+// description. Each reports "x_random", its time as a ratio to the random order's,
+// timed in the same run, and the comparisons made per entry.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "data/sort_records.h"
@@ -15,73 +20,85 @@
 namespace {
 
 using kalmira::data::SortKey;
+using Clock = std::chrono::steady_clock;
 
-constexpr int kEntrySize = 64;
-enum Layout { kStock = 0, kProduct = 1 };
+constexpr int kEntrySize = 64, kEntries = 100000;
+constexpr SortKey kKey{0, 25, 0};
 
-// Description (0, 25), department (25, 8), vendor (33, 10), record number at 60.
-constexpr SortKey kStockKeys[] = {{25, 8, 0}, {33, 10, 0}, {0, 25, 0}};
-constexpr SortKey kProductKeys[] = {{25, 8, 0}, {0, 25, 0}};
+enum Shape { kRandom, kSorted, kReversed, kOrganPipe, kOrganPipeDistinct, kMiddleKiller, kAllEqual, kTwoValues };
+const char* const kShapeNames[] = {"random",     "sorted",        "reversed",  "organ_pipe",
+                                   "organ_pipe_distinct", "middle_killer", "all_equal", "two_values"};
 
-void Put(std::uint8_t* at, int width, const char* text) {
-  std::memset(at, ' ', static_cast<std::size_t>(width));
-  std::memcpy(at, text, std::min<std::size_t>(std::strlen(text), static_cast<std::size_t>(width)));
+std::vector<int> Ranks(Shape shape, int n) {
+  std::vector<int> r(static_cast<std::size_t>(n));
+  std::iota(r.begin(), r.end(), 0);
+  switch (shape) {
+    case kRandom: std::shuffle(r.begin(), r.end(), std::mt19937(5)); break;
+    case kSorted: break;
+    case kReversed: std::reverse(r.begin(), r.end()); break;
+    case kOrganPipe:
+      for (int i = 0; i < n; ++i) r[i] = i < n / 2 ? i : n - 1 - i;
+      break;
+    case kOrganPipeDistinct:
+      for (int i = 0; i < n; ++i) r[i] = i < n / 2 ? 2 * i : 2 * (n - 1 - i) + 1;
+      break;
+    case kMiddleKiller: {
+      std::vector<int> at(r);
+      for (int lo = 0; lo < n; ++lo) {
+        const int p = (lo + n - 1) / 2;
+        r[at[p]] = lo;
+        std::swap(at[lo], at[p]);
+      }
+      break;
+    }
+    case kAllEqual: std::fill(r.begin(), r.end(), 7); break;
+    case kTwoValues:
+      for (int i = 0; i < n; ++i) r[i] = (i * 7919) % 3 == 0;
+      break;
+  }
+  return r;
 }
 
-const std::vector<std::uint8_t>& EntriesFor(int n, Layout layout) {
-  static std::map<std::pair<int, int>, std::vector<std::uint8_t>> made;
-  auto& e = made[{n, layout}];
+// A description made of the rank, its letters in mixed case: "Stem 0Ab3..." style.
+const std::vector<std::uint8_t>& EntriesFor(Shape shape) {
+  static std::map<int, std::vector<std::uint8_t>> made;
+  auto& e = made[shape];
   if (!e.empty()) return e;
-  std::mt19937 rng(static_cast<unsigned>(n * 2 + layout));
-  e.assign(static_cast<std::size_t>(n) * kEntrySize, 0);
-  char b[40];
-  for (int i = 0; i < n; ++i) {
+  const std::vector<int> ranks = Ranks(shape, kEntries);
+  e.assign(static_cast<std::size_t>(kEntries) * kEntrySize, 0);
+  for (int i = 0; i < kEntries; ++i) {
     std::uint8_t* entry = &e[static_cast<std::size_t>(i) * kEntrySize];
-    if (layout == kStock) {
-      std::snprintf(b, sizeof b, "Item %04d %04d", static_cast<int>(rng() % 10000), i % 10000);
-      Put(entry, 25, b);
-      std::snprintf(b, sizeof b, "DEPT%04d", static_cast<int>(rng() % 24));
-      Put(entry + 25, 8, b);
-      std::snprintf(b, sizeof b, "VEND%04d", static_cast<int>(rng() % 40));
-      Put(entry + 33, 10, b);
-    } else {
-      std::snprintf(b, sizeof b, "Product %05d", static_cast<int>(rng() % 100000));
-      Put(entry, 25, b);
-      std::snprintf(b, sizeof b, "P%05d", static_cast<int>(rng() % 30));
-      Put(entry + 25, 8, b);
-    }
+    std::string t = "Stem " + std::to_string(100000000 + ranks[i]).substr(1);
+    for (std::size_t k = 5; k < t.size(); ++k) t[k] = static_cast<char>((t[k] - '0') % 2 ? 'a' + (t[k] - '0') : 'A' + (t[k] - '0'));
+    t.resize(25, ' ');
+    std::memcpy(entry, t.data(), 25);
     std::memcpy(entry + 60, &i, 4);
   }
   return e;
 }
 
-void BM_SortListingEntries(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const auto layout = static_cast<Layout>(state.range(1));
-  const auto& source = EntriesFor(n, layout);
-  std::vector<std::uint8_t> work(source.size());
-  const std::span<const SortKey> keys =
-      layout == kStock ? std::span<const SortKey>(kStockKeys) : std::span<const SortKey>(kProductKeys);
-  for (auto _ : state) {
-    std::memcpy(work.data(), source.data(), source.size());
-    kalmira::data::SortRecords(work.data(), kEntrySize, n, keys);
-    benchmark::DoNotOptimize(work.data());
-  }
+double SortSeconds(Shape shape, std::vector<std::uint8_t>& work, kalmira::data::SortStats& stats) {
+  const auto& source = EntriesFor(shape);
+  work = source;
+  const auto start = Clock::now();
+  stats = kalmira::data::SortRecords(work.data(), kEntrySize, kEntries, std::span(&kKey, 1));
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_CopyListingEntries(benchmark::State& state) {
-  const auto& source = EntriesFor(static_cast<int>(state.range(0)), kStock);
-  std::vector<std::uint8_t> work(source.size());
-  for (auto _ : state) {
-    std::memcpy(work.data(), source.data(), source.size());
-    benchmark::DoNotOptimize(work.data());
-  }
+void BM_SortShape(benchmark::State& state) {
+  const auto shape = static_cast<Shape>(state.range(0));
+  state.SetLabel(kShapeNames[shape]);
+  std::vector<std::uint8_t> work;
+  kalmira::data::SortStats stats;
+  double random = 1e9;
+  for (int run = 0; run < 5; ++run) random = std::min(random, SortSeconds(kRandom, work, stats));
+  double total = 0;
+  for (auto _ : state) total += SortSeconds(shape, work, stats);
+  state.counters["x_random"] = total / static_cast<double>(state.iterations()) / random;
+  state.counters["compares_per_entry"] = static_cast<double>(stats.comparisons) / kEntries;
+  state.counters["record_order_ranges"] = stats.recordOrderRanges;
 }
 
-BENCHMARK(BM_SortListingEntries)
-    ->ArgsProduct({{1000, 10000, 100000}, {kStock, kProduct}})
-    ->ArgNames({"n", "layout"})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyListingEntries)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("n")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortShape)->DenseRange(kRandom, kTwoValues)->ArgName("shape")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -44,8 +44,9 @@ using data::EntryText;
 
 }  // namespace
 
-void BuildStockPicker(StockPicker& picker) {
+void BuildStockPicker(StockPicker& picker, bool firstScreen) {
   picker.entries.clear();
+  picker.ordering.reset();
   picker.slots = picker.live = picker.shown = 0;
   picker.built = true;
   data::RecordFile file(data::kStockFileName, data::kStockRecordSize);
@@ -53,7 +54,8 @@ void BuildStockPicker(StockPicker& picker) {
   picker.slots = file.Count();
   picker.entries.assign(static_cast<std::size_t>(picker.slots) * kPickerEntrySize, 0);
   // The INGRNUM a line takes is the position the item was read from.
-  data::ForEachLive(file, so::INGRNUM, [&picker](std::int32_t position, std::string_view r) {
+  bool blankDescription = false;
+  data::ForEachLive(file, so::INGRNUM, [&](std::int32_t position, std::string_view r) {
     const char* rec = r.data();
     std::uint8_t* slot = picker.entries.data() + static_cast<std::size_t>(picker.live) * kPickerEntrySize;
     std::memcpy(slot + po::ITMDESCR, rec + so::ITMDESCR, 25);
@@ -63,12 +65,22 @@ void BuildStockPicker(StockPicker& picker) {
     std::memcpy(slot + po::UNITCOST, rec + so::UNITCOST, 8);
     slot[58] = slot[59] = ' ';
     for (int i = 0; i < 4; ++i) slot[po::INGRNUM + i] = static_cast<std::uint8_t>(position >> (8 * i));
+    if (rec[so::ITMDESCR] == ' ' || rec[so::ITMDESCR] == '\0')
+      blankDescription = blankDescription || IsBlank(r.substr(so::ITMDESCR, 25)) != 0;
     ++picker.live;
   });
   picker.sortChoice = stock::StoredStockSortChoice();
-  if (picker.live > 0 && picker.sortChoice != 1)
-    data::SortRecords(picker.entries.data(), kPickerEntrySize, picker.live,
-                      stock::StockSortKeys(picker.sortChoice));
+  // The listing's entries hold the keys at the same places, so an order it made for
+  // the same keys serves here as well. With a blank description the number shown
+  // depends on the whole order.
+  const std::int32_t first =
+      firstScreen && !blankDescription ? std::max<std::int32_t>(picker.selected, 1) + 18 : picker.live;
+  auto ordering = std::make_unique<stock::StockOrdering>();
+  if (!stock::BeginStockOrder(picker.entries, picker.live, picker.sortChoice, first, *ordering)) {
+    picker.ordering = std::move(ordering);
+    picker.shown = picker.live;
+    return;
+  }
   picker.shown = data::LastDescribedEntry(picker.entries.data(), kPickerEntrySize, picker.slots, po::ITMDESCR, 25);
 }
 
@@ -77,7 +89,7 @@ void EnsureStockPicker(StockPicker& picker, const ColourSet& colours) {
   Locate(11, 1);
   forms::MessageBox("Sorting.....", 12, colours);
   CurrentPlatform().Present(Video());  // a large catalogue takes a moment: show it first
-  BuildStockPicker(picker);
+  BuildStockPicker(picker, true);
   forms::MessageBox("", 12, colours);
 }
 
@@ -116,6 +128,13 @@ int PickStockItem(StockPicker& picker, int maxRow, const ColourSet& colours) {
   forms::OpenListBox(box, colours);
   PaintAttributes(box.frameRow, shadowRight - 1, bottomFrame, shadowRight, kShadowAttr);
   if (bottomFrame < kRows) PaintAttributes(shadowRow, kLeftCol + 2, shadowRow, shadowRight, kShadowAttr);
+  if (picker.ordering) {
+    // The first screen is up: the rest of the order is made before any key is read.
+    CurrentPlatform().Present(Video());
+    const bool changed = stock::CompleteStockOrder(picker.entries, *picker.ordering);
+    picker.ordering.reset();
+    if (changed) forms::DrawListRows(box, colours);
+  }
 
   const int code = forms::RunPicker(box, colours);
   picker.selected = box.selected;

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/video.h"
+#include "stock/stock_listing.h"
 
 namespace kalmira::arrangements {
 
@@ -28,15 +30,20 @@ struct StockPicker {
   int sortChoice = 2;                 // the stock sort choice the entries were sorted by
   std::int32_t selected = 1;          // kept between insertions
   bool built = false;
+  // While the first screen is up and the rest of the order is still to be made.
+  std::unique_ptr<stock::StockOrdering> ordering;
 
   const std::uint8_t* Entry(std::int32_t i) const {  // 1-based
+    if (ordering) return ordering->Entry(i);
     return entries.data() + static_cast<std::size_t>(i - 1) * kPickerEntrySize;
   }
 };
 
 // Fills the entries from STOCK.DAT (read once) and sorts them by the stock sort choice
-// of SETUP.DAT. A missing file gives no entries. The selected index is kept.
-void BuildStockPicker(StockPicker& picker);
+// of SETUP.DAT. A missing file gives no entries. The selected index is kept. With
+// firstScreen only the entries up to the selected one and a screenful after it are
+// put in order; PickStockItem completes the order once that screen is shown.
+void BuildStockPicker(StockPicker& picker, bool firstScreen = false);
 // Builds the entries when they do not exist yet, with "Sorting....." shown meanwhile.
 void EnsureStockPicker(StockPicker& picker, const console::ColourSet& colours);
 // Frees the entries and forgets the selection: the user left the part.

@@ -1,5 +1,6 @@
 #include "console/dates.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -63,14 +64,27 @@ int DateToDay(std::string_view text) {
 
 std::string DayToDate(int day) {
   if (day < kFirstShownDay || day > kLastShownDay) return kNoDateText;
-  int year = kFirstYear;
+  // The year and month from an estimate, moved to the last whose first day is not after
+  // the day (a report formats a date for every line).
+  int year = std::clamp(kFirstYear + (day - DayNumber(kFirstYear, 1, 1)) * 4 / 1461, kFirstYear, kLastYear);
+  while (year > kFirstYear && DayNumber(year, 1, 1) > day) --year;
   while (year < kLastYear && DayNumber(year + 1, 1, 1) <= day) ++year;
-  int month = 1;
+  int month = std::clamp((day - DayNumber(year, 1, 1)) / 31 + 1, 1, 12);
+  while (month > 1 && DayNumber(year, month, 1) > day) --month;
   while (month < 12 && DayNumber(year, month + 1, 1) <= day) ++month;
   const int dom = day - DayNumber(year, month, 1) + 1;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", month, dom, year);
-  return buf;
+  char buf[10];
+  auto two = [](char* at, int v) {
+    at[0] = static_cast<char>('0' + v / 10 % 10);
+    at[1] = static_cast<char>('0' + v % 10);
+  };
+  two(buf, month);
+  buf[2] = '-';
+  two(buf + 3, dom);
+  buf[5] = '-';
+  two(buf + 6, year / 100);
+  two(buf + 8, year % 100);
+  return std::string(buf, 10);
 }
 
 int DmyToDay(std::string_view text) {

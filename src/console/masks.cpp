@@ -1,5 +1,6 @@
 #include "console/masks.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -9,15 +10,7 @@
 namespace kalmira::console {
 namespace {
 
-struct Mask {
-  bool plus = false;
-  bool dollar = false;
-  bool stars = false;
-  bool point = false;
-  bool separators = false;
-  bool integerPositions = false;
-  std::size_t decimals = 0;
-};
+using Mask = NumberMask;
 
 bool ParseMask(std::string_view mask, Mask& m) {
   std::size_t i = 0;
@@ -135,12 +128,12 @@ Figures ParseFigures(std::string_view text) {
   return f;
 }
 
-// The text of the number in the mask, built from the right into the field: decimals
-// rounded on the first dropped digit, the point, the integer digits with their
-// separators, "$", the sign; a text wider than the field shows "%" and its rightmost
-// characters.
-std::string Format(const Figures& f, const Mask& m, std::size_t width) {
-  std::string out(width, m.stars ? '*' : ' ');
+// The text of the number in the mask, built from the right into the width characters
+// at out: decimals rounded on the first dropped digit, the point, the integer digits
+// with their separators, "$", the sign; a text wider than the field shows "%" and its
+// rightmost characters.
+void Format(const Figures& f, const Mask& m, char* out, std::size_t width) {
+  std::fill_n(out, width, m.stars ? '*' : ' ');
   std::size_t placed = 0;
   // False when c does not fit: the field then shows its overflow.
   auto put = [&](char c) {
@@ -159,9 +152,9 @@ std::string Format(const Figures& f, const Mask& m, std::size_t width) {
       carry = c == '9';
       c = carry ? '0' : static_cast<char>(c + 1);
     }
-    if (!put(c)) return out;
+    if (!put(c)) return;
   }
-  if (m.point && !put('.')) return out;
+  if (m.point && !put('.')) return;
   int inGroup = 0;
   auto putDigit = [&](char c) {
     if (m.separators && inGroup == 3) {
@@ -177,26 +170,32 @@ std::string Format(const Figures& f, const Mask& m, std::size_t width) {
       carry = c == '9';
       c = carry ? '0' : static_cast<char>(c + 1);
     }
-    if (!putDigit(c)) return out;
+    if (!putDigit(c)) return;
   }
   if (carry) {
-    if (!putDigit('1')) return out;
+    if (!putDigit('1')) return;
   } else if (f.point <= 0 && m.integerPositions) {
-    if (!putDigit('0')) return out;
+    if (!putDigit('0')) return;
   }
-  if (m.dollar && !put('$')) return out;
+  if (m.dollar && !put('$')) return;
   if (f.negative) {
     put('-');
   } else if (m.plus) {
     put('+');
   }
-  return out;
+}
+
+// Adds the mask's width of characters to out and formats into them; an invalid mask
+// adds nothing.
+void FormatInto(std::string& text, const Figures& f, const Mask& m, std::size_t width) {
+  const std::size_t at = text.size();
+  text.resize(at + width);
+  Format(f, m, text.data() + at, width);
 }
 
 template <class T>
-std::string FormatValue(T value, std::string_view mask) {
-  Mask m;
-  if (!ParseMask(mask, m) || mask.empty()) return std::string();
+void AppendValue(std::string& out, T value, const Mask& m) {
+  if (m.width == 0) return;
   // Most values need only their digits down to the first dropped place.
   const int places = static_cast<int>(m.decimals) + 1;
   bool negative = false;
@@ -210,26 +209,51 @@ std::string FormatValue(T value, std::string_view mask) {
       f.head = std::string_view(digits, static_cast<std::size_t>(end - digits));
       f.point = static_cast<long>(f.head.size()) - places;
     }
-    return Format(f, m, mask.size());
+    FormatInto(out, f, m, m.width);
+    return;
   }
   const NumberDigits n = DigitsOf(value);
   Figures f;
   f.negative = n.negative;
   f.head = std::string_view(n.digits, static_cast<std::size_t>(n.count));
   f.point = n.count == 0 ? 0 : n.exponent + 1;
-  return Format(f, m, mask.size());
+  FormatInto(out, f, m, m.width);
 }
 
 }  // namespace
 
 std::string FormatMask(std::string_view numberText, std::string_view mask) {
   Mask m;
-  if (!ParseMask(mask, m) || mask.empty()) return std::string();
-  return Format(ParseFigures(numberText), m, mask.size());
+  std::string out;
+  if (ParseMask(mask, m) && !mask.empty()) FormatInto(out, ParseFigures(numberText), m, mask.size());
+  return out;
 }
 
-std::string FormatMask(float value, std::string_view mask) { return FormatValue(value, mask); }
+NumberMask ParseNumberMask(std::string_view mask) {
+  NumberMask m;
+  if (!ParseMask(mask, m) || mask.empty()) return NumberMask{};
+  m.width = mask.size();
+  return m;
+}
 
-std::string FormatMask(double value, std::string_view mask) { return FormatValue(value, mask); }
+std::string FormatMask(float value, std::string_view mask) {
+  std::string out;
+  AppendValue(out, value, ParseNumberMask(mask));
+  return out;
+}
+
+std::string FormatMask(double value, std::string_view mask) {
+  std::string out;
+  AppendValue(out, value, ParseNumberMask(mask));
+  return out;
+}
+
+void AppendMask(std::string& out, float value, std::string_view mask) { AppendValue(out, value, ParseNumberMask(mask)); }
+
+void AppendMask(std::string& out, double value, std::string_view mask) { AppendValue(out, value, ParseNumberMask(mask)); }
+
+void AppendMask(std::string& out, float value, const NumberMask& mask) { AppendValue(out, value, mask); }
+
+void AppendMask(std::string& out, double value, const NumberMask& mask) { AppendValue(out, value, mask); }
 
 }  // namespace kalmira::console

@@ -8,6 +8,7 @@
 // Anything else makes the mask invalid.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,26 @@ std::string FormatMask(std::string_view numberText, std::string_view mask);
 // The same for a value, through its number text.
 std::string FormatMask(float value, std::string_view mask);
 std::string FormatMask(double value, std::string_view mask);
+
+// The same text added to the end of out, which makes no new text when out has room:
+// for report lines built in one buffer.
+void AppendMask(std::string& out, float value, std::string_view mask);
+void AppendMask(std::string& out, double value, std::string_view mask);
+
+// A mask read once, for the many numbers of a report formatted with it; an invalid mask
+// has width 0 and formats nothing.
+struct NumberMask {
+  bool plus = false;
+  bool dollar = false;
+  bool stars = false;
+  bool point = false;
+  bool separators = false;
+  bool integerPositions = false;
+  std::size_t decimals = 0;
+  std::size_t width = 0;
+};
+NumberMask ParseNumberMask(std::string_view mask);
+void AppendMask(std::string& out, float value, const NumberMask& mask);
+void AppendMask(std::string& out, double value, const NumberMask& mask);
 
 }  // namespace kalmira::console

@@ -32,16 +32,40 @@ CostTables CostTablesOf(std::string_view stock, std::string_view arrangements) {
 
 }  // namespace
 
-LineItem CatalogueImage::StockItem(std::int32_t n) const {
+namespace {
+
+constexpr std::string_view kBlanks = "                         ";  // 25
+
+CatalogueImage::ItemView BlankItem() { return {kBlanks.substr(0, 25), kBlanks.substr(0, 8), kBlanks.substr(0, 7), 0}; }
+
+LineItem ItemOf(const CatalogueImage::ItemView& v) {
   LineItem item;
-  const std::string_view rec = RecordAt(stock, kStockRecordSize, n);
-  if (rec.empty() || bytes::GetI32(rec, so::INGRNUM) == 0) return item;
-  item.description = bytes::GetText(rec, so::ITMDESCR, 25);
-  item.department = bytes::GetText(rec, so::DEPT, 8);
-  item.usedBy = bytes::GetText(rec, so::USEDBY, 7);
-  item.unitCost = bytes::GetDouble(rec, so::UNITCOST);
+  item.description.assign(v.description);
+  item.department.assign(v.department);
+  item.usedBy.assign(v.usedBy);
+  item.unitCost = v.unitCost;
   return item;
 }
+
+}  // namespace
+
+CatalogueImage::ItemView CatalogueImage::StockItemView(std::int32_t n) const {
+  const std::string_view rec = RecordAt(stock, kStockRecordSize, n);
+  if (rec.empty() || bytes::GetI32(rec, so::INGRNUM) == 0) return BlankItem();
+  return {rec.substr(so::ITMDESCR, 25), rec.substr(so::DEPT, 8), rec.substr(so::USEDBY, 7),
+          bytes::GetDouble(rec, so::UNITCOST)};
+}
+
+CatalogueImage::ItemView CatalogueImage::ArrangementItemView(std::int32_t n) const {
+  const std::string_view rec = RecordAt(arrangements, kArrangementRecordLength, n);
+  if (rec.empty() || bytes::GetI32(rec, ao::Number) == 0) return BlankItem();
+  ItemView v{rec.substr(ao::RDescrip, 25), rec.substr(ao::RDept, 8), rec.substr(ao::RUsedBy, 7), 0};
+  if (n > 0 && static_cast<std::size_t>(n) < tables.arrangements.size())
+    v.unitCost = tables.arrangements[static_cast<std::size_t>(n)].unitCost;
+  return v;
+}
+
+LineItem CatalogueImage::StockItem(std::int32_t n) const { return ItemOf(StockItemView(n)); }
 
 bool CatalogueImage::Arrangement(std::int32_t n, ArrangementRecord& record) const {
   const std::string_view rec = RecordAt(arrangements, kArrangementRecordLength, n);
@@ -49,17 +73,7 @@ bool CatalogueImage::Arrangement(std::int32_t n, ArrangementRecord& record) cons
   return !rec.empty();
 }
 
-LineItem CatalogueImage::ArrangementItem(std::int32_t n) const {
-  LineItem item;
-  ArrangementRecord a;
-  if (!Arrangement(n, a) || a.Number == 0) return item;
-  item.description = a.RDescrip;
-  item.department = a.RDept;
-  item.usedBy = a.RUsedBy;
-  if (n > 0 && static_cast<std::size_t>(n) < tables.arrangements.size())
-    item.unitCost = tables.arrangements[static_cast<std::size_t>(n)].unitCost;
-  return item;
-}
+LineItem CatalogueImage::ArrangementItem(std::int32_t n) const { return ItemOf(ArrangementItemView(n)); }
 
 CatalogueImage LoadCatalogueImage() {
   CatalogueImage image;

@@ -23,6 +23,14 @@ struct CatalogueImage {
   // record is free or not in the file.
   LineItem StockItem(std::int32_t n) const;
   LineItem ArrangementItem(std::int32_t n) const;
+  // The same with the texts seen in the image (or blanks), for reports that format
+  // many lines without making texts.
+  struct ItemView {
+    std::string_view description, department, usedBy;
+    double unitCost = 0;
+  };
+  ItemView StockItemView(std::int32_t n) const;
+  ItemView ArrangementItemView(std::int32_t n) const;
   // Arrangement record n as read; false (and a blank record) when it is not in the file.
   bool Arrangement(std::int32_t n, ArrangementRecord& record) const;
 };

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "console/textlib.h"
@@ -65,8 +67,8 @@ int KeyBytes(const SortKey& key) {
   }
 }
 
-// The sort works on compact copies of the keys and a permutation of entry indices: each
-// key is turned once into big-endian 64-bit words (text folded to upper case, integers
+// The sort works on compact copies of the keys and a permutation of entry indices: the
+// keys are turned into big-endian 64-bit words (text folded to upper case, integers
 // with the sign bit flipped, a descending key complemented) or, for reals, a double
 // (negated when descending), so that every comparison the quicksort makes gives the
 // same answer as comparing the entries themselves. The partitioning steps are those of
@@ -123,12 +125,21 @@ inline bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t 
   return true;
 }
 
-// One key of every entry, by entry index: its first word, and for long text keys the
-// further words (rest per entry). Words that are the same in every entry never decide
-// a comparison and are left out (the "PRODUCT " that starts every description).
+struct Item {
+  std::uint64_t head;
+  std::uint32_t index;
+};
+
+// One key by entry index, filled for the entries of one range at a time (a run is
+// sorted by the next key only when its turn comes): its first word, and for long text
+// keys the further words (rest per entry, words apart). Words that are the same in
+// every entry of the range never decide a comparison there and are left out (the
+// "PRODUCT " that starts every description).
 struct KeyColumn {
   bool real = false;  // heads are doubles compared by value
-  int rest = 0;
+  bool whole = false; // filled for every entry at once (words left out by all of them)
+  int rest = 0;       // of the range filled last
+  std::size_t words = 0;
   Buffer<std::uint64_t> heads, tails;
   // Text keys of up to 64 bytes: which bytes were folded, one bit each. Equal words
   // and equal bits mean equal key bytes, which finds the runs without the entries.
@@ -137,41 +148,51 @@ struct KeyColumn {
 
 constexpr int kMaxCaseBytes = 64;
 
-// The text key of n entries stride bytes apart, the first key at first; end is where
-// the entries end.
-KeyColumn TextColumn(const std::uint8_t* first, const std::uint8_t* end, std::size_t stride, std::size_t n,
-                     const SortKey& key) {
-  KeyColumn c;
+// The text key of the entries of items first..last, or of all n entries in their order
+// when whole (reading the entries from start to end costs less than from a few places
+// each); the keys stand stride bytes apart from base, and end is where the entries end.
+void FillTextColumn(KeyColumn& c, const std::uint8_t* base, const std::uint8_t* end, std::size_t stride,
+                    std::size_t n, const SortKey& key, const Item* v, std::int32_t first, std::int32_t last,
+                    bool whole) {
   const int length = key.length;
   const auto words = static_cast<std::size_t>((length + 7) / 8);
   const std::uint64_t flip = key.direction != 0 ? ~std::uint64_t{0} : 0;
-  c.heads = NewBuffer<std::uint64_t>(n);
-  if (length <= kMaxCaseBytes) c.cases = NewBuffer<std::uint64_t>(n);
+  if (!c.heads) {
+    c.words = words;
+    c.heads = NewBuffer<std::uint64_t>(n);
+    if (length <= kMaxCaseBytes) c.cases = NewBuffer<std::uint64_t>(n);
+    c.tails = NewBuffer<std::uint64_t>(n * std::max<std::size_t>(words, 1));
+  }
+  const std::size_t from = whole ? 0 : static_cast<std::size_t>(first);
+  const std::size_t to = whole ? n : static_cast<std::size_t>(last) + 1;
+  auto entry = [&](std::size_t k) -> std::size_t { return whole ? k : v[k].index; };
+  c.whole = whole;
   if (words == 0) {  // a key of no bytes: all equal
-    std::fill_n(c.heads.get(), n, 0);
-    std::fill_n(c.cases.get(), n, 0);
-    return c;
+    for (std::size_t k = from; k < to; ++k) c.heads[entry(k)] = c.cases[entry(k)] = 0;
+    c.rest = 0;
+    return;
   }
   // Every word of every entry, folded, and which word places differ between entries.
-  Buffer<std::uint64_t> all = NewBuffer<std::uint64_t>(n * words);
   std::vector<std::uint64_t> differ(words, 0);
-  for (std::size_t e = 0; e < n; ++e) {
-    const std::uint8_t* text = first + e * stride;
-    std::uint64_t* out = all.get() + e * words;
+  const std::uint64_t* firstWords = c.tails.get() + entry(from) * words;
+  for (std::size_t k = from; k < to; ++k) {
+    const std::size_t e = entry(k);
+    const std::uint8_t* text = base + e * stride;
+    std::uint64_t* out = c.tails.get() + e * words;
     std::uint64_t folded = 0;
     for (std::size_t w = 0; w < words; ++w) {
       const std::size_t have = std::min<std::size_t>(8, static_cast<std::size_t>(length) - 8 * w);
-      std::uint64_t v = 0;
+      std::uint64_t x = 0;
       if (static_cast<std::size_t>(end - text) >= 8 * w + 8) {
-        v = FirstBytes(Load64(text + 8 * w), have);
+        x = FirstBytes(Load64(text + 8 * w), have);
       } else {  // at the very end of the entries
         std::uint8_t part[8] = {};
-        for (std::size_t k = 0; k < have; ++k) part[k] = text[8 * w + k];
-        v = Load64(part);
+        for (std::size_t b = 0; b < have; ++b) part[b] = text[8 * w + b];
+        x = Load64(part);
       }
-      const std::uint64_t lower = LowerCaseBytes(v);
-      out[w] = BigEndian(v - (lower >> 2)) ^ flip;
-      differ[w] |= out[w] ^ all[w];
+      const std::uint64_t lower = LowerCaseBytes(x);
+      out[w] = BigEndian(x - (lower >> 2)) ^ flip;
+      differ[w] |= out[w] ^ firstWords[w];
       folded |= (lower >> 7) << w;  // bit 8k + w: byte k of word w
     }
     if (c.cases) c.cases[e] = folded;
@@ -181,46 +202,46 @@ KeyColumn TextColumn(const std::uint8_t* first, const std::uint8_t* end, std::si
     if (differ[w] != 0) used.push_back(w);
   if (used.empty()) used.push_back(0);
   c.rest = static_cast<int>(used.size()) - 1;
-  const auto rest = static_cast<std::size_t>(c.rest);
-  c.tails = NewBuffer<std::uint64_t>(n * rest);
-  for (std::size_t e = 0; e < n; ++e) {
-    const std::uint64_t* in = all.get() + e * words;
+  // The words used, to the front of each entry's place (each moves down or stays).
+  for (std::size_t k = from; k < to; ++k) {
+    const std::size_t e = entry(k);
+    std::uint64_t* in = c.tails.get() + e * words;
     c.heads[e] = in[used[0]];
-    for (std::size_t k = 0; k < rest; ++k) c.tails[e * rest + k] = in[used[k + 1]];
+    for (std::size_t r = 1; r < used.size(); ++r) in[r - 1] = in[used[r]];
   }
-  return c;
 }
 
-KeyColumn BuildColumn(const std::uint8_t* entries, int size, std::int32_t count, const SortKey& key) {
+void FillColumn(KeyColumn& c, const std::uint8_t* entries, int size, std::int32_t count, const SortKey& key,
+                const Item* v, std::int32_t first, std::int32_t last, bool whole) {
   const auto n = static_cast<std::size_t>(count);
   const auto stride = static_cast<std::size_t>(size);
-  const std::uint8_t* first = entries + key.offset;
-  if (key.length >= 0) return TextColumn(first, entries + n * stride, stride, n, key);
-  KeyColumn c;
+  const std::uint8_t* base = entries + key.offset;
+  if (key.length >= 0) {
+    FillTextColumn(c, base, entries + n * stride, stride, n, key, v, first, last, whole);
+    return;
+  }
   const bool down = key.direction != 0;
   const std::uint64_t flip = down ? ~std::uint64_t{0} : 0;
-  c.heads = NewBuffer<std::uint64_t>(n);
+  if (!c.heads) c.heads = NewBuffer<std::uint64_t>(n);
   c.real = key.length == -3 || key.length == -4;
-  for (std::size_t e = 0; e < n; ++e) {
-    const std::string_view v(reinterpret_cast<const char*>(first + e * stride), 8);
+  c.whole = whole;
+  const std::size_t from = whole ? 0 : static_cast<std::size_t>(first);
+  const std::size_t to = whole ? n : static_cast<std::size_t>(last) + 1;
+  for (std::size_t k = from; k < to; ++k) {
+    const std::size_t e = whole ? k : v[k].index;
+    const std::string_view x(reinterpret_cast<const char*>(base + e * stride), 8);
     if (c.real) {
-      const double d = key.length == -3 ? bytes::GetSingle(v, 0) : bytes::GetDouble(v, 0);
+      const double d = key.length == -3 ? bytes::GetSingle(x, 0) : bytes::GetDouble(x, 0);
       c.heads[e] = std::bit_cast<std::uint64_t>(down ? -d : d);
       continue;
     }
     std::int64_t i = 0;  // an unknown kind: every entry compares equal
-    if (key.length == -1) i = bytes::GetI16(v, 0);
-    else if (key.length == -2) i = bytes::GetI32(v, 0);
-    else if (key.length == -5) i = bytes::GetI64(v, 0);
+    if (key.length == -1) i = bytes::GetI16(x, 0);
+    else if (key.length == -2) i = bytes::GetI32(x, 0);
+    else if (key.length == -5) i = bytes::GetI64(x, 0);
     c.heads[e] = (static_cast<std::uint64_t>(i) ^ (std::uint64_t{1} << 63)) ^ flip;
   }
-  return c;
 }
-
-struct Item {
-  std::uint64_t head;
-  std::uint32_t index;
-};
 
 // Each order also tells when two items hold the very same key words, which makes every
 // comparison between them come out equal.
@@ -231,18 +252,18 @@ struct HeadLess {
 
 struct WordsLess {
   const std::uint64_t* tails;
-  std::size_t rest;
+  std::size_t stride, rest;
   bool operator()(const Item& a, const Item& b) const {
     if (a.head != b.head) return a.head < b.head;
-    const std::uint64_t* x = tails + a.index * rest;
-    const std::uint64_t* y = tails + b.index * rest;
+    const std::uint64_t* x = tails + a.index * stride;
+    const std::uint64_t* y = tails + b.index * stride;
     for (std::size_t w = 0; w < rest; ++w)
       if (x[w] != y[w]) return x[w] < y[w];
     return false;
   }
   bool Same(const Item& a, const Item& b) const {
-    const std::uint64_t* x = tails + a.index * rest;
-    return a.head == b.head && std::equal(x, x + rest, tails + b.index * rest);
+    const std::uint64_t* x = tails + a.index * stride;
+    return a.head == b.head && std::equal(x, x + rest, tails + b.index * stride);
   }
 };
 
@@ -254,6 +275,20 @@ struct RealLess {
     return std::bit_cast<double>(a.head) < std::bit_cast<double>(b.head);
   }
   bool Same(const Item& a, const Item& b) const { return a.head == b.head; }
+};
+
+// An order that counts its comparisons; Same (no key word differs) is not counted.
+// The count is kept in the order itself (a local of the pass, not memory the items
+// might share) and added to the sort's total afterwards.
+template <typename Less>
+struct Counted {
+  Less less;
+  std::int64_t count = 0;
+  bool operator()(const Item& a, const Item& b) {
+    ++count;
+    return less(a, b);
+  }
+  bool Same(const Item& a, const Item& b) const { return less.Same(a, b); }
 };
 
 // What the quicksort does to a range whose keys are all the same: no scan moves, so a
@@ -283,7 +318,7 @@ bool AllSame(const Item* v, std::int32_t lo, std::int32_t hi, const Less& less) 
 // bounds of the scans are not reached there. Returns with i and j where the pass
 // goes on one entry at a time.
 template <std::int32_t kBlock, typename Less>
-void WideStops(Item* v, std::int32_t& i, std::int32_t& j, const Item& pivot, const Less& less) {
+void WideStops(Item* v, std::int32_t& i, std::int32_t& j, const Item& pivot, Less& less) {
   std::uint64_t left = 0, right = 0;                   // stops not yet used
   std::int32_t leftStart = i - kBlock, rightEnd = j + kBlock;  // bit k: leftStart + k, rightEnd - k
   for (;;) {
@@ -309,70 +344,118 @@ void WideStops(Item* v, std::int32_t& i, std::int32_t& j, const Item& pivot, con
   }
 }
 
-// The partitioning quicksort. The pivot index follows its entry through the swaps, so
-// the entry it points at never changes during a pass and is compared as a copy. The
-// two ranges a pass leaves are disjoint, so sorting the smaller one by recursion and
-// the larger one in the loop gives the same result with bounded depth. A range of
-// equal keys (common: a department shared by many items) is put in the order those
-// passes would leave without comparing.
+struct Span {
+  std::int32_t lo, hi;
+};
+
+// One turn of the partitioning quicksort's loop on the range lo..hi (lo < hi): a pair is
+// put in order, a range of equal keys (common: a department shared by many items) in
+// the order the passes would leave it without comparing, and any other range is
+// partitioned around its middle entry, the ranges of two or more entries it leaves
+// going to pending, the left one last. The pivot index follows its entry through the
+// swaps, so the entry it points at never changes during a pass and is compared as a
+// copy. The ranges a pass leaves are disjoint, so they may be sorted in any order with
+// the same result: the range holding the positions wanted first is sorted first.
 template <typename Less>
-void Quicksort(Item* v, std::int32_t lo, std::int32_t hi, Less less) {
-  while (lo < hi) {
-    if (hi - lo == 1) {  // the pass on two entries swaps them unless the first is below
-      if (!less(v[lo], v[hi])) std::swap(v[lo], v[hi]);
-      return;
-    }
-    if (AllSame(v, lo, hi, less)) {
-      EqualKeysOrder(v, lo, hi);
-      return;
-    }
-    std::int32_t i = lo, j = hi;
-    const Item pivot = v[(static_cast<std::int64_t>(lo) + hi) / 2];
-    WideStops<64>(v, i, j, pivot, less);
-    WideStops<16>(v, i, j, pivot, less);
-    do {
-      while (i < hi && less(v[i], pivot)) ++i;
-      while (j > lo && less(pivot, v[j])) --j;
-      if (i < j) std::swap(v[i], v[j]);
-      if (i <= j) {
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    const bool left = lo < j, right = i < hi;
-    if (left && right) {
-      if (j - lo < hi - i) {
-        Quicksort(v, lo, j, less);
-        lo = i;
-      } else {
-        Quicksort(v, i, hi, less);
-        hi = j;
-      }
-    } else if (left) {
-      hi = j;
-    } else if (right) {
-      lo = i;
-    } else {
-      return;
-    }
+void Pass(Item* v, std::int32_t lo, std::int32_t hi, Counted<Less>& less, std::vector<Span>& pending) {
+  if (hi - lo == 1) {  // the pass on two entries swaps them unless the first is below
+    if (!less(v[lo], v[hi])) std::swap(v[lo], v[hi]);
+    return;
   }
+  if (AllSame(v, lo, hi, less)) {
+    EqualKeysOrder(v, lo, hi);
+    return;
+  }
+  std::int32_t i = lo, j = hi;
+  const Item pivot = v[(static_cast<std::int64_t>(lo) + hi) / 2];
+  WideStops<64>(v, i, j, pivot, less);
+  WideStops<16>(v, i, j, pivot, less);
+  do {
+    while (i < hi && less(v[i], pivot)) ++i;
+    while (j > lo && less(pivot, v[j])) --j;
+    if (i < j) std::swap(v[i], v[j]);
+    if (i <= j) {
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  if (i < hi) pending.push_back({i, hi});
+  if (lo < j) pending.push_back({lo, j});
 }
+
+// The work (entries scanned by passes) the quicksort may do on a range of n entries:
+// well above the 1.4 n log2 n it takes on keys in random order, so that only a pivot
+// sequence far from random runs out.
+std::int64_t QuicksortBudget(std::int64_t n) {
+  return 2 * n * (std::bit_width(static_cast<std::uint64_t>(n)) + 1) + 256;
+}
+
+// Orders a range by key and then by entry index. When no two keys are equal this is
+// the one sorted order, which is what the quicksort would have left; otherwise it puts
+// equal keys in record order. Reals order NaN after every value here, so that the
+// order is a strict one. Returns whether every key was different.
+template <typename Less>
+bool KeyThenIndexOrder(Item* v, std::int32_t lo, std::int32_t hi, Counted<Less>& less) {
+  auto keyLess = [&](const Item& a, const Item& b) {
+    if constexpr (std::is_same_v<Less, RealLess>) {
+      const bool na = std::isnan(std::bit_cast<double>(a.head)), nb = std::isnan(std::bit_cast<double>(b.head));
+      if (na || nb) return !na && nb;
+    }
+    return less(a, b);
+  };
+  std::sort(v + lo, v + hi + 1, [&](const Item& a, const Item& b) {
+    if (keyLess(a, b)) return true;
+    if (keyLess(b, a)) return false;
+    return a.index < b.index;
+  });
+  for (std::int32_t k = lo + 1; k <= hi; ++k)
+    if (!keyLess(v[k - 1], v[k])) return false;
+  return true;
+}
+
+// The sort of one range by the key of one level, done in steps: the quicksort's passes
+// on the ranges still pending, leftmost first, and then, range by range from the left,
+// the runs of identical key bytes sorted by the next level. Positions before runsDone
+// are in their final order.
+struct Level {
+  std::size_t level = 0;
+  std::int32_t lo = 0, hi = -1;
+  std::vector<Span> pending;  // disjoint, the leftmost at the back
+  std::int64_t work = 0, budget = 0;
+  std::int32_t runsDone = 0;
+  Level* child = nullptr;  // the run being sorted by the next key
+
+  // The first position not yet in this level's order.
+  std::int32_t Settled() const { return pending.empty() ? hi + 1 : pending.back().lo; }
+  bool Done() const { return runsDone > hi; }
+  // The first position not yet in its final order.
+  std::int32_t Final() const { return child ? child->Final() : runsDone; }
+};
 
 struct MultiSort {
   const std::uint8_t* entries;
   int size;
   std::int32_t count;
-  std::span<const SortKey> keys;
+  std::vector<SortKey> keys;
   Buffer<Item> items;  // by position: the entry there and its head of the current key
   KeyColumn columns[3];
-  bool built[3] = {};
+  SortStats stats;
+  Level levels[3];  // the range being sorted at each level
+  Level& root = levels[0];
+  std::int32_t target = 0;     // the positions being put in order now
+  std::int32_t handedOut = 0;  // positions whose order was asked for
+  bool reordered = false;      // a range among them was ordered otherwise later
 
-  const KeyColumn& Column(std::size_t level) {
-    if (!built[level]) {
-      columns[level] = BuildColumn(entries, size, count, keys[level]);
-      built[level] = true;
-    }
-    return columns[level];
+  template <typename F>
+  void WithLess(std::size_t level, F&& f) {
+    const KeyColumn& c = columns[level];
+    auto run = [&](auto less) {
+      f(less);
+      stats.comparisons += less.count;
+    };
+    if (c.real) run(Counted<RealLess>{RealLess{}});
+    else if (c.rest == 0) run(Counted<HeadLess>{HeadLess{}});
+    else run(Counted<WordsLess>{WordsLess{c.tails.get(), c.words, static_cast<std::size_t>(c.rest)}});
   }
 
   // Whether the two entries hold identical bytes in the key of this level. Heads are
@@ -385,8 +468,8 @@ struct MultiSort {
     if (c.cases) {
       if (c.cases[x.index] != c.cases[y.index]) return false;
       const auto rest = static_cast<std::size_t>(c.rest);
-      const std::uint64_t* tx = c.tails.get() + x.index * rest;
-      return std::equal(tx, tx + rest, c.tails.get() + y.index * rest);
+      const std::uint64_t* tx = c.tails.get() + x.index * c.words;
+      return std::equal(tx, tx + rest, c.tails.get() + y.index * c.words);
     }
     const int off = keys[level].offset;
     return SameBytes(entries + static_cast<std::ptrdiff_t>(x.index) * size + off,
@@ -394,24 +477,101 @@ struct MultiSort {
                      static_cast<std::size_t>(KeyBytes(keys[level])));
   }
 
-  // Sorts positions first..last by the key of this level, then each run of entries
-  // whose key bytes are identical by the next key. A run is sorted in its own
-  // positions, so the items after it keep this level's heads.
-  void Range(std::int32_t first, std::int32_t last, std::size_t level) {
-    const KeyColumn& c = Column(level);
+  // Positions first..last to be sorted by the key of this level. A run is sorted in its
+  // own positions, so the items after it keep the heads of the level above.
+  void Start(Level& t, std::size_t level, std::int32_t first, std::int32_t last) {
+    t.level = level;
+    t.lo = first;
+    t.hi = last;
+    t.runsDone = first;
+    t.work = 0;
+    t.budget = QuicksortBudget(last - first + 1);
+    t.pending.clear();
+    t.child = nullptr;
+    KeyColumn& c = columns[level];
     Item* v = items.get();
+    // A level's column is filled for every entry at once when the whole order is
+    // wanted, and run by run while only the first positions are.
+    const bool whole = level == 0 || target >= count;
+    if (!c.whole) FillColumn(c, entries, size, count, keys[level], v, first, last, whole);
     for (std::int32_t k = first; k <= last; ++k) v[k].head = c.heads[v[k].index];
-    if (c.real) Quicksort(v, first, last, RealLess{});
-    else if (c.rest == 0) Quicksort(v, first, last, HeadLess{});
-    else Quicksort(v, first, last, WordsLess{c.tails.get(), static_cast<std::size_t>(c.rest)});
+    if (first < last) t.pending.push_back({first, last});
+  }
 
-    if (level + 1 >= keys.size()) return;
-    auto same = [&](std::int32_t a, std::int32_t b) { return SameKey(level, v[a], v[b]); };
-    std::int32_t runStart = first;
-    for (std::int32_t i = first + 1; i <= last + 1; ++i) {
-      if (i <= last && same(i, runStart)) continue;
-      if (i - 1 > runStart) Range(runStart, i - 1, level + 1);
-      runStart = i;
+  // The range sorted by key and record position instead (its quicksort ran out of its
+  // budget); the runs of the next key are sorted afresh.
+  void FallBack(Level& t) {
+    const KeyColumn& c = columns[t.level];
+    Item* v = items.get();
+    for (std::int32_t k = t.lo; k <= t.hi; ++k) v[k].head = c.heads[v[k].index];
+    t.child = nullptr;
+    t.pending.clear();
+    t.runsDone = t.lo;
+    // The positions already asked for, to tell whether their order changes.
+    std::vector<std::uint32_t> given;
+    for (std::int32_t k = t.lo; k < std::min(handedOut, t.hi + 1); ++k) given.push_back(v[k].index);
+    bool distinct = true;
+    WithLess(t.level, [&](auto& less) { distinct = KeyThenIndexOrder(v, t.lo, t.hi, less); });
+    if (!distinct) ++stats.recordOrderRanges;
+    for (std::size_t k = 0; k < given.size(); ++k)
+      if (v[t.lo + static_cast<std::int32_t>(k)].index != given[k]) reordered = true;
+  }
+
+  // Passes until the positions before m are in this level's order; false when the
+  // quicksort ran out of its budget and the range was ordered otherwise.
+  bool Advance(Level& t, std::int32_t m) {
+    Item* v = items.get();
+    while (!t.pending.empty() && t.pending.back().lo < m) {
+      const Span r = t.pending.back();
+      t.pending.pop_back();
+      t.work += r.hi - r.lo + 1;
+      if (t.work > t.budget) {
+        FallBack(t);
+        return false;
+      }
+      WithLess(t.level, [&](auto& less) { Pass(v, r.lo, r.hi, less, t.pending); });
+    }
+    return true;
+  }
+
+  // Puts the positions before m (of the level's range) in their final order.
+  void Settle(Level& t, std::int32_t m) {
+    m = std::min(m, t.hi + 1);
+    Item* v = items.get();
+    while (t.runsDone < m) {
+      if (t.child) {
+        Settle(*t.child, m);
+        if (!t.child->Done()) return;  // the positions wanted lie inside the run
+        t.runsDone = t.child->hi + 1;
+        t.child = nullptr;
+        continue;
+      }
+      if (t.level + 1 >= keys.size()) {
+        if (Advance(t, m)) t.runsDone = t.Settled();
+        continue;
+      }
+      // The run of identical key bytes that starts at the first position not done.
+      const std::int32_t s = t.runsDone;
+      if (!Advance(t, s + 1)) continue;
+      std::int32_t e = s;
+      bool fellBack = false;
+      while (e < t.hi) {
+        if (!Advance(t, e + 2)) {
+          fellBack = true;
+          break;
+        }
+        if (!SameKey(t.level, v[e + 1], v[s])) break;
+        ++e;
+      }
+      if (fellBack) continue;
+      if (e == s) {
+        t.runsDone = s + 1;
+        continue;
+      }
+      // One run at a time is sorted at each level: its place is kept, with the room
+      // its pending ranges took.
+      t.child = &levels[t.level + 1];
+      Start(*t.child, t.level + 1, s, e);
     }
   }
 };
@@ -452,32 +612,75 @@ int CompareByKey(const std::uint8_t* a, const std::uint8_t* b, const SortKey& ke
   return key.direction == 0 ? c : -c;
 }
 
-void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
-                 std::span<const SortKey> keys) {
-  if (count < 2 || entrySize <= 0 || entries == nullptr) return;
+struct StagedSort::State : MultiSort {};
+
+StagedSort::StagedSort(const std::uint8_t* entries, int entrySize, std::int32_t count, std::span<const SortKey> keys)
+    : s_(std::make_unique<State>()) {
+  State& s = *s_;
+  s.entries = entries;
+  s.size = entrySize;
+  s.count = std::max<std::int32_t>(count, 0);
+  if (entries == nullptr || entrySize <= 0) s.count = 0;
   if (keys.size() > 3) keys = keys.first(3);
   // Only keys that lie inside the entry are read: the list ends at one that does not.
   std::size_t fit = 0;
   while (fit < keys.size() && keys[fit].offset >= 0 &&
          std::int64_t{keys[fit].offset} + KeyBytes(keys[fit]) <= entrySize)
     ++fit;
-  keys = keys.first(fit);
-  if (keys.empty()) return;
-  const auto n = static_cast<std::size_t>(count);
-  MultiSort s{entries, entrySize, count, keys, NewBuffer<Item>(n), {}, {}};
+  s.keys.assign(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(fit));
+  const auto n = static_cast<std::size_t>(s.count);
+  s.items = NewBuffer<Item>(n);
   for (std::size_t i = 0; i < n; ++i) s.items[i].index = static_cast<std::uint32_t>(i);
-  s.Range(0, count - 1, 0);
+  if (s.count >= 2 && !s.keys.empty()) s.Start(s.root, 0, 0, s.count - 1);
+  else s.root.runsDone = s.count;  // nothing to sort: every position is final
+  s.root.hi = std::max(s.root.hi, s.count - 1);
+}
 
-  const auto size = static_cast<std::size_t>(entrySize);
+StagedSort::~StagedSort() = default;
+
+void StagedSort::SettleFirst(std::int32_t m) {
+  State& s = *s_;
+  m = std::clamp<std::int32_t>(m, 0, s.count);
+  s.target = m;
+  if (!s.root.Done()) s.Settle(s.root, m);
+  s.handedOut = std::max(s.handedOut, m);
+}
+
+std::int32_t StagedSort::Settled() const { return s_->root.Done() ? s_->count : s_->root.Final(); }
+
+std::int32_t StagedSort::EntryAt(std::int32_t position) const {
+  return static_cast<std::int32_t>(s_->items[static_cast<std::size_t>(position)].index);
+}
+
+bool StagedSort::Reordered() const { return s_->reordered; }
+
+const SortStats& StagedSort::Stats() const { return s_->stats; }
+
+void StagedSort::Apply(std::uint8_t* entries) {
+  SettleFirst(s_->count);
+  const auto n = static_cast<std::size_t>(s_->count);
+  const auto size = static_cast<std::size_t>(s_->size);
+  if (n < 2) return;
   if (size == 64) {  // every listing's entry: copies of a known size, without a call
-    MoveAlongCycles(entries, size, s.items.get(), n, [](std::uint8_t* to, const std::uint8_t* from) {
+    MoveAlongCycles(entries, size, s_->items.get(), n, [](std::uint8_t* to, const std::uint8_t* from) {
       std::memcpy(to, from, 64);
     });
   } else {
-    MoveAlongCycles(entries, size, s.items.get(), n, [size](std::uint8_t* to, const std::uint8_t* from) {
+    MoveAlongCycles(entries, size, s_->items.get(), n, [size](std::uint8_t* to, const std::uint8_t* from) {
       std::memcpy(to, from, size);
     });
   }
+  s_->count = 0;  // the order is spent
+  s_->root.runsDone = 0;
+  s_->root.hi = -1;
+}
+
+SortStats SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
+                      std::span<const SortKey> keys) {
+  if (count < 2 || entrySize <= 0 || entries == nullptr) return {};
+  StagedSort sort(entries, entrySize, count, keys);
+  sort.Apply(entries);
+  return sort.Stats();
 }
 
 std::int32_t LastDescribedEntry(const std::uint8_t* entries, int entrySize, std::int32_t slots, int offset,

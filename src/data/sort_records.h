@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -14,12 +15,52 @@ struct SortKey {
   int direction = 0;  // 0 ascending, anything else descending
 };
 
+// What a sort did: the key comparisons made, and the ranges whose quicksort ran out of
+// its budget while equal keys were among them (those hold equal keys in record order).
+struct SortStats {
+  std::int64_t comparisons = 0;
+  std::int32_t recordOrderRanges = 0;
+};
+
 // Sorts the first count entries of entrySize bytes each by up to three keys: a quicksort
 // on the first key, then each run of entries whose key bytes are identical is sorted by
 // the next key. Text keys compare with a-z taken as A-Z. Not stable. A key that does not
 // lie inside the entry ends the key list.
-void SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
-                 std::span<const SortKey> keys);
+//
+// A range's quicksort may take a few n log n comparisons; past that the range is sorted
+// by key and then record position, which is the same order wherever its keys all
+// differ, and puts equal keys in record order otherwise.
+SortStats SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
+                      std::span<const SortKey> keys);
+
+// The same sort in steps, for a listing that shows its first screen before the rest of
+// its order is known: the entries are read where they are (they must stay as they are
+// while the sort lives) and the order is built as a list of their indices. The order
+// of the first positions asked for is final, unless a range holding them later runs
+// out of its quicksort budget and is sorted by key and record position (Reordered).
+class StagedSort {
+ public:
+  StagedSort(const std::uint8_t* entries, int entrySize, std::int32_t count, std::span<const SortKey> keys);
+  ~StagedSort();
+  StagedSort(const StagedSort&) = delete;
+  StagedSort& operator=(const StagedSort&) = delete;
+
+  // Puts the positions before m (from 0) in their final order; all with m >= count.
+  void SettleFirst(std::int32_t m);
+  // How many positions from the first are in their final order.
+  std::int32_t Settled() const;
+  // The index (from 0) of the entry at a position below Settled().
+  std::int32_t EntryAt(std::int32_t position) const;
+  bool Reordered() const;
+  const SortStats& Stats() const;
+  // Completes the order and moves the entries (those the sort reads) to their
+  // positions; the positions can no longer be asked for.
+  void Apply(std::uint8_t* entries);
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
 
 // The width bytes at offset of a listing entry, as text.
 inline std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {

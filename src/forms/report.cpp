@@ -266,8 +266,14 @@ void RunPrintDialog(console::ImageId image, FieldTable& fields, FormText& texts,
 }
 
 std::string ShortDate(int day) {
-  const std::string date = console::DayToDate(day);
-  return date.substr(0, 6) + date.substr(8, 2);
+  std::string text;
+  AppendShortDate(text, day);
+  return text;
+}
+
+void AppendShortDate(std::string& line, int day) {
+  const std::string date = console::DayToDate(day);  // short enough to make no heap text
+  line.append(date, 0, 6).append(date, 8, 2);
 }
 
 }  // namespace kalmira::forms

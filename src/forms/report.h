@@ -11,7 +11,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "console/image.h"
 #include "console/video.h"
@@ -136,26 +135,9 @@ struct PrintDialogSteps {
 void RunPrintDialog(console::ImageId image, FieldTable& fields, FormText& texts, const console::ColourSet& colours,
                     const PrintDialogSteps& steps);
 
-// A date as MM-DD-YY (the first six and the last two characters of DayToDate).
+// A date as MM-DD-YY (the first six and the last two characters of DayToDate), and the
+// same added to the end of a line.
 std::string ShortDate(int day);
-
-// Texts made once per key: the numbers and dates that recur across the lines of a
-// large report (prices, pack counts, yields) are formatted a single time. The memory
-// is bounded; it starts afresh when full.
-template <class Key>
-class TextMemo {
- public:
-  template <class Make>
-  const std::string& Get(Key key, Make&& make) {
-    auto it = texts_.find(key);
-    if (it != texts_.end()) return it->second;
-    if (texts_.size() >= kMaxTexts) texts_.clear();
-    return texts_.emplace(key, make()).first->second;
-  }
-
- private:
-  static constexpr std::size_t kMaxTexts = 1 << 16;
-  std::unordered_map<Key, std::string> texts_;
-};
+void AppendShortDate(std::string& line, int day);
 
 }  // namespace kalmira::forms

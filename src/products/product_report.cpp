@@ -47,16 +47,33 @@ bool PrintHeading(forms::Report& r, std::string_view reportText) {
   return forms::Heading(r, title, {kColumns1, kColumns2, kColumns3, kColumns4});
 }
 
+// A product's summary block, its lines formatted into one kept buffer.
 bool PrintBlock(forms::Report& r, const data::ProductRecord& p, double cost, bool notes) {
+  static const NumberMask kPercent = ParseNumberMask("###.#"), kDollars = ParseNumberMask("$$####,.####"),
+                          kPrice = ParseNumberMask("$$####,.##"), kRequired = ParseNumberMask("$$####,.###");
+  static std::string line;  // kept, so that a long summary makes no text per block
   const data::ProductPricing x = data::PriceProduct(cost, p);
-  std::string line1 = "  " + p.MDescrip + " " + p.MDept + "    " + forms::ShortDate(p.PriceDate) +
-                      std::string(10, ' ') + FormatMask(p.DGPPrcnt, "###.#") + "% " +
-                      FormatMask(p.DGPDllar, "$$####,.####");
-  std::string line2 = "  " + FormatMask(p.CurrPrc, "$$####,.##") + " " + FormatMask(cost, "$$####,.####") + "  " +
-                      FormatMask(x.costPercent, "###.#") + "%" + FormatMask(x.grossProfit, "$$####,.####") + "  " +
-                      FormatMask(x.grossProfitPercent, "###.#") + "% " +
-                      FormatMask(x.requiredAtPercent, "$$####,.###") + FormatMask(x.requiredAtDollar, "$$####,.###");
-  return forms::PrintLine(r, line1) && forms::PrintLine(r, line2) && PrintNotes(r, p, notes) && forms::EmptyLine(r);
+  line.assign("  ").append(p.MDescrip).append(" ").append(p.MDept).append("    ");
+  forms::AppendShortDate(line, p.PriceDate);
+  line.append(10, ' ');
+  AppendMask(line, p.DGPPrcnt, kPercent);
+  line.append("% ");
+  AppendMask(line, p.DGPDllar, kDollars);
+  if (!forms::PrintLine(r, line)) return false;
+  line.assign("  ");
+  AppendMask(line, p.CurrPrc, kPrice);
+  line.append(" ");
+  AppendMask(line, cost, kDollars);
+  line.append("  ");
+  AppendMask(line, x.costPercent, kPercent);
+  line.append("%");
+  AppendMask(line, x.grossProfit, kDollars);
+  line.append("  ");
+  AppendMask(line, x.grossProfitPercent, kPercent);
+  line.append("% ");
+  AppendMask(line, x.requiredAtPercent, kRequired);
+  AppendMask(line, x.requiredAtDollar, kRequired);
+  return forms::PrintLine(r, line) && PrintNotes(r, p, notes) && forms::EmptyLine(r);
 }
 
 // PROD.DAT read whole once, with the catalogues behind the costs, for printouts that go
@@ -83,82 +100,84 @@ ProductCatalogueImage LoadProductCatalogueImage() {
   return image;
 }
 
-// What recurs across the detail pages of a long report, formatted once: the line
-// quantities and the price dates; and the line being built.
-struct DetailTexts {
-  forms::TextMemo<std::uint32_t> quantities;
-  forms::TextMemo<std::uint16_t> dates;
-  std::string line;
+// The texts of a line's item (the image's own bytes, or blanks) and the unit cost its
+// line shows.
+using ItemView = data::CatalogueImage::ItemView;
 
-  static std::uint32_t Bits(float v) {
-    std::uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return b;
-  }
-  const std::string& Date(std::int16_t day) {
-    return dates.Get(static_cast<std::uint16_t>(day), [day] { return forms::ShortDate(day); });
-  }
-};
-
-// The texts of a line's item: "ITMDESCR  DEPT  " (37 characters) and then, after the
-// quantity, "  USEDBY  " with the unit cost.
-constexpr std::size_t kItemHead = 25 + 2 + 8 + 2;
-std::string ItemText(const data::LineItem& it) {
-  std::string text;
-  text.reserve(it.description.size() + it.department.size() + it.usedBy.size() + 18);
-  text.append(it.description).append("  ").append(it.department).append("    ").append(it.usedBy).append("  ");
-  text.append(FormatMask(it.unitCost, "$$###.####"));
-  return text;
-}
-
-// Where the lines of a detail page get their items: the unit cost of line i and the
-// text of its item.
+// Where the lines of a detail page get their items: the unit cost of line i and what
+// it shows of its item.
 struct LineSource {
   std::function<double(int)> unitCost;
-  std::function<const std::string&(int)> itemText;
+  std::function<ItemView(int)> item;
 };
 
+const NumberMask kQuantityMask = ParseNumberMask("####,.##"), kUnitCostMask = ParseNumberMask("$$###.####"),
+                 kLineCostMask = ParseNumberMask("$$####,.####");
+
 // The page's defined cost is the sum of the line costs it shows, kept in single
-// precision.
+// precision. Every line is formatted into line, kept across pages.
 bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, const LineSource& source,
-                        DetailTexts& t, bool notes) {
-  if (!(forms::TopMargin(r) && forms::PrintLine(r, "     Report date: " + forms::ShortDate(TodayDay())) &&
-        forms::EmptyLine(r) && forms::EmptyLine(r) && forms::PrintLine(r, "     Description: " + p.MDescrip) &&
-        forms::PrintLine(r, "     Department : " + p.MDept) && forms::EmptyLine(r) &&
-        forms::PrintLine(r, kDetailColumns) && forms::PrintLine(r, kRule)))
+                        std::string& line, bool notes) {
+  auto print = [&r, &line] { return forms::PrintLine(r, line); };
+  line.assign("     Report date: ");
+  forms::AppendShortDate(line, TodayDay());
+  if (!(forms::TopMargin(r) && print() && forms::EmptyLine(r) && forms::EmptyLine(r))) return false;
+  line.assign("     Description: ").append(p.MDescrip);
+  if (!print()) return false;
+  line.assign("     Department : ").append(p.MDept);
+  if (!(print() && forms::EmptyLine(r) && forms::PrintLine(r, kDetailColumns) && forms::PrintLine(r, kRule)))
     return false;
-  std::string& line = t.line;
   float definedCost = 0;
   for (int i = 0; i < data::kProductLines; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
     if (p.MItem[k] == 0) continue;
     const bool stock = p.MSrc[k] == 1;
     const double unitCost = source.unitCost(i);
-    const std::string& item = source.itemText(i);
+    const ItemView item = source.item(i);
     const float q = p.MQty[k];
     definedCost = static_cast<float>(definedCost + data::ProductLineCost(p.MSrc[k], q, unitCost));
     line.assign(stock ? "S " : "A ");
-    line.append(item, 0, kItemHead);
-    line.append(t.quantities.Get(DetailTexts::Bits(q), [q] { return FormatMask(q, "####,.##"); }));
-    line.append(item, kItemHead);
-    line.append(FormatMask(data::ShownProductLineCost(p.MSrc[k], q, unitCost), "$$####,.####"));
-    if (!forms::PrintLine(r, line)) return false;
+    line.append(item.description).append("  ").append(item.department).append("  ");
+    AppendMask(line, q, kQuantityMask);
+    line.append("  ").append(item.usedBy).append("  ");
+    AppendMask(line, item.unitCost, kUnitCostMask);
+    AppendMask(line, data::ShownProductLineCost(p.MSrc[k], q, unitCost), kLineCostMask);
+    if (!print()) return false;
   }
   const data::ProductPricing x = data::PriceProduct(data::CostAsShown(definedCost), p);
-  const std::string bar(40, ' ');
-  return forms::PrintLine(r, kRule) &&
-         forms::PrintLine(r, "                                        |        Total defined cost:" + FormatMask(definedCost, "$$####,.####")) &&
-         forms::PrintLine(r, "                                        |                    Cost %:  " + FormatMask(x.costPercent, "####,.#") + "%") &&
-         forms::PrintLine(r, bar + "|") &&
-         forms::PrintLine(r, " DESIRED GROSS PROFIT    REQUIRED PRICE |     Current selling price:" + FormatMask(p.CurrPrc, "$$####,.##")) &&
-         forms::PrintLine(r, " --------------------    -------------- |                Price date:    " + t.Date(p.PriceDate)) &&
-         forms::PrintLine(r, " Gross $:" + FormatMask(p.DGPDllar, "$$####,.####") + "  =  " +
-                                 FormatMask(x.requiredAtDollar, "$$####,.###") + "   |") &&
-         forms::PrintLine(r, " Gross %:    " + FormatMask(p.DGPPrcnt, "###.#") + "%    =  " +
-                                 FormatMask(x.requiredAtPercent, "$$####,.###") + "   |" +
-                                 "              Gross profit:" + FormatMask(x.grossProfit, "$$####,.####")) &&
-         forms::PrintLine(r, "                                        |            Gross profit %:  " + FormatMask(x.grossProfitPercent, "####,.#") + "%") &&
-         forms::EmptyLine(r) && forms::EmptyLine(r) && PrintNotes(r, p, notes) && forms::EmptyLine(r) &&
+  if (!forms::PrintLine(r, kRule)) return false;
+  line.assign("                                        |        Total defined cost:");
+  AppendMask(line, definedCost, "$$####,.####");
+  if (!print()) return false;
+  line.assign("                                        |                    Cost %:  ");
+  AppendMask(line, x.costPercent, "####,.#");
+  line.append("%");
+  if (!print()) return false;
+  line.assign(40, ' ').append("|");
+  if (!print()) return false;
+  line.assign(" DESIRED GROSS PROFIT    REQUIRED PRICE |     Current selling price:");
+  AppendMask(line, p.CurrPrc, "$$####,.##");
+  if (!print()) return false;
+  line.assign(" --------------------    -------------- |                Price date:    ");
+  forms::AppendShortDate(line, p.PriceDate);
+  if (!print()) return false;
+  line.assign(" Gross $:");
+  AppendMask(line, p.DGPDllar, "$$####,.####");
+  line.append("  =  ");
+  AppendMask(line, x.requiredAtDollar, "$$####,.###");
+  line.append("   |");
+  if (!print()) return false;
+  line.assign(" Gross %:    ");
+  AppendMask(line, p.DGPPrcnt, "###.#");
+  line.append("%    =  ");
+  AppendMask(line, x.requiredAtPercent, "$$####,.###");
+  line.append("   |              Gross profit:");
+  AppendMask(line, x.grossProfit, "$$####,.####");
+  if (!print()) return false;
+  line.assign("                                        |            Gross profit %:  ");
+  AppendMask(line, x.grossProfitPercent, "####,.#");
+  line.append("%");
+  return print() && forms::EmptyLine(r) && forms::EmptyLine(r) && PrintNotes(r, p, notes) && forms::EmptyLine(r) &&
          forms::FormFeed(r);
 }
 
@@ -211,13 +230,13 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
     data::ReadProductRecord(data::ProductEntryNumber(he), p);
     const data::ProductCosting c = data::CostProduct(p);
     if (o.detail) {
-      DetailTexts texts;
-      std::string item;
+      std::string line;
       const LineSource source{[&c](int i) { return c.items[static_cast<std::size_t>(i)].unitCost; },
-                              [&c, &item](int i) -> const std::string& {
-                                return item = ItemText(c.items[static_cast<std::size_t>(i)]);
+                              [&c](int i) {
+                                const data::LineItem& it = c.items[static_cast<std::size_t>(i)];
+                                return ItemView{it.description, it.department, it.usedBy, it.unitCost};
                               }};
-      return PrintProductDetail(r, p, source, texts, o.notes) && forms::EndReport(r);
+      return PrintProductDetail(r, p, source, line, o.notes) && forms::EndReport(r);
     }
     return forms::TopMargin(r) && PrintHeading(r, o.reportText) && PrintBlock(r, p, c.definedCost, o.notes) &&
            forms::FormFeed(r) && forms::EndReport(r);
@@ -229,11 +248,11 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
   const std::int32_t selected = highlighted;
   bool ok = o.detail || (forms::TopMargin(r) && PrintHeading(r, o.reportText));
   data::ProductRecord p;
-  DetailTexts texts;
+  std::string line;
+  line.reserve(128);
   const data::CatalogueImage& catalogue = image.catalogue;
   const std::vector<double>& unitCost = catalogue.tables.unitCost;
   const std::vector<data::ArrangementTerms>& terms = catalogue.tables.arrangements;
-  std::vector<std::string> stockTexts(unitCost.size()), arrangementTexts(terms.size());
   const LineSource source{
       [&](int i) {
         const std::int32_t n = p.MItem[static_cast<std::size_t>(i)];
@@ -243,15 +262,9 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
                    ? terms[static_cast<std::size_t>(n)].unitCost
                    : 0.0;
       },
-      [&](int i) -> const std::string& {
-        // Each item's text is made the first time a line names it.
+      [&](int i) {
         const std::int32_t n = p.MItem[static_cast<std::size_t>(i)];
-        const bool stock = p.MSrc[static_cast<std::size_t>(i)] == 1;
-        std::vector<std::string>& texts = stock ? stockTexts : arrangementTexts;
-        const std::size_t at = n > 0 && static_cast<std::size_t>(n) < texts.size() ? static_cast<std::size_t>(n) : 0;
-        if (at == 0 || texts[at].empty())
-          texts[at] = ItemText(stock ? catalogue.StockItem(n) : catalogue.ArrangementItem(n));
-        return texts[at];
+        return p.MSrc[static_cast<std::size_t>(i)] == 1 ? catalogue.StockItemView(n) : catalogue.ArrangementItemView(n);
       }};
   for (std::int32_t i = 1; ok && i <= entries.slots; ++i) {
     const std::uint8_t* e = entries.Entry(i);
@@ -264,12 +277,16 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
       // line after the other.
       for (std::size_t k = 0; k < p.MItem.size(); ++k) {
         const std::int32_t item = p.MItem[k];
-        if (p.MSrc[k] != 1 || item <= 0 || static_cast<std::size_t>(item) >= stockTexts.size()) continue;
+        if (item <= 0) continue;
+        if (p.MSrc[k] != 1) {
+          data::bytes::Prefetch(data::RecordAt(catalogue.arrangements, data::kArrangementRecordLength, item).substr(0, 48));
+          continue;
+        }
+        if (static_cast<std::size_t>(item) >= unitCost.size()) continue;
         data::bytes::Prefetch(data::RecordAt(catalogue.stock, data::kStockRecordSize, item));
-        __builtin_prefetch(&stockTexts[static_cast<std::size_t>(item)]);
         __builtin_prefetch(&unitCost[static_cast<std::size_t>(item)]);
       }
-      ok = PrintProductDetail(r, p, source, texts, o.notes);
+      ok = PrintProductDetail(r, p, source, line, o.notes);
     } else {
       ok = forms::PageCheck(r, NoteCount(p, o.notes) + 3, [&] { return PrintHeading(r, o.reportText); }) &&
            PrintBlock(r, p, data::ProductDefinedCost(p, image.catalogue.tables), o.notes);

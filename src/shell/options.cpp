@@ -68,10 +68,10 @@ void StockItemsOption(const ColourSet& colours) {
   ShowImage(ImageId::StockItemListingFrame, ImageMode());
 
   stock::StockListing listing;
-  stock::LoadStockListing(listing);
+  stock::LoadStockListingFirstScreen(listing);
   bool rebuild = false;
   for (;;) {
-    if (rebuild) stock::LoadStockListing(listing);
+    if (rebuild) stock::LoadStockListingFirstScreen(listing);
     rebuild = false;
     if (!listing.problem.empty()) {
       ReportUnusableFile(listing.problem, colours);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -45,49 +46,54 @@ bool IsBlankDouble(std::string_view rec, int offset) {
   return bytes::GetU64(rec, offset) == forms::kBlankDoubleBits;
 }
 
-// The number and date texts of the lines written so far.
-struct LineTexts {
-  forms::TextMemo<std::uint32_t> singles;
-  forms::TextMemo<std::uint64_t> unitCosts;
-  forms::TextMemo<std::int16_t> dates;
-};
-
-const std::string& SingleText(std::string_view rec, int offset, LineTexts& t) {
-  return t.singles.Get(bytes::GetU32(rec, offset), [&] { return TrimmedNumberText(bytes::GetSingle(rec, offset)); });
-}
-
 // A count of ten-thousandths as the shortest decimal text: 36.5, .0001, -2, 0.
-std::string CurrencyText(std::int64_t units) {
+void AppendCurrency(std::string& out, std::int64_t units) {
   const bool negative = units < 0;
   const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-  const std::uint64_t whole = magnitude / 10000, frac = magnitude % 10000;
-  std::string s = negative ? "-" : "";
-  if (whole != 0 || frac == 0) s += std::to_string(whole);
+  const std::uint64_t whole = magnitude / 10000;
+  std::uint64_t frac = magnitude % 10000;
+  char b[32];
+  char* p = b;
+  if (negative) *p++ = '-';
+  if (whole != 0 || frac == 0) p = std::to_chars(p, b + sizeof b, whole).ptr;
   if (frac != 0) {
-    std::string digits = std::to_string(frac);
-    digits.insert(0, 4 - digits.size(), '0');
-    while (digits.back() == '0') digits.pop_back();
-    s += "." + digits;
+    *p++ = '.';
+    int places = 4;
+    while (frac % 10 == 0) {
+      frac /= 10;
+      --places;
+    }
+    for (int k = places - 1; k >= 0; --k, frac /= 10) p[k] = static_cast<char>('0' + frac % 10);
+    p += places;
   }
-  return s;
+  out.append(b, static_cast<std::size_t>(p - b));
 }
 
 // PURCCOST to the nearest ten-thousandth, through a 64-bit count of them. A value the
 // count cannot hold (the blank value among them) is written as its number text.
-std::string PurchaseCostText(std::string_view rec) {
+void AppendPurchaseCost(std::string& out, std::string_view rec) {
   const double v = bytes::GetDouble(rec, so::PURCCOST);
-  if (std::isnan(v)) return "0";
+  if (std::isnan(v)) {
+    out += '0';
+    return;
+  }
   const double units = std::round(v * 10000.0);
-  if (IsBlankDouble(rec, so::PURCCOST) || !(std::fabs(units) < 9.2e18)) return TrimmedNumberText(v);
-  return CurrencyText(static_cast<std::int64_t>(units));
+  if (IsBlankDouble(rec, so::PURCCOST) || !(std::fabs(units) < 9.2e18)) {
+    out += TrimmedNumberText(v);
+    return;
+  }
+  AppendCurrency(out, static_cast<std::int64_t>(units));
 }
 
 // UNITCOST to the nearest 0.0000001, then as a single.
-std::string UnitCostText(std::string_view rec) {
+void AppendUnitCost(std::string& out, std::string_view rec) {
   const double v = bytes::GetDouble(rec, so::UNITCOST);
-  if (IsBlankDouble(rec, so::UNITCOST)) return TrimmedNumberText(v);
+  if (IsBlankDouble(rec, so::UNITCOST)) {
+    out += TrimmedNumberText(v);
+    return;
+  }
   const double rounded = std::fabs(v) < 1e15 ? std::round(v * 1e7) / 1e7 : v;
-  return TrimmedNumberText(ToSingle(rounded));
+  out += TrimmedNumberText(ToSingle(rounded));  // number texts are short: no heap text
 }
 
 void ShowFor(std::string_view text, int width, int ticks, const ColourSet& colours) {
@@ -122,23 +128,17 @@ constexpr std::array<ExportField, 15> kFields{{
     {As::Text, so::INOTE1, 53},     {As::Text, so::INOTE2, 53},   {As::Text, so::INOTE3, 53},
 }};
 
-void AppendLine(std::string& out, std::string_view rec, LineTexts& t) {
+void AppendLine(std::string& out, std::string_view rec) {
   const bool quotes = rec.find('"') != std::string_view::npos;
   for (std::size_t i = 0; i < kFields.size(); ++i) {
     const ExportField& f = kFields[i];
     if (i > 0) out += ',';
     switch (f.as) {
       case As::Text: Quoted(out, rec, f.offset, f.width, quotes); break;
-      case As::Single: out += SingleText(rec, f.offset, t); break;
-      case As::PurchaseCost: out += PurchaseCostText(rec); break;
-      case As::UnitCost:
-        out += t.unitCosts.Get(bytes::GetU64(rec, f.offset), [&] { return UnitCostText(rec); });
-        break;
-      case As::Date: {
-        const std::int16_t day = bytes::GetI16(rec, f.offset);
-        out.append(1, '"').append(t.dates.Get(day, [day] { return DayToDate(day); })).append(1, '"');
-        break;
-      }
+      case As::Single: out += TrimmedNumberText(bytes::GetSingle(rec, f.offset)); break;
+      case As::PurchaseCost: AppendPurchaseCost(out, rec); break;
+      case As::UnitCost: AppendUnitCost(out, rec); break;
+      case As::Date: out.append(1, '"').append(DayToDate(bytes::GetI16(rec, f.offset))).append(1, '"'); break;
     }
   }
   out += "\r\n";
@@ -148,8 +148,7 @@ void AppendLine(std::string& out, std::string_view rec, LineTexts& t) {
 
 std::string StockExportLine(std::string_view rec) {
   std::string out;
-  LineTexts t;
-  AppendLine(out, rec, t);
+  AppendLine(out, rec);
   return out;
 }
 
@@ -160,7 +159,6 @@ std::string StockExportText(const StockListing& listing) {
   if (count <= 0 || !file.ReadMany(1, count, all)) all.clear();
   std::string out;
   out.reserve(static_cast<std::size_t>(listing.shown) * 300);
-  LineTexts t;
   // Record n of the image; a record that is not in the file reads blank, as a record
   // read would give it.
   auto record = [&all](std::int32_t n) {
@@ -169,8 +167,8 @@ std::string StockExportText(const StockListing& listing) {
                                         data::kStockRecordSize);
   };
   for (std::int32_t i = 1; i <= listing.shown; ++i) {
-    if (i + 2 <= listing.shown) bytes::Prefetch(record(EntryNumber(listing.Entry(i + 2))));
-    AppendLine(out, record(EntryNumber(listing.Entry(i))), t);
+    if (i + 8 <= listing.shown) bytes::Prefetch(record(EntryNumber(listing.Entry(i + 8))));
+    AppendLine(out, record(EntryNumber(listing.Entry(i))));
   }
   return out;
 }

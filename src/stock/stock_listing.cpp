@@ -10,6 +10,7 @@
 #include "console/image.h"
 #include "console/input.h"
 #include "console/masks.h"
+#include "console/platform.h"
 #include "console/textlib.h"
 #include "data/arrangement_file.h"
 #include "data/product_file.h"
@@ -146,13 +147,102 @@ std::string StockListingRow(const std::uint8_t* entry, int choice) {
 
 int StoredStockSortChoice() { return data::StoredSortChoice(&data::Settings::StockSort, 16); }
 
-std::int32_t LoadStockListing(StockListing& listing) {
+namespace {
+
+// The order last made, as the slots (from 0) of the live entries in listing order, with
+// the choice and the keys it was made for.
+struct KnownOrder {
+  int choice = 0;
+  std::uint64_t keys = 0;
+  std::vector<std::int32_t> slots;
+};
+
+KnownOrder& Known() {
+  static KnownOrder known;
+  return known;
+}
+
+// The sort keys (description, vendor, department: bytes 0 to 42) of the live entries
+// in their order, hashed eight bytes at a time.
+std::uint64_t KeysHash(const std::vector<std::uint8_t>& entries, std::int32_t live) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(live);
+  auto mix = [&h](std::uint64_t w) {
+    h ^= w;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 32;
+  };
+  for (std::int32_t i = 0; i < live; ++i) {
+    const std::uint8_t* e = entries.data() + static_cast<std::size_t>(i) * kEntrySize;
+    std::uint64_t w[6] = {};
+    std::memcpy(w, e, 43);
+    for (std::uint64_t x : w) mix(x);
+  }
+  return h;
+}
+
+}  // namespace
+
+const std::uint8_t* StockOrdering::Entry(std::int32_t i) const {
+  if (i > live) return entries + static_cast<std::size_t>(i - 1) * kEntrySize;  // a free slot
+  if (sort->Settled() < i) sort->SettleFirst(i);
+  return entries + static_cast<std::size_t>(sort->EntryAt(i - 1)) * kEntrySize;
+}
+
+bool BeginStockOrder(std::vector<std::uint8_t>& entries, std::int32_t live, int choice, std::int32_t first,
+                     StockOrdering& o) {
+  o = StockOrdering{};
+  if (live < 2 || choice == 1) return true;
+  const KnownOrder& known = Known();
+  if (known.choice == choice && static_cast<std::int32_t>(known.slots.size()) == live &&
+      known.keys == KeysHash(entries, live)) {
+    const std::size_t bytes = static_cast<std::size_t>(live) * kEntrySize;
+    const std::vector<std::uint8_t> unsorted(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(bytes));
+    for (std::size_t p = 0; p < known.slots.size(); ++p)
+      std::memcpy(entries.data() + p * kEntrySize,
+                  unsorted.data() + static_cast<std::size_t>(known.slots[p]) * kEntrySize, kEntrySize);
+    return true;
+  }
+  o.sort = std::make_unique<StagedSort>(entries.data(), kEntrySize, live, StockSortKeys(choice));
+  o.entries = entries.data();
+  o.live = live;
+  o.choice = choice;
+  if (first < live) {
+    o.sort->SettleFirst(first);
+    return false;
+  }
+  CompleteStockOrder(entries, o);
+  return true;
+}
+
+bool CompleteStockOrder(std::vector<std::uint8_t>& entries, StockOrdering& o) {
+  if (!o.sort) return false;
+  o.sort->SettleFirst(o.live);
+  const bool changed = o.sort->Reordered();
+  KnownOrder& k = Known();
+  k.choice = o.choice;
+  k.keys = KeysHash(entries, o.live);  // of the entries in record order, as read
+  k.slots.resize(static_cast<std::size_t>(o.live));
+  for (std::int32_t p = 0; p < o.live; ++p) k.slots[static_cast<std::size_t>(p)] = o.sort->EntryAt(p);
+  o.sort->Apply(entries.data());
+  o = StockOrdering{};
+  return changed;
+}
+
+void ForgetKnownStockOrder() { Known() = KnownOrder{}; }
+
+namespace {
+
+// Reads the live records into the entries in record order; whether any description is
+// blank (the shown count then depends on the order).
+bool ReadStockListing(StockListing& listing, bool& blankDescription) {
   listing.entries.clear();
+  listing.ordering.reset();
   listing.slots = listing.live = listing.shown = 0;
+  blankDescription = false;
   RecordFile file(kStockFileName, kStockRecordSize);
   listing.problem = file.State() == FileState::ReadOnly ? "" : file.Problem();
   listing.readOnly = file.State() == FileState::ReadOnly;
-  if (!file.IsOpen()) return 0;
+  if (!file.IsOpen()) return false;
   listing.slots = file.Count();
   listing.entries.assign(static_cast<std::size_t>(listing.slots) * kEntrySize, 0);
 
@@ -160,7 +250,7 @@ std::int32_t LoadStockListing(StockListing& listing) {
   // position is what Enter, F4 and the usage checks act on, even when a damaged record
   // holds another number.
   namespace so = stock_offsets;
-  const bool whole = ForEachLive(file, so::INGRNUM, [&listing](std::int32_t position, std::string_view rec) {
+  const bool whole = ForEachLive(file, so::INGRNUM, [&](std::int32_t position, std::string_view rec) {
     std::uint8_t* slot = listing.entries.data() + static_cast<std::size_t>(listing.live) * kEntrySize;
     std::memcpy(slot + eo::ITMDESCR, rec.data() + so::ITMDESCR, 25);
     std::memcpy(slot + eo::VENDOR, rec.data() + so::VENDOR, 10);
@@ -169,17 +259,48 @@ std::int32_t LoadStockListing(StockListing& listing) {
     std::memcpy(slot + eo::PURCCOST, rec.data() + so::PURCCOST, 8);
     std::memcpy(slot + eo::COSTDATE, rec.data() + so::COSTDATE, 2);
     for (int i = 0; i < 4; ++i) slot[eo::INGRNUM + i] = static_cast<std::uint8_t>(position >> (8 * i));
+    if (rec[so::ITMDESCR] == ' ' || rec[so::ITMDESCR] == '\0')
+      blankDescription = blankDescription || IsBlank(rec.substr(so::ITMDESCR, 25)) != 0;
     ++listing.live;
   });
   if (!whole)
     listing.problem = std::string(kStockFileName) + " cannot be read: " + std::strerror(LastFileError());
-  if (listing.live > 0) {
-    listing.sortChoice = StoredStockSortChoice();
-    if (listing.sortChoice != 1)
-      SortRecords(listing.entries.data(), kEntrySize, listing.live, StockSortKeys(listing.sortChoice));
+  return true;
+}
+
+std::int32_t ShownEntries(const StockListing& listing) {
+  return LastDescribedEntry(listing.entries.data(), kEntrySize, listing.slots, eo::ITMDESCR, 25);
+}
+
+std::int32_t LoadListing(StockListing& listing, bool firstScreen) {
+  bool blankDescription = false;
+  if (!ReadStockListing(listing, blankDescription)) return 0;
+  if (listing.live > 0) listing.sortChoice = StoredStockSortChoice();
+  // The first screen: entries up to the selected one and a screenful after it. With a
+  // blank description the number shown depends on the whole order.
+  const std::int32_t first =
+      firstScreen && !blankDescription ? std::max<std::int32_t>(listing.selected, 1) + 18 : listing.live;
+  auto ordering = std::make_unique<StockOrdering>();
+  if (!BeginStockOrder(listing.entries, listing.live, listing.sortChoice, first, *ordering)) {
+    listing.ordering = std::move(ordering);
+    listing.shown = listing.live;  // no live description is blank
+    return listing.live;
   }
-  listing.shown = LastDescribedEntry(listing.entries.data(), kEntrySize, listing.slots, eo::ITMDESCR, 25);
+  listing.shown = ShownEntries(listing);
   return listing.live;
+}
+
+}  // namespace
+
+std::int32_t LoadStockListing(StockListing& listing) { return LoadListing(listing, false); }
+
+std::int32_t LoadStockListingFirstScreen(StockListing& listing) { return LoadListing(listing, true); }
+
+bool FinishStockListing(StockListing& listing) {
+  if (!listing.ordering) return false;
+  const bool changed = CompleteStockOrder(listing.entries, *listing.ordering);
+  listing.ordering.reset();
+  return changed;
 }
 
 void ShowStockListingHelp() {
@@ -351,6 +472,11 @@ ListingOutcome RunStockListing(StockListing& listing, const ColourSet& colours) 
 
   PrintAt(StockColumnHeader(choice), 3, 2, colours.Attr3);
   OpenListBox(box, colours);
+  if (listing.ordering) {
+    // The first screen is up: the rest of the order is made before any key is read.
+    CurrentPlatform().Present(Video());
+    if (FinishStockListing(listing)) DrawListRows(box, colours);
+  }
   for (;;) {
     const int code = RunListBox(box, colours);
     listing.selected = box.selected;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,34 @@ inline constexpr int ITMDESCR = 0, VENDOR = 25, DEPT = 35, PURCUNIT = 43, PURCCO
                      COSTDATE = 58, INGRNUM = 60;
 }
 
+// The order of a stock list being made (the listing's or the picker's entries, whose
+// sort keys lie at the same offsets): the sort that orders the live entries, which stay
+// in record order where they are until the order is complete. When entries with the
+// very same keys in the same record order have been sorted by the same choice before
+// (STOCK.DAT has not changed since), the order is taken from there.
+struct StockOrdering {
+  std::unique_ptr<data::StagedSort> sort;
+  const std::uint8_t* entries = nullptr;
+  std::int32_t live = 0;
+  int choice = 1;
+
+  // Entry i (from 1) of the order, put in order first when it is not yet.
+  const std::uint8_t* Entry(std::int32_t i) const;
+};
+
+// Orders the first live entries of a stock list (64 bytes each, in record order) by
+// the sort choice: at once from the order known for the same keys, else those up to
+// position first (from 1) now and the rest by CompleteStockOrder; meanwhile the list's
+// entries are to be read through the ordering. Returns whether the order is complete.
+bool BeginStockOrder(std::vector<std::uint8_t>& entries, std::int32_t live, int choice, std::int32_t first,
+                     StockOrdering& o);
+// Puts the rest in order, moves the entries to their places and keeps the order for
+// the next list with the same keys. True when entries already asked for changed (see
+// StagedSort).
+bool CompleteStockOrder(std::vector<std::uint8_t>& entries, StockOrdering& o);
+// Drops the order kept for reuse (the next list is sorted afresh).
+void ForgetKnownStockOrder();
+
 struct StockListing {
   std::vector<std::uint8_t> entries;  // one 64-byte slot per record of STOCK.DAT
   std::int32_t slots = 0;             // record count
@@ -32,8 +61,11 @@ struct StockListing {
   // Why STOCK.DAT cannot be listed (unreadable, too large); empty when it can.
   std::string problem;
   bool readOnly = false;  // listed as usual; saves are refused
+  // While the first screen is up and the rest of the order is still to be made.
+  std::unique_ptr<StockOrdering> ordering;
 
   const std::uint8_t* Entry(std::int32_t i) const {  // 1-based
+    if (ordering) return ordering->Entry(i);
     return entries.data() + static_cast<std::size_t>(i - 1) * kEntrySize;
   }
 };
@@ -42,6 +74,13 @@ struct StockListing {
 // (kept in the listing). Returns k, 0 when there is no live item. An entry's INGRNUM is
 // the position of its record. A file that cannot be listed leaves the reason in problem.
 std::int32_t LoadStockListing(StockListing& listing);
+// The same with only the entries of the first screen in order (up to the selected one
+// and a screenful after it); RunStockListing completes the order once that screen is
+// shown, before it reads a key.
+std::int32_t LoadStockListingFirstScreen(StockListing& listing);
+// Completes a listing loaded with its first screen only; true when entries already in
+// place changed.
+bool FinishStockListing(StockListing& listing);
 
 // The stock sort choice as stored in SETUP.DAT: 0, a value outside 1..16 or a missing
 // file give 2. Reads the shared settings record from the file.

@@ -93,42 +93,29 @@ int NoteCount(std::string_view rec, bool notes) {
   return m;
 }
 
-// The formatted numbers and dates of the items printed so far.
-struct ItemTexts {
-  forms::TextMemo<std::uint64_t> purcCost, unitCost;
-  forms::TextMemo<std::uint32_t> packCnt, cntPerPk, yield;
-  forms::TextMemo<std::int16_t> date;
-};
+const NumberMask kCostMask = ParseNumberMask("$$###.##"), kCountMask = ParseNumberMask("####,.#"),
+                 kYieldMask = ParseNumberMask("###.#"), kUnitCostMask = ParseNumberMask("$$###.####");
 
-const std::string& MaskedDouble(forms::TextMemo<std::uint64_t>& memo, std::string_view rec, int offset,
-                                std::string_view mask) {
-  return memo.Get(bytes::GetU64(rec, offset), [&] { return FormatMask(bytes::GetDouble(rec, offset), mask); });
-}
-
-const std::string& MaskedSingle(forms::TextMemo<std::uint32_t>& memo, std::string_view rec, int offset,
-                                std::string_view mask) {
-  return memo.Get(bytes::GetU32(rec, offset), [&] { return FormatMask(bytes::GetSingle(rec, offset), mask); });
-}
-
-bool PrintItem(forms::Report& r, std::string_view rec, bool notes, ItemTexts& t) {
-  std::string line;
-  line.reserve(80);
+// An item's two lines and its notes, formatted into one kept buffer.
+bool PrintItem(forms::Report& r, std::string_view rec, bool notes, std::string& line) {
+  line.clear();
   line.append(Field(rec, so::ITMDESCR, 25)).append(4, ' ');
   line.append(Field(rec, so::VENDOR, 10)).append(4, ' ');
   line.append(Field(rec, so::DEPT, 8)).append(4, ' ');
-  const std::int16_t day = bytes::GetI16(rec, so::COSTDATE);
-  line.append(t.date.Get(day, [day] { return forms::ShortDate(day); }));
+  forms::AppendShortDate(line, bytes::GetI16(rec, so::COSTDATE));
   if (!forms::PrintLine(r, line)) return false;
 
   line.clear();
-  line.append(MaskedDouble(t.purcCost, rec, so::PURCCOST, "$$###.##")).append(3, ' ');
-  line.append(Field(rec, so::PURCUNIT, 7)).append(3, ' ');
+  AppendMask(line, bytes::GetDouble(rec, so::PURCCOST), kCostMask);
+  line.append(3, ' ').append(Field(rec, so::PURCUNIT, 7)).append(3, ' ');
   line.append(Field(rec, so::PACKUNIT, 7)).append(4, ' ');
-  line.append(MaskedSingle(t.packCnt, rec, so::PACKCNT, "####,.#")).append(3, ' ');
-  line.append(Field(rec, so::USEDBY, 7)).append(3, ' ');
-  line.append(MaskedSingle(t.cntPerPk, rec, so::CNTPERPK, "####,.#")).append(4, ' ');
-  line.append(MaskedSingle(t.yield, rec, so::YIELD, "###.#")).append("% ");
-  line.append(MaskedDouble(t.unitCost, rec, so::UNITCOST, "$$###.####"));
+  AppendMask(line, bytes::GetSingle(rec, so::PACKCNT), kCountMask);
+  line.append(3, ' ').append(Field(rec, so::USEDBY, 7)).append(3, ' ');
+  AppendMask(line, bytes::GetSingle(rec, so::CNTPERPK), kCountMask);
+  line.append(4, ' ');
+  AppendMask(line, bytes::GetSingle(rec, so::YIELD), kYieldMask);
+  line.append("% ");
+  AppendMask(line, bytes::GetDouble(rec, so::UNITCOST), kUnitCostMask);
   if (!forms::PrintLine(r, line)) return false;
 
   if (notes)
@@ -213,8 +200,8 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
   if (choice == 1) {
     std::string rec;
     if (!data::ReadRecordOf(data::kStockFileName, data::kStockRecordSize, EntryNumber(he), rec)) rec.clear();
-    ItemTexts texts;
-    return forms::TopMargin(r) && PrintHeading(r, reportText) && PrintItem(r, rec, notes, texts) &&
+    std::string line;
+    return forms::TopMargin(r) && PrintHeading(r, reportText) && PrintItem(r, rec, notes, line) &&
            forms::FormFeed(r) && forms::EndReport(r);
   }
 
@@ -237,14 +224,15 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
   }
 
   const std::int32_t selected = listing.selected;
-  ItemTexts texts;
+  std::string line;
+  line.reserve(128);
   bool ok = forms::TopMargin(r) && PrintHeading(r, reportText);
   for (std::size_t k = 0; ok && k < chosen.size(); ++k) {
-    if (k + 2 < chosen.size()) bytes::Prefetch(records.Record(EntryNumber(listing.Entry(chosen[k + 2]))));
+    if (k + 8 < chosen.size()) bytes::Prefetch(records.Record(EntryNumber(listing.Entry(chosen[k + 8]))));
     listing.selected = chosen[k];
     const std::string_view rec = records.Record(EntryNumber(listing.Entry(chosen[k])));
     ok = forms::PageCheck(r, NoteCount(rec, notes) + 3, [&] { return PrintHeading(r, reportText); }) &&
-         PrintItem(r, rec, notes, texts);
+         PrintItem(r, rec, notes, line);
   }
   listing.selected = selected;
   return ok && forms::FinishPage(r) && forms::EndReport(r);

@@ -5,7 +5,10 @@
 #include "console/input.h"
 #include "console/video.h"
 #include "data/settings.h"
+#include "data/record_bytes.h"
+#include "data/sort_records.h"
 #include "data/stock_file.h"
+#include "stock/stock_listing.h"
 #include "support/fixture_bytes.h"
 #include "support/recording_platform.h"
 
@@ -93,6 +96,46 @@ TEST_F(StockPickerTest, BuildsLiveItemsOnlySortedByTheStockChoiceWithItsLayout) 
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(picker.Entry(1)), 5), "Tulip");
   EXPECT_EQ(PickerColumnHeader(3), "    DEPT      VENDOR           DESCRIPTION          UNIT    UNIT COST  ");
   EXPECT_EQ(PickerRow(picker.Entry(1), 3).substr(0, 20), "BULBS     Holland   ");
+}
+
+std::vector<std::int32_t> PickerNumbers(const StockPicker& picker) {
+  std::vector<std::int32_t> numbers;
+  for (std::int32_t i = 1; i <= picker.shown; ++i)
+    numbers.push_back(data::bytes::GetI32(data::EntryText(picker.Entry(i), 0, kPickerEntrySize), picker_offsets::INGRNUM));
+  return numbers;
+}
+
+TEST_F(StockPickerTest, OrdersLikeTheListingAndShowsItsFirstScreenFirst) {
+  // Equal keys in mixed case: the order of equal entries is the sort's own.
+  std::vector<Item> items;
+  const char* names[] = {"Rose", "ROSE", "rose", "Tulip", "tulip"};
+  for (int i = 0; i < 200; ++i) items.push_back({names[(i * 7) % 5], i % 3 ? "Dutch" : "DUTCH", i % 2 ? "ROSES" : "Roses"});
+  WriteBytes("STOCK.DAT", StockFile(items));
+  WriteBytes("SETUP.DAT", SortChoiceFile(16));  // Description/Vendor/Dept
+  stock::StockListing listing;
+  stock::LoadStockListing(listing);
+  std::vector<std::int32_t> listed;
+  for (std::int32_t i = 1; i <= listing.shown; ++i) listed.push_back(stock::EntryNumber(listing.Entry(i)));
+
+  BuildStockPicker(picker);  // the listing's order, taken over
+  EXPECT_EQ(PickerNumbers(picker), listed);
+
+  // Sorted afresh in steps: the first screen is in place, the rest follows once the
+  // list is up, before a key is read.
+  WriteBytes("SETUP.DAT", SortChoiceFile(14));
+  stock::LoadStockListing(listing);
+  listed.clear();
+  for (std::int32_t i = 1; i <= listing.shown; ++i) listed.push_back(stock::EntryNumber(listing.Entry(i)));
+  WriteBytes("SETUP.DAT", SortChoiceFile(16));  // another order in between: 14 is sorted again
+  stock::LoadStockListing(listing);
+  WriteBytes("SETUP.DAT", SortChoiceFile(14));
+  picker.selected = 1;
+  BuildStockPicker(picker, true);
+  ASSERT_TRUE(picker.ordering != nullptr);
+  platform.Check([&] { EXPECT_TRUE(picker.ordering == nullptr); }).Key(kEsc);
+  Locate(16, 5);
+  EXPECT_EQ(PickStockItem(picker, 23, colours), kEsc);
+  EXPECT_EQ(PickerNumbers(picker), listed);
 }
 
 TEST_F(StockPickerTest, MissingOrDamagedStockFileGivesNoEntries) {

@@ -113,7 +113,10 @@ int Order(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+long long comparisons = 0;  // made by Compare since the last reset
+
 int Compare(const std::uint8_t* a, const std::uint8_t* b, const SortKey& key) {
+  ++comparisons;
   const std::uint8_t* pa = a + key.offset;
   const std::uint8_t* pb = b + key.offset;
   int c = 0;
@@ -278,6 +281,20 @@ TEST(SortRecords, SameBytesAsTheReferenceSortForRandomInputs) {
 
     auto expected = e;
     reference::SortRecords(expected.data(), kRandomSize, count, keys);
+    // In steps: the first positions asked for are final before the rest is sorted.
+    if (count > 0 && round % 3 == 0) {
+      StagedSort staged(e.data(), kRandomSize, count, keys);
+      const auto first = static_cast<std::int32_t>(rng() % static_cast<unsigned>(count) + 1);
+      staged.SettleFirst(first);
+      ASSERT_GE(staged.Settled(), first);
+      for (std::int32_t p = 0; p < first; ++p)
+        ASSERT_EQ(0, std::memcmp(&e[static_cast<std::size_t>(staged.EntryAt(p)) * kRandomSize],
+                                 &expected[static_cast<std::size_t>(p) * kRandomSize], kRandomSize))
+            << "round " << round << ", position " << p << " of " << first;
+      staged.SettleFirst(count);
+      ASSERT_EQ(staged.Settled(), count);
+      EXPECT_FALSE(staged.Reordered());
+    }
     SortRecords(e.data(), kRandomSize, count, keys);
     ASSERT_EQ(e, expected) << "round " << round << ", " << count << " entries, " << keys.size() << " keys";
   }
@@ -298,6 +315,127 @@ TEST(SortRecords, LargeSortedReversedAndEqualInputs) {
     SortRecords(e.data(), kSize, n, std::span(&key, 1));
     for (int i = 1; i < n; ++i)
       ASSERT_LE(CompareByKey(&e[(i - 1) * std::size_t{kSize}], &e[i * std::size_t{kSize}], key), 0);
+  }
+}
+
+// Orders that defeat or test a middle-pivot quicksort, as key ranks by record position.
+enum class Shape { kOrganPipe, kOrganPipeDistinct, kValley, kMiddleKiller, kSorted, kReversed, kAllEqual, kTwoValues };
+
+std::vector<int> Ranks(Shape shape, int n) {
+  std::vector<int> r(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    switch (shape) {
+      case Shape::kOrganPipe: r[i] = i < n / 2 ? i : n - 1 - i; break;  // each rank twice
+      case Shape::kOrganPipeDistinct: r[i] = i < n / 2 ? 2 * i : 2 * (n - 1 - i) + 1; break;
+      case Shape::kValley: r[i] = i < n / 2 ? n - i : i; break;  // falling, then rising over it
+      case Shape::kSorted: r[i] = i; break;
+      case Shape::kReversed: r[i] = n - i; break;
+      case Shape::kAllEqual: r[i] = 7; break;
+      case Shape::kTwoValues: r[i] = (i * 7919) % 3 == 0; break;
+      case Shape::kMiddleKiller: break;
+    }
+  }
+  if (shape == Shape::kMiddleKiller) {
+    // Follow the passes: with the smallest key left in the middle of the range, a pass
+    // swaps it with the first entry and splits off just that one.
+    std::vector<int> at(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) at[i] = i;
+    for (int lo = 0; lo < n; ++lo) {
+      const int p = (lo + n - 1) / 2;
+      r[at[p]] = lo;
+      std::swap(at[lo], at[p]);
+    }
+  }
+  return r;
+}
+
+// Entries of 16 bytes with the rank as an 8-digit text key in mixed case and the record
+// number behind it; sorted by the key, then record position.
+std::vector<std::uint8_t> RankEntries(const std::vector<int>& ranks) {
+  std::vector<std::uint8_t> e(ranks.size() * kSize, ' ');
+  for (std::size_t i = 0; i < ranks.size(); ++i) {
+    std::string t = std::to_string(100000000 + ranks[i]).substr(1);
+    for (char& c : t) c = static_cast<char>((c - '0') % 2 ? 'a' + (c - '0') : 'A' + (c - '0'));
+    std::memcpy(&e[i * kSize], t.data(), 8);
+    const auto number = static_cast<std::int32_t>(i + 1);
+    std::memcpy(&e[i * kSize + 12], &number, 4);
+  }
+  return e;
+}
+
+TEST(SortRecords, AdversarialOrdersKeepTheQuicksortsOrderWithinABoundedCost) {
+  struct Case {
+    Shape shape;
+    const char* name;
+    bool quadratic;    // the old quicksort's cost
+    bool recordOrder;  // equal keys among a range the quicksort gave up on
+  };
+  const Case cases[] = {
+      {Shape::kOrganPipe, "organ pipe", true, true},
+      {Shape::kOrganPipeDistinct, "organ pipe, distinct", true, false},
+      {Shape::kMiddleKiller, "middle killer", true, false},
+      {Shape::kSorted, "sorted", false, false},
+      {Shape::kReversed, "reversed", false, false},
+      {Shape::kAllEqual, "all equal", false, false},
+      {Shape::kTwoValues, "two values", false, false},
+  };
+  const int n = 20000;
+  const SortKey key{0, 8, 0};
+  const std::int64_t bound = 8LL * n * 15;  // 8 n log2 n
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int> ranks = Ranks(c.shape, n);
+    auto e = RankEntries(ranks);
+    auto oracle = e;
+    reference::comparisons = 0;
+    reference::SortRecords(oracle.data(), kSize, n, std::span(&key, 1));
+    const SortStats stats = SortRecords(e.data(), kSize, n, std::span(&key, 1));
+    EXPECT_LE(stats.comparisons, bound);
+    if (c.quadratic) {
+      EXPECT_GT(reference::comparisons, 20 * bound);
+    }
+    EXPECT_EQ(stats.recordOrderRanges, c.recordOrder ? 1 : 0);
+    if (!c.recordOrder) {
+      EXPECT_TRUE(e == oracle);
+      continue;
+    }
+    // Equal keys in record order where the old order cost quadratic time.
+    std::vector<int> byKeyThenRecord(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) byKeyThenRecord[i] = i + 1;
+    std::stable_sort(byKeyThenRecord.begin(), byKeyThenRecord.end(),
+                     [&](int a, int b) { return ranks[a - 1] < ranks[b - 1]; });
+    std::vector<int> got;
+    for (std::size_t i = 0; i < e.size(); i += kSize) {
+      std::int32_t number;
+      std::memcpy(&number, &e[i + 12], 4);
+      got.push_back(number);
+    }
+    EXPECT_EQ(got, byKeyThenRecord);
+  }
+}
+
+TEST(SortRecords, FirstScreenOfAStagedSortIsReorderedOnlyWhereTheBudgetRunsOut) {
+  const int n = 20000;
+  const SortKey key{0, 8, 0};
+  for (Shape shape : {Shape::kValley, Shape::kMiddleKiller}) {
+    const auto e = RankEntries(Ranks(shape, n));
+    auto sorted = e;
+    SortRecords(sorted.data(), kSize, n, std::span(&key, 1));
+    StagedSort staged(e.data(), kSize, n, std::span(&key, 1));
+    staged.SettleFirst(18);
+    std::vector<std::int32_t> first;
+    for (int p = 0; p < 18; ++p) first.push_back(staged.EntryAt(p));
+    staged.SettleFirst(n);
+    // The valley's first screen is found within the budget, the rest is not, and its
+    // equal keys then come in record order; the killer's keys all differ, so its first
+    // screen stays as it was.
+    std::vector<std::int32_t> firstAfter;
+    for (int p = 0; p < 18; ++p) firstAfter.push_back(staged.EntryAt(p));
+    EXPECT_EQ(staged.Reordered(), first != firstAfter);
+    EXPECT_EQ(staged.Reordered(), shape == Shape::kValley);
+    EXPECT_EQ(staged.Stats().recordOrderRanges, shape == Shape::kValley ? 1 : 0);
+    for (int p = 0; p < n; ++p)
+      ASSERT_EQ(0, std::memcmp(&e[static_cast<std::size_t>(staged.EntryAt(p)) * kSize], &sorted[p * std::size_t{kSize}], kSize));
   }
 }
 

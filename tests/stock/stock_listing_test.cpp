@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -91,6 +92,91 @@ class StockListingTest : public ::testing::Test {
   ColourSet colours;
   StockListing listing;
 };
+
+// Item numbers in listing order, as the sort gives them straight from the entries.
+std::vector<std::int32_t> SortedNumbers(const std::vector<Item>& items, int choice) {
+  std::vector<std::uint8_t> e(items.size() * kEntrySize, 0);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::uint8_t* slot = &e[i * kEntrySize];
+    const std::string d = Pad(items[i].descr, 25), v = Pad(items[i].vendor, 10), t = Pad(items[i].dept, 8);
+    std::memcpy(slot + entry_offsets::ITMDESCR, d.data(), 25);
+    std::memcpy(slot + entry_offsets::VENDOR, v.data(), 10);
+    std::memcpy(slot + entry_offsets::DEPT, t.data(), 8);
+    const auto n = static_cast<std::int32_t>(i + 1);
+    std::memcpy(slot + entry_offsets::INGRNUM, &n, 4);
+  }
+  SortRecords(e.data(), kEntrySize, static_cast<std::int32_t>(items.size()), StockSortKeys(choice));
+  std::vector<std::int32_t> numbers;
+  for (std::size_t i = 0; i < items.size(); ++i) numbers.push_back(EntryNumber(&e[i * kEntrySize]));
+  return numbers;
+}
+
+std::vector<std::int32_t> ListedNumbers(const StockListing& listing) {
+  std::vector<std::int32_t> numbers;
+  for (std::int32_t i = 1; i <= listing.shown; ++i) numbers.push_back(EntryNumber(listing.Entry(i)));
+  return numbers;
+}
+
+// Many equal keys in mixed case, so that the quicksort's own steps order them.
+std::vector<Item> EqualKeyItems(int count) {
+  const char* names[] = {"Rose", "ROSE", "rose", "Tulip", "tulip", "Aster"};
+  const char* vendors[] = {"Dutch", "DUTCH", "Local"};
+  const char* depts[] = {"ROSES", "Roses", "BULBS"};
+  std::vector<Item> items;
+  for (int i = 0; i < count; ++i)
+    items.push_back({names[(i * 7) % 6], vendors[(i * 5) % 3], depts[(i * 11) % 3]});
+  return items;
+}
+
+TEST_F(StockListingTest, FirstScreenComesFirstAndTheWholeOrderIsTheSorts) {
+  const std::vector<Item> items = EqualKeyItems(300);
+  WriteBytes("STOCK.DAT", StockFile(items));
+  WriteBytes("SETUP.DAT", SortChoiceFile(5));  // Dept/Vendor/Description
+  const std::vector<std::int32_t> sorted = SortedNumbers(items, 5);
+
+  listing.selected = 150;
+  LoadStockListingFirstScreen(listing);
+  ASSERT_TRUE(listing.ordering != nullptr);
+  EXPECT_EQ(listing.shown, 300);
+  // Up to the selected entry and a screenful after it, the entries are those of the
+  // whole order already.
+  for (std::int32_t i = 1; i <= 168; ++i) ASSERT_EQ(EntryNumber(listing.Entry(i)), sorted[i - 1]) << i;
+  // The listing completes the order before it reads a key: the rows of the second
+  // screen and the entries after them are in place.
+  platform
+      .Check([&] {
+        EXPECT_TRUE(listing.ordering == nullptr);
+        EXPECT_EQ(platform.Text(5, 4, 74), StockListingRow(listing.Entry(150), 5));
+        EXPECT_EQ(ListedNumbers(listing), sorted);
+      })
+      .Key(kEsc);
+  Locate(4, 2);
+  EXPECT_EQ(RunStockListing(listing, colours), ListingOutcome::Leave);
+}
+
+TEST_F(StockListingTest, AnOrderMadeBeforeServesOnlyEntriesWithTheSameKeys) {
+  std::vector<Item> items = EqualKeyItems(120);
+  WriteBytes("STOCK.DAT", StockFile(items));
+  WriteBytes("SETUP.DAT", SortChoiceFile(12));  // Description
+  LoadStockListing(listing);
+  EXPECT_EQ(ListedNumbers(listing), SortedNumbers(items, 12));
+  LoadStockListing(listing);  // the order made a moment ago
+  EXPECT_EQ(ListedNumbers(listing), SortedNumbers(items, 12));
+
+  // Another description of the same length, the sort choice changed, the order of
+  // the records changed: each gives the order a sort of the new entries gives.
+  items[40].descr = "aster";
+  WriteBytes("STOCK.DAT", StockFile(items));
+  LoadStockListing(listing);
+  EXPECT_EQ(ListedNumbers(listing), SortedNumbers(items, 12));
+  WriteBytes("SETUP.DAT", SortChoiceFile(14));
+  LoadStockListing(listing);
+  EXPECT_EQ(ListedNumbers(listing), SortedNumbers(items, 14));
+  std::swap(items[3], items[4]);
+  WriteBytes("STOCK.DAT", StockFile(items));
+  LoadStockListing(listing);
+  EXPECT_EQ(ListedNumbers(listing), SortedNumbers(items, 14));
+}
 
 TEST_F(StockListingTest, RowLayoutHeaderAndFrameWithoutScrollBarFor18Items) {
   std::vector<Item> items = Numbered(18);
