@@ -1,7 +1,7 @@
-// The order sheet of a 500-entry mix over the large catalogue (10,000 products of 30
-// lines, every other line an arrangement of 30 lines, 100,000 stock items bought in packs
-// from 400 vendors): the sheet as F8 builds it and the CSV as --order writes it, each
-// reported as a ratio ("x_read") to one sequential read of the files they use.
+// The order sheet of a 500-entry mix over the shared large catalogue (10,000 products of
+// 30 lines, every other line an arrangement of 30 lines, 100,000 stock items bought in
+// packs from 400 vendors): the sheet as F8 builds it and the CSV as --order writes it,
+// each reported as a ratio ("x_read") to one sequential read of the files they use.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,8 +12,6 @@
 
 #include "data/mix_file.h"
 #include "data/order_sheet.h"
-#include "data/record_bytes.h"
-#include "data/stock_file.h"
 #include "large_catalogue.h"
 #include "shell/order.h"
 
@@ -24,39 +22,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMixEntries = 500;
 
-// Gives every stock item a vendor and the pack figures it is bought by, as a shop's
-// catalogue has them, where the catalogue left them out.
-void AddPackFigures(const std::filesystem::path& stockFile) {
-  std::ifstream in(stockFile, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  in.close();
-  namespace so = data::stock_offsets;
-  for (std::size_t at = 0, n = 0; at + data::kStockRecordSize <= bytes.size(); at += data::kStockRecordSize, ++n) {
-    std::string rec = bytes.substr(at, data::kStockRecordSize);
-    if (data::bytes::GetSingle(rec, so::CNTPERPK) != 0) continue;
-    data::bytes::PutText(rec, so::VENDOR, 10, "VENDOR" + std::to_string(n % 400));
-    data::bytes::PutText(rec, so::PURCUNIT, 7, "box");
-    data::bytes::PutText(rec, so::PACKUNIT, 7, "bunch");
-    data::bytes::PutText(rec, so::USEDBY, 7, "stem");
-    const float packCnt = static_cast<float>(1 + n % 6), cntPerPk = static_cast<float>(5 + n % 21),
-                yield = static_cast<float>(80 + n % 21);
-    data::bytes::PutSingle(rec, so::PACKCNT, packCnt);
-    data::bytes::PutSingle(rec, so::CNTPERPK, cntPerPk);
-    data::bytes::PutSingle(rec, so::YIELD, yield);
-    data::bytes::PutDouble(rec, so::PURCCOST,
-                           data::bytes::GetDouble(rec, so::UNITCOST) * packCnt * cntPerPk * yield / 100.0);
-    bytes.replace(at, data::kStockRecordSize, rec);
-  }
-  std::ofstream out(stockFile, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 const std::filesystem::path& CatalogueDir() {
   static bench::CatalogueFolder folder;
   static const std::filesystem::path dir = [] {
     std::mt19937 rng(21);
     bench::WriteLargeCatalogue(folder, "kalmira-order-bench-", rng);
-    AddPackFigures(folder.path / "STOCK.DAT");
     std::ofstream mix(folder.path / "BIG.MMX", std::ios::binary);
     for (int i = 1; i <= kMixEntries; ++i) {
       data::MixEntry e;
