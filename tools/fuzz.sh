@@ -26,7 +26,9 @@ common=("$root/src/console/numtext.cpp" "$root/src/console/masks.cpp" "$root/src
         "$root/src/console/video_state.cpp" "$root/src/console/terminal_keys.cpp" "$root/src/forms/qscalc.cpp"
         "$root/src/forms/recordio.cpp" "$root/src/forms/formdef.cpp" "$root/src/data/stock_file.cpp"
         "$root/src/data/arrangement_file.cpp" "$root/src/data/product_file.cpp" "$root/src/data/record_file.cpp"
-        "$root/src/data/settings.cpp" "$root/tests/fuzz/fuzz_platform.cpp")
+        "$root/src/data/settings.cpp" "$root/src/data/csv.cpp" "$root/src/data/cost_import.cpp"
+        "$root/src/data/catalogue_image.cpp" "$root/src/data/product_cost.cpp" "$root/src/data/arrangement_cost.cpp"
+        "$root/src/data/record_scan.cpp" "$root/tests/fuzz/fuzz_platform.cpp")
 
 status=0
 for target in $(find "$root/tests/fuzz" -name '*_fuzz.cpp' | sort); do

@@ -72,11 +72,9 @@ inline std::string ToUtf8(unsigned char c) {
 // Text of the data files (code page 437) as UTF-8 for output outside the screen:
 // standard output, standard error, CSV files. Every byte becomes the glyph the screen
 // shows for it, so control bytes never reach a terminal or a file raw; only the line
-// ends (LF and CR) stay as they are.
-inline std::string TextToUtf8(std::string_view text) {
+// ends (LF and CR) stay as they are. AppendTextUtf8 adds the same to out.
+inline void AppendTextUtf8(std::string& out, std::string_view text) {
   const auto plain = [](unsigned char c) { return c == '\n' || c == '\r' || (c >= 0x20 && c < 0x7F); };
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
   // Runs of bytes that stay as they are go out in one piece.
   std::size_t i = 0;
   while (i < text.size()) {
@@ -86,6 +84,11 @@ inline std::string TextToUtf8(std::string_view text) {
     if (j < text.size()) AppendUtf8(out, kGlyph[static_cast<unsigned char>(text[j++])]);
     i = j;
   }
+}
+inline std::string TextToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  AppendTextUtf8(out, text);
   return out;
 }
 

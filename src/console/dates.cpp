@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -118,5 +119,14 @@ std::string TodayText() {
 }
 
 int TodayDay() { return DateToDay(TodayText()); }
+
+int ClockToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  return DateToDay(buf);
+}
 
 }  // namespace kalmira::console

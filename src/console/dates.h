@@ -29,5 +29,8 @@ std::string DayToDmy(int day);
 // Today's date from the platform clock, as "MM-DD-YYYY" and as a day number.
 std::string TodayText();
 int TodayDay();
+// Today's day number from the system clock, for the command-line modes that run without
+// a platform.
+int ClockToday();
 
 }  // namespace kalmira::console

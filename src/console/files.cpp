@@ -721,6 +721,56 @@ std::int64_t DiskFree(std::string_view drive) {
 
 namespace kalmira::console {
 
+namespace {
+
+// Writes contents to a new file of folder and renames it over target (a path) with the
+// given permissions (and the owner of owner, when given and allowed), the folder synced
+// after. The bytes go out in pieces, so that a fault planned for the nth write falls
+// half-way through a large file. On any failure the new file is removed and target is
+// untouched.
+bool WriteAndRename(const std::string& folder, const std::string& target, std::string_view contents, mode_t mode,
+                    const struct stat* owner) {
+  std::string temp = (folder == "." ? std::string() : folder + "/") + ".kalmira-new-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return Fail();
+  if (owner != nullptr && ::fchown(fd, owner->st_uid, owner->st_gid) != 0) {
+    // Only a privileged user can give the file back to its owner; ours it stays.
+  }
+  const int handle = NewHandle(fd);
+  if (handle == kNoFile) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return Fail(EMFILE);
+  }
+  bool ok = ::fchmod(fd, mode) == 0 || Fail();
+  constexpr std::size_t kChunk = 1 << 20;
+  for (std::size_t done = 0; ok && done < contents.size(); done += kChunk) {
+    const int n = static_cast<int>(std::min(kChunk, contents.size() - done));
+    ok = WriteAt(handle, static_cast<std::int64_t>(done), contents.data() + done, n);
+  }
+  ok = ok && SyncFile(handle);
+  CloseFile(handle);
+  ok = ok && (::rename(temp.c_str(), target.c_str()) == 0 || Fail());
+  if (!ok) {
+    const int error = lastError;
+    ::unlink(temp.c_str());
+    return Fail(error);
+  }
+  // The new name is in place; a failed folder sync cannot undo that, only delay it on
+  // the disk, so the change stands.
+  SyncFolder(folder);
+  return true;
+}
+
+// The permissions a new file gets from the process's file mode mask.
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
 bool ReplaceFile(std::string_view name, std::string_view contents) {
   if (!UsableName(name)) return Fail(EINVAL);
   // The file replaced is the one the name opens: a link within the folder has its
@@ -741,46 +791,18 @@ bool ReplaceFile(std::string_view name, std::string_view contents) {
     folder = real.substr(0, real.rfind('/'));
     if (folder.empty()) folder = "/";
   }
-
   if (FolderReadOnly(folder)) return Fail(EACCES);
-  std::string temp = (folder == "." ? std::string() : folder + "/") + ".kalmira-new-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return Fail();
-  mode_t mode = 0666;
-  if (hadFile) {
-    mode = st.st_mode & 07777;
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Only a privileged user can give the file back to its owner; ours it stays.
-    }
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
-  }
-  const int handle = NewHandle(fd);
-  if (handle == kNoFile) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return Fail(EMFILE);
-  }
-  bool ok = ::fchmod(fd, mode) == 0 || Fail();
-  constexpr std::size_t kChunk = 1 << 30;
-  for (std::size_t done = 0; ok && done < contents.size(); done += kChunk) {
-    const int n = static_cast<int>(std::min(kChunk, contents.size() - done));
-    ok = WriteAt(handle, static_cast<std::int64_t>(done), contents.data() + done, n);
-  }
-  ok = ok && SyncFile(handle);
-  CloseFile(handle);
-  ok = ok && (::rename(temp.c_str(), target.c_str()) == 0 || Fail());
-  if (!ok) {
-    const int error = lastError;
-    ::unlink(temp.c_str());
-    return Fail(error);
-  }
-  // The new name is in place; a failed folder sync cannot undo that, only delay it on
-  // the disk, so the change stands.
-  SyncFolder(folder);
-  return true;
+  return WriteAndRename(folder, target, contents, hadFile ? st.st_mode & 07777 : NewFileMode(),
+                        hadFile ? &st : nullptr);
+}
+
+bool ReplaceFileInFolder(const std::string& folder, std::string_view name, std::string_view contents) {
+  if (!UsableName(name)) return Fail(EINVAL);
+  const std::string target = folder + "/" + std::string(name);
+  struct stat st;
+  const bool hadFile = ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (hadFile && ReadOnly(st)) return Fail(EACCES);
+  return WriteAndRename(folder, target, contents, hadFile ? st.st_mode & 07777 : NewFileMode(), hadFile ? &st : nullptr);
 }
 
 std::string LastFileDetail() { return lastDetail; }

@@ -183,4 +183,9 @@ namespace kalmira::console {
 // anything but a regular file are refused.
 bool ReplaceFile(std::string_view name, std::string_view contents);
 
+// The same for the file name of another folder (a path, used as given; the name is not
+// looked up by case), its permissions kept. A link of that name is itself replaced,
+// never followed.
+bool ReplaceFileInFolder(const std::string& folder, std::string_view name, std::string_view contents);
+
 }  // namespace kalmira::console

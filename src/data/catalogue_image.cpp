@@ -11,8 +11,9 @@ namespace {
 namespace so = stock_offsets;
 namespace ao = arrangement_offsets;
 
-// The cost tables from the images, as LoadCostTables builds them from the files: the
-// UNITCOST of each live stock item and the terms of each live arrangement by position.
+}  // namespace
+
+// The UNITCOST of each live stock item and the terms of each live arrangement by position.
 CostTables CostTablesOf(std::string_view stock, std::string_view arrangements) {
   CostTables t;
   const std::size_t items = stock.size() / kStockRecordSize;
@@ -29,8 +30,6 @@ CostTables CostTablesOf(std::string_view stock, std::string_view arrangements) {
   }
   return t;
 }
-
-}  // namespace
 
 namespace {
 

@@ -35,6 +35,10 @@ struct CatalogueImage {
   bool Arrangement(std::int32_t n, ArrangementRecord& record) const;
 };
 
+// The cost tables from whole-file images of STOCK.DAT and ARRNG.DAT, as LoadCostTables
+// builds them from the files.
+CostTables CostTablesOf(std::string_view stock, std::string_view arrangements);
+
 // Reads both files once each; a missing file holds no records.
 CatalogueImage LoadCatalogueImage();
 

@@ -1,22 +1,109 @@
 #include "data/csv.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+
+#include "console/dates.h"
+#include "console/masks.h"
+#include "console/numtext.h"
 
 namespace kalmira::data::csv {
 
+namespace {
+
+bool LineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Skips one line end at pos (CR LF, LF or CR); returns whether there was one.
+bool SkipLineEnd(std::string_view t, std::size_t& pos) {
+  if (pos >= t.size() || !LineEnd(t[pos])) return false;
+  if (t[pos] == '\r' && pos + 1 < t.size() && t[pos + 1] == '\n') ++pos;
+  ++pos;
+  return true;
+}
+
+}  // namespace
+
+std::vector<Row> Parse(std::string_view t) {
+  std::vector<Row> rows;
+  std::size_t pos = 0;
+  if (t.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
+  int line = 1;
+  while (pos < t.size()) {
+    if (SkipLineEnd(t, pos)) {  // an empty line
+      ++line;
+      continue;
+    }
+    Row row;
+    row.line = line;
+    for (;;) {  // one field per pass
+      std::string field;
+      if (t[pos] == '"') {
+        ++pos;
+        bool closed = false;
+        while (pos < t.size()) {
+          const char c = t[pos];
+          if (c == '"') {
+            if (pos + 1 < t.size() && t[pos + 1] == '"') {
+              field += '"';
+              pos += 2;
+              continue;
+            }
+            ++pos;
+            closed = true;
+            break;
+          }
+          if (c == '\n' || (c == '\r' && (pos + 1 >= t.size() || t[pos + 1] != '\n'))) ++line;
+          field += c;
+          ++pos;
+        }
+        row.fields.push_back(std::move(field));
+        if (!closed) {
+          row.error = "a quoted field is not closed";
+          break;
+        }
+        if (pos < t.size() && t[pos] != ',' && !LineEnd(t[pos])) {
+          row.error = "text after the closing quote of a field";
+          while (pos < t.size() && !LineEnd(t[pos])) ++pos;
+        }
+      } else {
+        while (pos < t.size() && t[pos] != ',' && !LineEnd(t[pos])) {
+          if (t[pos] == '"' && row.error.empty()) row.error = "a double quote inside a field that is not quoted";
+          field += t[pos++];
+        }
+        row.fields.push_back(std::move(field));
+      }
+      if (pos < t.size() && t[pos] == ',' && row.error.empty()) {
+        ++pos;
+        if (pos >= t.size() || LineEnd(t[pos])) {  // a last, empty field
+          row.fields.emplace_back();
+          break;
+        }
+        continue;
+      }
+      break;
+    }
+    if (!row.error.empty())
+      while (pos < t.size() && !LineEnd(t[pos])) ++pos;
+    if (SkipLineEnd(t, pos)) ++line;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 void AppendField(std::string& out, std::string_view text) {
+  // One pass over the text for the four bytes that call for quotes (find_first_of
+  // looks up every byte of the text among them, a search of its own for each).
   bool quoted = false;
   for (char c : text) quoted = quoted || c == ',' || c == '"' || c == '\r' || c == '\n';
   if (!quoted) {
-    out += text;
+    out.append(text);
     return;
   }
   out += '"';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
+  for (std::size_t q; (q = text.find('"')) != std::string_view::npos; text.remove_prefix(q + 1))
+    out.append(text.substr(0, q + 1)).append(1, '"');
+  out.append(text);
   out += '"';
 }
 
@@ -30,36 +117,81 @@ void AppendRow(std::string& out, std::initializer_list<std::string_view> fields)
   out += "\r\n";
 }
 
-std::string Decimal(double value, int places) {
-  if (!std::isfinite(value)) return {};
-  // Amounts of everyday size are rounded to whole units of the last place and written
-  // digit by digit; others go through the C library.
-  static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-  if (places >= 0 && places <= 6 && std::fabs(value) * kScale[places] < 1e15) {
-    long long units = std::llround(value * kScale[places]);
-    const bool negative = units < 0;
-    if (negative) units = -units;
-    char digits[32];
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + units % 10);
-      units /= 10;
-    } while (units > 0 || n <= places);
-    std::string out;
-    out.reserve(static_cast<std::size_t>(n) + 2);
-    if (negative && !(n == places + 1 && std::string_view(digits, static_cast<std::size_t>(n)).find_first_not_of('0') == std::string_view::npos))
-      out += '-';
-    for (int i = n - 1; i >= 0; --i) {
-      out += digits[i];
-      if (i == places && places > 0) out += '.';
-    }
-    return out;
+void AppendRow(std::string& out, const std::vector<std::string>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendField(out, fields[i]);
   }
-  char text[400];
-  std::snprintf(text, sizeof text, "%.*f", places, value);
-  if (std::string_view(text).find_first_not_of("-0.") == std::string_view::npos && text[0] == '-')
-    return text + 1;
-  return text;
+  out += "\r\n";
+}
+
+namespace {
+
+// The mask of a plain number with the places (0 to 11): integer positions enough for
+// any value of the data files, no separators. Built once, before any use.
+const std::string& PlainMask(int places, bool wide) {
+  static const auto masks = [] {
+    std::array<std::array<std::string, 12>, 2> m;
+    for (int w = 0; w < 2; ++w)
+      for (int p = 0; p < 12; ++p)
+        m[w][p] = std::string(w ? 320 : 40, '#') + (p > 0 ? "." + std::string(static_cast<std::size_t>(p), '#') : "");
+    return m;
+  }();
+  return masks[wide ? 1 : 0][static_cast<std::size_t>(places)];
+}
+
+template <class T>
+void AppendDecimalOf(std::string& out, T value, int places) {
+  if (!std::isfinite(value)) return;
+  places = places < 0 ? 0 : places > 11 ? 11 : places;
+  // Most values: the digits of the number text down to the first dropped place, as the
+  // masks take them, rounded up from 5 in that place.
+  bool negative = false;
+  std::uint64_t whole = 0;
+  if (console::ScaledNumberText(value, places + 1, negative, whole)) {
+    std::uint64_t q = whole / 10 + (whole % 10 >= 5 ? 1 : 0);
+    std::uint64_t scale = 1;
+    for (int i = 0; i < places; ++i) scale *= 10;
+    if (negative && q != 0) out += '-';
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, q / scale).ptr);
+    if (places > 0) {
+      out += '.';
+      const auto end = std::to_chars(digits, digits + sizeof digits, q % scale).ptr;
+      out.append(static_cast<std::size_t>(places - (end - digits)), '0');
+      out.append(digits, end);
+    }
+    return;
+  }
+  std::string text = console::FormatMask(value, PlainMask(places, false));
+  if (text.find('%') != std::string::npos) text = console::FormatMask(value, PlainMask(places, true));
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) first = text.size();
+  // A value that rounds to zero is written without a sign.
+  if (first < text.size() && text[first] == '-' && text.find_first_not_of("-0.", first) == std::string::npos) ++first;
+  out.append(text, first, std::string::npos);
+}
+
+}  // namespace
+
+void AppendDecimal(std::string& out, double value, int places) { AppendDecimalOf(out, value, places); }
+void AppendDecimal(std::string& out, float value, int places) { AppendDecimalOf(out, value, places); }
+
+std::string Decimal(double value, int places) {
+  std::string s;
+  AppendDecimal(s, value, places);
+  return s;
+}
+std::string Decimal(float value, int places) {
+  std::string s;
+  AppendDecimal(s, value, places);
+  return s;
+}
+
+std::string IsoDate(std::int16_t day) {
+  if (day < console::kFirstShownDay || day > console::kLastShownDay) return {};
+  const std::string mdy = console::DayToDate(day);  // MM-DD-YYYY
+  return mdy.substr(6, 4) + "-" + mdy.substr(0, 2) + "-" + mdy.substr(3, 2);
 }
 
 }  // namespace kalmira::data::csv

@@ -1,20 +1,45 @@
-// Comma-separated values (RFC 4180) as spreadsheets read them.
+// Comma-separated values (RFC 4180): the reader of price lists and the writer of the
+// exports and the mix analysis. Text here is UTF-8; converting to and from the code page
+// of the data files is the caller's part.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalmira::data::csv {
+
+// One record of a CSV text: the line it starts on (from 1) and its fields. A record that
+// breaks the quoting rules has a non-empty error and the fields read up to the fault;
+// reading goes on at the next line.
+struct Row {
+  int line = 0;
+  std::vector<std::string> fields;
+  std::string error;
+};
+
+// Every record of the text, in order. Records end at CR LF, LF or CR outside quotes; a
+// quoted field may hold commas, doubled quotes and line breaks. Empty lines are left
+// out, and so is a UTF-8 byte-order mark at the start.
+std::vector<Row> Parse(std::string_view text);
 
 // The field as written: in double quotes, its quotes doubled, when it holds a comma, a
 // quote or a line break; as it stands otherwise.
 void AppendField(std::string& out, std::string_view text);
 // The fields separated by commas, ended by CR LF.
 void AppendRow(std::string& out, std::initializer_list<std::string_view> fields);
+void AppendRow(std::string& out, const std::vector<std::string>& fields);
 
-// A number in plain decimal with a "." point and the given places: no "$", no
-// thousands commas, no exponent, never "-0.00". Empty for no number.
+// A number in plain decimal with a "." point and the given places, rounded as the
+// screens' masks round it: no "$", no thousands commas, no exponent. Empty for no number.
 std::string Decimal(double value, int places);
+std::string Decimal(float value, int places);
+void AppendDecimal(std::string& out, double value, int places);
+void AppendDecimal(std::string& out, float value, int places);
+// A day number as YYYY-MM-DD; empty for the invalid date, a blank date or a day no date
+// text can show.
+std::string IsoDate(std::int16_t day);
 
 }  // namespace kalmira::data::csv

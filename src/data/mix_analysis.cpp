@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "data/csv.h"
+
 namespace kalmira::data {
 
 namespace {
@@ -28,27 +30,6 @@ std::string Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-// A field quoted when it holds a comma, a quote or a line break; quotes doubled.
-std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + '"';
-}
-
-void CsvRow(std::string& out, std::initializer_list<std::string> fields) {
-  bool first = true;
-  for (const auto& f : fields) {
-    if (!first) out += ',';
-    out += CsvField(f);
-    first = false;
-  }
-  out += "\r\n";
 }
 
 }  // namespace
@@ -113,29 +94,29 @@ std::vector<MixFigures> MixFiguresOf(const std::vector<MixEntry>& entries,
 
 std::string MixAnalysisCsv(const MixAnalysis& a) {
   std::string out;
-  CsvRow(out, {"Record", "Description", "Count", "Quantity", "Price", "Cost", "Margin",
+  csv::AppendRow(out, {"Record", "Description", "Count", "Quantity", "Price", "Cost", "Margin",
                "Share %", "Class", "Revenue", "Gross profit"});
   for (const auto& e : a.entries) {
-    CsvRow(out, {"entry", Trimmed(e.figures.description), "1", Fixed(e.figures.quantity, 1),
+    csv::AppendRow(out, {"entry", Trimmed(e.figures.description), "1", Fixed(e.figures.quantity, 1),
                  Fixed(e.figures.price, 2), Fixed(e.figures.cost, 3), Fixed(e.margin, 3),
                  a.classified ? Fixed(100.0 * e.share, 2) : "",
                  a.classified ? std::string(MixClassName(e.mixClass)) : "",
                  Fixed(e.revenue, 2), Fixed(e.grossProfit, 2)});
   }
   if (!a.classified) {
-    CsvRow(out, {"note", "The quantities add up to 0: no shares or classes.", "", "", "", "",
+    csv::AppendRow(out, {"note", "The quantities add up to 0: no shares or classes.", "", "", "", "",
                  "", "", "", "", ""});
     return out;
   }
   for (int c = 0; c < kMixClassCount; ++c) {
     const auto& s = a.summary[c];
     const std::string name(MixClassName(static_cast<MixClass>(c)));
-    CsvRow(out, {"class", name, std::to_string(s.count), "", "", "", "", "", name,
+    csv::AppendRow(out, {"class", name, std::to_string(s.count), "", "", "", "", "", name,
                  Fixed(s.revenue, 2), Fixed(s.grossProfit, 2)});
   }
-  CsvRow(out, {"threshold", "popularity (70% of 1/entries)", "", "", "", "", "",
+  csv::AppendRow(out, {"threshold", "popularity (70% of 1/entries)", "", "", "", "", "",
                Fixed(100.0 * a.popularityThreshold, 2), "", "", ""});
-  CsvRow(out, {"threshold", "margin (weighted average)", "", "", "", "",
+  csv::AppendRow(out, {"threshold", "margin (weighted average)", "", "", "", "",
                Fixed(a.marginThreshold, 3), "", "", "", ""});
   return out;
 }

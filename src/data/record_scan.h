@@ -12,6 +12,13 @@ namespace kalmira::data {
 // False when the file does not open or the read fails; bytes is then empty.
 bool ReadAllRecords(const char* fileName, int length, std::string& bytes);
 
+// Every byte of the file, a trailing partial record included. False when the file does
+// not open or cannot be read (why, when given, says why; empty for a missing file).
+bool ReadWholeFile(const char* fileName, int length, std::string& bytes, std::string* why = nullptr);
+
+// ReadWholeFile for a catalogue that may be missing: a missing file reads as no bytes.
+bool ReadCatalogueFile(const char* fileName, int length, std::string& bytes, std::string& why);
+
 // Record n (1-based) of a block read by ReadAllRecords; empty when n is out of range.
 inline std::string_view RecordAt(std::string_view all, int length, std::int64_t n) {
   if (n < 1 || static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(length) > all.size())

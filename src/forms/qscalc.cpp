@@ -613,7 +613,7 @@ bool IsNumericTarget(int t) {
 
 // The 23-character substitution slot; it keeps its last content between uses.
 std::string& Slot() {
-  static std::string slot(kTokenLength, ' ');
+  thread_local std::string slot(kTokenLength, ' ');  // each thread evaluates its own forms
   return slot;
 }
 

@@ -3,11 +3,15 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "console/files.h"
 #include "console/platform.h"
 #include "console/terminal.h"
+#include "console/dates.h"
 #include "shell/analyse.h"
+#include "shell/export.h"
+#include "shell/import_costs.h"
 #include "shell/order.h"
 #include "shell/program.h"
 
@@ -18,6 +22,8 @@ void PrintHelp() {
       "Usage: kalmira [/B]\n"
       "       kalmira --analyse NAME.MMX\n"
       "       kalmira --order NAME.MMX\n"
+      "       kalmira --import-costs FILE.CSV [--apply] [--skip-bad-rows]\n"
+      "       kalmira --export FOLDER\n"
       "\n"
       "KALMIRA, product costing for flower shops. Works on the data files of the current\n"
       "directory (STOCK.DAT, ARRNG.DAT, PROD.DAT, SETUP.DAT, *.MMX) in an 80x25 terminal.\n"
@@ -31,6 +37,18 @@ void PrintHelp() {
       "             print the order sheet of a product mix file as CSV on standard\n"
       "             output: the stock items to buy from each vendor, in packs and\n"
       "             purchase units, with their cost (F8 on the product mix screen)\n"
+      "  --import-costs FILE.CSV\n"
+      "             read a supplier's price list (CSV with the columns cost, date and\n"
+      "             either description and vendor or number) and show what it changes:\n"
+      "             the stock items, the products whose defined cost changes, the rows\n"
+      "             that cannot be used; nothing is written\n"
+      "    --apply  write the new purchase costs, cost dates and unit costs to\n"
+      "             STOCK.DAT (refused when a row cannot be used)\n"
+      "    --skip-bad-rows\n"
+      "             with --apply, write the rows that can be used and skip the others\n"
+      "  --export FOLDER\n"
+      "             write stock.csv, arrangements.csv, products.csv and a mix-NAME.csv\n"
+      "             per product mix file into FOLDER (created when missing)\n"
       "  --help     show this text\n"
       "  --version  show the version\n"
       "\n"
@@ -63,13 +81,45 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::string csv, error;
-    const int status = mode.run(argv[2], csv, error);
+    int status = 1;
+    try {
+      status = mode.run(argv[2], csv, error);
+    } catch (const std::exception& failure) {  // memory running out: said in one line
+      error = std::string("stopped: ") + failure.what();
+      status = 1;
+    }
     if (status != 0) {
       std::fprintf(stderr, "kalmira: %s\n", error.c_str());
       return status;
     }
     std::fwrite(csv.data(), 1, csv.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (argc >= 2 && (std::strcmp(argv[1], "--import-costs") == 0 || std::strcmp(argv[1], "--export") == 0)) {
+    if (std::strcmp(argv[1], "--export") == 0 && argc != 3) {
+      std::fputs("kalmira: --export takes one folder (kalmira --export FOLDER)\n", stderr);
+      return 1;
+    }
+    std::string out;
+    std::vector<std::string> messages;
+    int status = 1;
+    try {
+      if (std::strcmp(argv[1], "--export") == 0)
+        status = kalmira::shell::ExportCommand(argv[2], messages);
+      else
+        status = kalmira::shell::ImportCostsCommand(std::vector<std::string>(argv + 2, argv + argc),
+                                                    static_cast<std::int16_t>(kalmira::console::ClockToday()), out,
+                                                    messages);
+    } catch (const std::exception& error) {
+      // Memory or threads running out: said in one line. A file is replaced only once
+      // complete, so none is left half-written.
+      messages.push_back(std::string("stopped: ") + error.what());
+      status = 1;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fflush(stdout) != 0) status = 1;
+    for (const std::string& m : messages) std::fprintf(stderr, "kalmira: %s\n", m.c_str());
+    return status;
   }
   std::string tail;
   for (int i = 1; i < argc; ++i) {

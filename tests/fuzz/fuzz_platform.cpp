@@ -32,4 +32,10 @@ Platform& CurrentPlatform() {
 
 void SetPlatform(Platform* platform) { current = platform; }
 
+// Nothing to watch here: the fixed platform has no events and no descriptors.
+bool Platform::NextEventOrReady(InputEvent& event, std::int64_t deadlineMicros, std::span<WatchedFd> watched) {
+  for (WatchedFd& w : watched) w.revents = 0;
+  return NextEvent(event, deadlineMicros);
+}
+
 }  // namespace kalmira::console

@@ -1,0 +1,97 @@
+#include "shell/export.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <system_error>
+
+#include "console/cp437.h"
+#include "console/files.h"
+#include "data/arrangement_file.h"
+#include "data/catalogue_export.h"
+#include "data/catalogue_image.h"
+#include "data/mix_file.h"
+#include "data/product_file.h"
+#include "data/record_file.h"
+#include "data/record_scan.h"
+#include "data/stock_file.h"
+
+namespace kalmira::shell {
+
+int ExportCommand(const std::string& folder, std::vector<std::string>& messages) {
+  const std::string shown = cp437::TextToUtf8(folder);
+  if (folder.empty()) {
+    messages.push_back("--export needs a folder (kalmira --export FOLDER)");
+    return 1;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  struct stat target {}, here {};
+  if (::stat(folder.c_str(), &target) != 0) {
+    messages.push_back(shown + ": the folder cannot be made: " + (ec ? ec.message() : std::strerror(errno)));
+    return 1;
+  }
+  if (!S_ISDIR(target.st_mode)) {
+    messages.push_back(shown + " is not a folder");
+    return 1;
+  }
+  if (::stat(".", &here) == 0 && here.st_dev == target.st_dev && here.st_ino == target.st_ino) {
+    messages.push_back(shown + " is the data folder itself: export into another folder");
+    return 1;
+  }
+
+  data::CatalogueImage image;
+  std::string products, why;
+  if (!data::ReadCatalogueFile(data::kStockFileName, data::kStockRecordSize, image.stock, why) ||
+      !data::ReadCatalogueFile(data::kArrangementFileName, data::kArrangementRecordLength, image.arrangements, why) ||
+      !data::ReadCatalogueFile(data::kProductFileName, data::kProductRecordLength, products, why)) {
+    messages.push_back(cp437::TextToUtf8(why) + "; nothing was exported");
+    return 1;
+  }
+  image.tables = data::CostTablesOf(image.stock, image.arrangements);
+
+  // Each file is written to a new name and renamed once complete. The catalogues are
+  // made side by side while the ones made already are written.
+  auto write = [&folder, &shown, &messages](const std::string& name, const std::string& contents) {
+    if (console::ReplaceFileInFolder(folder, name, contents)) return true;
+    messages.push_back(shown + "/" + name + " could not be written (" +
+                       cp437::TextToUtf8(console::LastFailureText(name)) + ")");
+    return false;
+  };
+  auto stockCsv = std::async(std::launch::async, [&] { return data::StockCsv(image.stock); });
+  auto arrangementsCsv = std::async(std::launch::async, [&] { return data::ArrangementsCsv(image); });
+  auto productsCsv = std::async(std::launch::async, [&] { return data::ProductsCsv(products, image); });
+  const bool written = write("stock.csv", stockCsv.get()) && write("arrangements.csv", arrangementsCsv.get()) &&
+                       write("products.csv", productsCsv.get());
+  if (!written) return 1;
+
+  // Each mix file as its screen shows it, PROD.DAT read once for all of them.
+  int mixes = 0;
+  const std::vector<console::DirectoryEntry> mixFiles = console::ListDirectory(data::kMixPattern);
+  if (!mixFiles.empty()) {
+    data::ProductFileImage productImage;
+    productImage.bytes = products;
+    productImage.count = static_cast<std::int32_t>(products.size() / data::kProductRecordLength);
+    for (const console::DirectoryEntry& entry : mixFiles) {
+      const std::string& name = entry.name;
+      const data::MixFile file = data::ReadMixFile(name, productImage);
+      if (!file.opened) {
+        messages.push_back(cp437::TextToUtf8(file.problem.empty() ? name + " cannot be read" : file.problem) +
+                           "; it was not exported");
+        return 1;
+      }
+      const std::vector<data::MixProduct> mixProducts = data::MixProducts(
+          file.entries, productImage,
+          [&image](const data::ProductRecord& p) { return data::ProductDefinedCost(p, image.tables); });
+      if (!write(data::MixCsvName(name), data::MixCsv(file, mixProducts))) return 1;
+      ++mixes;
+    }
+  }
+  messages.push_back("stock.csv, arrangements.csv, products.csv and " + std::to_string(mixes) +
+                     (mixes == 1 ? " mix file" : " mix files") + " written to " + shown);
+  return 0;
+}
+
+}  // namespace kalmira::shell
