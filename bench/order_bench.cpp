@@ -4,7 +4,6 @@
 // each reported as a ratio ("x_read") to one sequential read of the files they use.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -18,7 +17,6 @@
 namespace {
 
 using namespace kalmira;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kMixEntries = 500;
 
@@ -42,37 +40,25 @@ const std::filesystem::path& CatalogueDir() {
 
 void BM_OrderSheet(benchmark::State& state) {
   bench::InDir in(CatalogueDir());
-  const double read = bench::SequentialRead({"BIG.MMX", "PROD.DAT", "STOCK.DAT", "ARRNG.DAT"});
-  double total = 0;
   data::OrderSheet sheet;
-  for (auto _ : state) {
-    const auto start = Clock::now();
+  bench::TimeAgainstRead(state, bench::SequentialRead({"BIG.MMX", "PROD.DAT", "STOCK.DAT", "ARRNG.DAT"}), [&] {
     data::MixFile mix;
     sheet = data::LoadOrderSheet("BIG.MMX", mix);
     benchmark::DoNotOptimize(sheet.vendors.data());
-    total += std::chrono::duration<double>(Clock::now() - start).count();
-  }
-  state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read;
-  state.counters["read_ms"] = read * 1000;
+  });
   state.counters["items"] = sheet.items;
   state.counters["vendors"] = static_cast<double>(sheet.vendors.size());
 }
 
 void BM_OrderCommand(benchmark::State& state) {
   bench::InDir in(CatalogueDir());
-  const double read = bench::SequentialRead({"BIG.MMX", "PROD.DAT", "STOCK.DAT", "ARRNG.DAT"});
-  double total = 0;
   std::size_t bytes = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
+  bench::TimeAgainstRead(state, bench::SequentialRead({"BIG.MMX", "PROD.DAT", "STOCK.DAT", "ARRNG.DAT"}), [&] {
     std::string csv, error;
     shell::OrderSheetCommand("BIG.MMX", csv, error);
     bytes = csv.size();
     benchmark::DoNotOptimize(csv.data());
-    total += std::chrono::duration<double>(Clock::now() - start).count();
-  }
-  state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read;
-  state.counters["read_ms"] = read * 1000;
+  });
   state.counters["csv_bytes"] = static_cast<double>(bytes);
 }
 
