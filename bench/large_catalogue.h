@@ -270,6 +270,21 @@ struct InDir {
   ~InDir() { std::filesystem::current_path(old); }
 };
 
+// Runs run() once per iteration of the benchmark, timing it alone, and reports its mean
+// time as a ratio ("x_read") to read, the time of one sequential read of its files
+// (read_ms beside it).
+template <typename Run>
+void TimeAgainstRead(benchmark::State& state, double read, Run&& run) {
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read;
+  state.counters["read_ms"] = read * 1000;
+}
+
 // The best of a few sequential reads of the files from start to end (what `cat` of
 // them to /dev/null costs), in seconds.
 inline double SequentialRead(const std::vector<const char*>& files) {

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "console/masks.h"
@@ -39,6 +40,19 @@ void BM_FormatMaskPercent(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(FormatMask(v[i++ & 4095], "###.#"));
 }
 
+// As the reports format: a mask read once, the text added to a kept line.
+void BM_AppendMaskLineCost(benchmark::State& state) {
+  const std::vector<double> v = LineCosts();
+  const NumberMask mask = ParseNumberMask("$$####,.####");
+  std::string line;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    line.clear();
+    AppendMask(line, v[i++ & 4095], mask);
+    benchmark::DoNotOptimize(line.data());
+  }
+}
+
 void BM_NumberTextLineCost(benchmark::State& state) {
   const std::vector<double> v = LineCosts();
   std::size_t i = 0;
@@ -47,6 +61,7 @@ void BM_NumberTextLineCost(benchmark::State& state) {
 
 BENCHMARK(BM_FormatMaskLineCost);
 BENCHMARK(BM_FormatMaskPercent);
+BENCHMARK(BM_AppendMaskLineCost);
 BENCHMARK(BM_NumberTextLineCost);
 
 }  // namespace

@@ -95,19 +95,13 @@ void BM_DrawMixScreen(benchmark::State& state) {
 // the catalogues read, the entries costed, analysed and written as CSV.
 void BM_AnalyseMix(benchmark::State& state) {
   InDir in(CatalogueDir());
-  const double read = SequentialRead({"BIG.MMX", "PROD.DAT", "STOCK.DAT", "ARRNG.DAT"});
-  double total = 0;
   std::size_t bytes = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
+  bench::TimeAgainstRead(state, SequentialRead({"BIG.MMX", "PROD.DAT", "STOCK.DAT", "ARRNG.DAT"}), [&] {
     std::string csv, error;
     shell::AnalyseMixCommand("BIG.MMX", csv, error);
     bytes = csv.size();
     benchmark::DoNotOptimize(csv.data());
-    total += std::chrono::duration<double>(Clock::now() - start).count();
-  }
-  state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read;
-  state.counters["read_ms"] = read * 1000;
+  });
   state.counters["csv_bytes"] = static_cast<double>(bytes);
 }
 

@@ -74,12 +74,15 @@ inline std::string ToUtf8(unsigned char c) {
 // shows for it, so control bytes never reach a terminal or a file raw; only the line
 // ends (LF and CR) stay as they are. AppendTextUtf8 adds the same to out.
 inline void AppendTextUtf8(std::string& out, std::string_view text) {
-  for (unsigned char c : text) {
-    if (c == '\n' || c == '\r' || (c >= 0x20 && c < 0x7F)) {
-      out += static_cast<char>(c);
-    } else {
-      AppendUtf8(out, kGlyph[c]);
-    }
+  const auto plain = [](unsigned char c) { return c == '\n' || c == '\r' || (c >= 0x20 && c < 0x7F); };
+  // Runs of bytes that stay as they are go out in one piece.
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t j = i;
+    while (j < text.size() && plain(static_cast<unsigned char>(text[j]))) ++j;
+    out.append(text.substr(i, j - i));
+    if (j < text.size()) AppendUtf8(out, kGlyph[static_cast<unsigned char>(text[j++])]);
+    i = j;
   }
 }
 inline std::string TextToUtf8(std::string_view text) {

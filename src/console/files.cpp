@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace kalmira::console {
 namespace {
@@ -375,6 +377,46 @@ int OpenResolved(std::string_view name, int flags) {
 int OpenFile(std::string_view name) { return OpenResolved(name, O_RDWR); }
 
 int OpenFileForReading(std::string_view name) { return OpenResolved(name, O_RDONLY); }
+
+ImageBuffer::ImageBuffer(std::size_t bytes) {
+  if (bytes == 0) return;
+  // Whole large pages, so that the system can back all of it with them.
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  const std::size_t mapped = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  void* p = ::mmap(nullptr, mapped + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return;
+  // Start on a large-page boundary and give back the unused ends.
+  const auto base = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t aligned = (base + kLargePage - 1) / kLargePage * kLargePage;
+  if (aligned > base) ::munmap(p, aligned - base);
+  const std::uintptr_t end = base + mapped + kLargePage;
+  if (end > aligned + mapped) ::munmap(reinterpret_cast<void*>(aligned + mapped), end - (aligned + mapped));
+  data_ = reinterpret_cast<char*>(aligned);
+#ifdef MADV_HUGEPAGE
+  ::madvise(data_, mapped, MADV_HUGEPAGE);
+#endif
+  size_ = bytes;
+  mapped_ = mapped;
+}
+
+ImageBuffer::~ImageBuffer() {
+  if (data_ != nullptr) ::munmap(data_, mapped_);
+}
+
+ImageBuffer::ImageBuffer(ImageBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+ImageBuffer& ImageBuffer::operator=(ImageBuffer&& other) noexcept {
+  if (this != &other) {
+    if (data_ != nullptr) ::munmap(data_, mapped_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    mapped_ = std::exchange(other.mapped_, 0);
+  }
+  return *this;
+}
 
 int ReadAt(int handle, std::int64_t offset, void* buffer, int count) {
   const int fd = Descriptor(handle);

@@ -58,6 +58,30 @@ bool WriteRecord(int handle, std::string_view buffer, std::int32_t recordNumber,
 int ReadAt(int handle, std::int64_t offset, void* buffer, int count);
 bool WriteAt(int handle, std::int64_t offset, const void* buffer, int count);
 
+// Memory for a whole file's image, read into as it is (never cleared first) and, where
+// the system has them, backed by large pages: a report that visits the records in
+// listing order rather than file order then waits less on address translation. Empty
+// when the memory cannot be had.
+class ImageBuffer {
+ public:
+  ImageBuffer() = default;
+  explicit ImageBuffer(std::size_t bytes);
+  ~ImageBuffer();
+  ImageBuffer(ImageBuffer&& other) noexcept;
+  ImageBuffer& operator=(ImageBuffer&& other) noexcept;
+  ImageBuffer(const ImageBuffer&) = delete;
+  ImageBuffer& operator=(const ImageBuffer&) = delete;
+  char* data() { return data_; }
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0, mapped_ = 0;
+};
+
 // Opens an existing regular file for reading only (also a read-only one); -1 when it
 // does not exist or cannot be read. LastFileError says why.
 int OpenFileForReading(std::string_view name);

@@ -1,6 +1,7 @@
 #include "console/masks.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -193,6 +194,83 @@ void FormatInto(std::string& text, const Figures& f, const Mask& m, std::size_t 
   Format(f, m, text.data() + at, width);
 }
 
+// The same text from the value's digits down to the first dropped place, as one whole
+// number: rounding is then adding 5 and dropping that place, the carry included. Added
+// to the end of out.
+void AppendScaled(std::string& out, std::uint64_t whole, bool negative, const Mask& m) {
+  constexpr std::size_t kRoom = 64;  // 17 decimals, 20 digits, 6 separators, "$", sign
+  std::size_t width = m.width;
+  char text[kRoom];
+  char* const end = text + kRoom;
+  char* p = end;
+  std::uint64_t v = whole / 10 + (whole % 10 >= 5 ? 1 : 0);
+  // Two digits at a time from a table of the pairs 00 to 99.
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+      t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+      t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+  }();
+  auto pair = [&p](std::uint64_t two) {
+    p -= 2;
+    p[0] = kPairs[2 * two];
+    p[1] = kPairs[2 * two + 1];
+  };
+  std::size_t j = m.decimals;
+  for (; j >= 2; j -= 2) {
+    pair(v % 100);
+    v /= 100;
+  }
+  if (j == 1) {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  if (m.point) *--p = '.';
+  if (v == 0) {
+    if (m.integerPositions) *--p = '0';
+  } else if (m.separators) {
+    // Whole groups of three, then the leading one to three digits.
+    for (; v >= 1000; v /= 1000) {
+      const std::uint64_t group = v % 1000;
+      pair(group % 100);
+      *--p = static_cast<char>('0' + group / 100);
+      *--p = ',';
+    }
+    if (v >= 100) {
+      pair(v % 100);
+      *--p = static_cast<char>('0' + v / 100);
+    } else if (v >= 10) {
+      pair(v);
+    } else {
+      *--p = static_cast<char>('0' + v);
+    }
+  } else {
+    for (; v >= 10; v /= 100) pair(v % 100);
+    if (v != 0) *--p = static_cast<char>('0' + v);
+  }
+  if (m.dollar) *--p = '$';
+  if (negative) {
+    *--p = '-';
+  } else if (m.plus) {
+    *--p = '+';
+  }
+  const std::size_t length = static_cast<std::size_t>(end - p);
+  if (length > width) {
+    // The rightmost characters that fit, the leftmost position showing the overflow.
+    p = end - width;
+    *p = '%';
+  } else if (width > kRoom) {
+    out.append(width - length, m.stars ? '*' : ' ');
+    width = length;
+  } else {
+    const char fill = m.stars ? '*' : ' ';
+    while (static_cast<std::size_t>(end - p) < width) *--p = fill;
+  }
+  out.append(p, width);
+}
+
 template <class T>
 void AppendValue(std::string& out, T value, const Mask& m) {
   if (m.width == 0) return;
@@ -201,15 +279,7 @@ void AppendValue(std::string& out, T value, const Mask& m) {
   bool negative = false;
   std::uint64_t whole = 0;
   if (m.decimals < 17 && ScaledNumberText(value, places, negative, whole)) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
-    Figures f;
-    f.negative = negative;
-    if (whole != 0) {
-      f.head = std::string_view(digits, static_cast<std::size_t>(end - digits));
-      f.point = static_cast<long>(f.head.size()) - places;
-    }
-    FormatInto(out, f, m, m.width);
+    AppendScaled(out, whole, negative, m);
     return;
   }
   const NumberDigits n = DigitsOf(value);

@@ -265,8 +265,9 @@ bool Scaled(T value, int places, int precision, std::uint64_t limit, bool& negat
   const U128 rem = p & (one - 1);
   if (w >= limit) return false;
   const U128 below = one - rem;  // T' - value, in units of 2^-k / 10^places
+  const auto w64 = static_cast<std::uint64_t>(w);  // below the limit, so it fits
   int wholeDigits = 1;
-  while (wholeDigits < 18 && w >= kPowers[wholeDigits]) ++wholeDigits;
+  while (wholeDigits < 18 && w64 >= kPowers[wholeDigits]) ++wholeDigits;
   // below > half a unit in the precision-th digit: below x 10^n > 2^(k - 1), n the
   // digits after the value's first within the precision; the product fits for k < 78.
   const std::uint64_t scale = kPowers[precision - wholeDigits];

@@ -76,9 +76,10 @@ LineItem CatalogueImage::ArrangementItem(std::int32_t n) const { return ItemOf(A
 
 CatalogueImage LoadCatalogueImage() {
   CatalogueImage image;
-  if (!ReadAllRecords(kStockFileName, kStockRecordSize, image.stock)) image.stock.clear();
-  if (!ReadAllRecords(kArrangementFileName, kArrangementRecordLength, image.arrangements))
-    image.arrangements.clear();
+  ReadAllRecords(kStockFileName, kStockRecordSize, image.stockImage);
+  ReadAllRecords(kArrangementFileName, kArrangementRecordLength, image.arrangementImage);
+  image.stock = image.stockImage.view();
+  image.arrangements = image.arrangementImage.view();
   image.tables = CostTablesOf(image.stock, image.arrangements);
   return image;
 }

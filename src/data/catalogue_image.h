@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/files.h"
 #include "data/arrangement_cost.h"
 #include "data/arrangement_file.h"
 #include "data/product_cost.h"
@@ -15,8 +16,8 @@
 namespace kalmira::data {
 
 struct CatalogueImage {
-  std::string stock;         // the whole records of STOCK.DAT
-  std::string arrangements;  // the whole records of ARRNG.DAT
+  console::ImageBuffer stockImage, arrangementImage;  // the whole records of the files
+  std::string_view stock, arrangements;              // the same, empty when unread
   CostTables tables;
 
   // What a line shows of stock item n or arrangement n; blank and costing 0 when the

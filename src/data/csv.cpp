@@ -92,7 +92,11 @@ std::vector<Row> Parse(std::string_view t) {
 }
 
 void AppendField(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  // One pass over the text for the four bytes that call for quotes (find_first_of
+  // looks up every byte of the text among them, a search of its own for each).
+  bool quoted = false;
+  for (char c : text) quoted = quoted || c == ',' || c == '"' || c == '\r' || c == '\n';
+  if (!quoted) {
     out.append(text);
     return;
   }

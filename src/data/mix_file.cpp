@@ -52,7 +52,8 @@ std::string_view ProductFileImage::Record(std::int32_t n) const {
 
 ProductFileImage ReadProductFileImage() {
   ProductFileImage image;
-  ReadAllRecords(kProductFileName, kProductRecordLength, image.bytes);  // empty when it fails
+  ReadAllRecords(kProductFileName, kProductRecordLength, image.image);  // empty when it fails
+  image.bytes = image.image.view();
   image.count = static_cast<std::int32_t>(image.bytes.size() / kProductRecordLength);
   return image;
 }
@@ -81,9 +82,12 @@ MixFile ReadMixFile(std::string_view name, const ProductFileImage& products) {
     MixEntry e = DecodeMixRecord(rec);
     if (e.number == 0) continue;
     const std::string_view product = products.Record(e.number);
-    if (product.empty()) continue;  // no such record: dropped like a deleted product
+    // No such record is dropped like a deleted product.
+    if (product.empty() || console::Trim(product.substr(po::MDescrip, 25)).empty()) {
+      mix.dropped.push_back(std::move(e));
+      continue;
+    }
     const std::string_view current = product.substr(po::MDescrip, 25);
-    if (console::Trim(current).empty()) continue;  // deleted product
     if (!SameUpperCased(e.description, current)) e.description = std::string(kConfirmText);
     mix.entries.push_back(std::move(e));
   }
@@ -144,9 +148,9 @@ double MixQuantity(const MixEntry& entry) {
 MixTotals ComputeMixTotals(const std::vector<MixEntry>& entries, const std::vector<MixProduct>& products) {
   MixTotals t;
   for (std::size_t i = 0; i < entries.size() && i < products.size(); ++i) {
-    const float q = static_cast<float>(MixQuantity(entries[i]));
-    t.revenue = AddLineCost(t.revenue, q, products[i].record.CurrPrc);
-    t.cost = AddLineCost(t.cost, q, products[i].definedCost);
+    const double q = MixQuantity(entries[i]);
+    t.revenue += q * products[i].record.CurrPrc;
+    t.cost += q * static_cast<double>(products[i].definedCost);
   }
   t.gross = t.revenue - t.cost;
   return t;

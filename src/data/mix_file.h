@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/files.h"
+
 #include "data/product_file.h"
 
 namespace kalmira::data {
@@ -35,7 +37,8 @@ MixEntry DecodeMixRecord(std::string_view bytes);
 
 // PROD.DAT as read in one piece for one operation.
 struct ProductFileImage {
-  std::string bytes;
+  console::ImageBuffer image;  // the bytes when read by ReadProductFileImage
+  std::string_view bytes;      // the whole records
   std::int32_t count = 0;
 
   // Record n, 1 <= n <= count; empty otherwise.
@@ -45,6 +48,9 @@ ProductFileImage ReadProductFileImage();
 
 struct MixFile {
   std::vector<MixEntry> entries;  // in file order
+  // Entries left out, in file order, with their stored descriptions: the product is
+  // deleted or the number names no record of PROD.DAT.
+  std::vector<MixEntry> dropped;
   std::int32_t records = 0;       // size / 33 when the file was read
   bool opened = false;            // the file exists, opened and was read in full
   std::string problem;            // why it did not open, or why it cannot be written
@@ -79,11 +85,13 @@ std::vector<MixProduct> MixProducts(const std::vector<MixEntry>& entries, const 
 // infinite, a damaged file) counts as 0.
 double MixQuantity(const MixEntry& entry);
 
-// Totals of the mix, summed in single precision (each quantity x amount in double).
+// Totals of the mix: each quantity x amount and the sums in double precision, so that a
+// total of any size stays exact to the cent (the amounts themselves, the price and the
+// single-precision defined cost, are taken as they are).
 struct MixTotals {
-  float revenue = 0;
-  float cost = 0;
-  float gross = 0;  // revenue - cost
+  double revenue = 0;
+  double cost = 0;
+  double gross = 0;  // revenue - cost
 };
 MixTotals ComputeMixTotals(const std::vector<MixEntry>& entries, const std::vector<MixProduct>& products);
 

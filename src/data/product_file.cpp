@@ -30,22 +30,26 @@ std::string EncodeProductRecord(const ProductRecord& r) {
 
 ProductRecord DecodeProductRecord(std::string_view b) {
   ProductRecord r;
-  r.MDescrip = bytes::GetText(b, o::MDescrip, 25);
-  r.MDept = bytes::GetText(b, o::MDept, 8);
+  DecodeProductRecordInto(b, r);
+  return r;
+}
+
+void DecodeProductRecordInto(std::string_view b, ProductRecord& r) {
+  bytes::GetTextInto(b, o::MDescrip, 25, r.MDescrip);
+  bytes::GetTextInto(b, o::MDept, 8, r.MDept);
   r.DGPPrcnt = bytes::GetSingle(b, o::DGPPrcnt);
   r.DGPDllar = bytes::GetDouble(b, o::DGPDllar);
   r.CurrPrc = bytes::GetDouble(b, o::CurrPrc);
   r.PriceDate = bytes::GetI16(b, o::PriceDate);
-  r.Note1 = bytes::GetText(b, o::Note1, 74);
-  r.Note2 = bytes::GetText(b, o::Note2, 74);
-  r.Note3 = bytes::GetText(b, o::Note3, 74);
+  bytes::GetTextInto(b, o::Note1, 74, r.Note1);
+  bytes::GetTextInto(b, o::Note2, 74, r.Note2);
+  bytes::GetTextInto(b, o::Note3, 74, r.Note3);
   r.MNum = bytes::GetI32(b, o::MNum);
   for (int i = 0; i < kProductLines; ++i) {
     r.MSrc[i] = bytes::GetI16(b, o::MSrc + 2 * i);
     r.MItem[i] = bytes::GetI32(b, o::MItem + 4 * i);
     r.MQty[i] = bytes::GetSingle(b, o::MQty + 4 * i);
   }
-  return r;
 }
 
 std::int32_t ProductRecordCount() {

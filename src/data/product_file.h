@@ -38,6 +38,8 @@ inline constexpr int MDescrip = 0, MDept = 25, DGPPrcnt = 33, DGPDllar = 37, Cur
 
 std::string EncodeProductRecord(const ProductRecord& record);  // exactly 581 bytes
 ProductRecord DecodeProductRecord(std::string_view bytes);
+// The same into record, whose texts keep their memory: for loops over many records.
+void DecodeProductRecordInto(std::string_view bytes, ProductRecord& record);
 
 std::int32_t ProductRecordCount();
 bool ReadProductRecord(std::int32_t n, ProductRecord& record);

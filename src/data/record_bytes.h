@@ -2,6 +2,7 @@
 // is encoded and decoded field by field through these, never through a struct's memory.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -51,6 +52,12 @@ inline std::string GetText(std::string_view b, std::size_t off, std::size_t widt
   std::string s(width, ' ');
   for (std::size_t i = 0; i < width && off + i < b.size(); ++i) s[i] = b[off + i];
   return s;
+}
+// The same into text, which keeps its memory when it has room.
+inline void GetTextInto(std::string_view b, std::size_t off, std::size_t width, std::string& text) {
+  const std::size_t have = off < b.size() ? std::min(width, b.size() - off) : 0;
+  text.assign(b.data() + (have > 0 ? off : 0), have);
+  text.append(width - have, ' ');
 }
 
 // Writers: the buffer must already hold the whole record.

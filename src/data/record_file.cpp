@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "console/files.h"
 #include "data/record_bytes.h"
@@ -71,9 +72,24 @@ bool RecordFile::ReadMany(std::int32_t first, std::int32_t k, std::string& bytes
   if (handle < 0 || k < 1 || first < 1 || first > count || k > count - first + 1) return false;
   const std::int64_t total = static_cast<std::int64_t>(k) * length;
   if (total > 0x7FFFFFFF) return false;
-  bytes.assign(static_cast<std::size_t>(total), '\0');
+  // A buffer of the right size already (a block read again and again) is read into as
+  // it is: the read overwrites every byte.
+  if (bytes.size() != static_cast<std::size_t>(total)) bytes.assign(static_cast<std::size_t>(total), '\0');
   const std::int64_t offset = static_cast<std::int64_t>(first - 1) * length;
   return console::ReadAt(handle, offset, bytes.data(), static_cast<int>(total)) == total;
+}
+
+bool RecordFile::ReadMany(std::int32_t first, std::int32_t k, console::ImageBuffer& bytes) {
+  bytes = console::ImageBuffer{};
+  if (handle < 0 || k < 1 || first < 1 || first > count || k > count - first + 1) return false;
+  const std::int64_t total = static_cast<std::int64_t>(k) * length;
+  if (total > 0x7FFFFFFF) return false;
+  console::ImageBuffer image(static_cast<std::size_t>(total));
+  if (image.empty()) return false;
+  const std::int64_t offset = static_cast<std::int64_t>(first - 1) * length;
+  if (console::ReadAt(handle, offset, image.data(), static_cast<int>(total)) != total) return false;
+  bytes = std::move(image);
+  return true;
 }
 
 bool RecordFile::Write(std::int32_t n, const std::string& bytes) {

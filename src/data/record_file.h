@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/files.h"
+
 namespace kalmira::data {
 
 // The most records a file may hold: the listings keep 64 bytes per record within a
@@ -39,8 +41,11 @@ struct RecordFile {
   std::int32_t Count() const { return count; }
   // Record n (1 <= n <= count) into bytes (exactly length bytes); false otherwise.
   bool Read(std::int32_t n, std::string& bytes);
-  // Records first .. first + k - 1 (all within the count) into bytes in one read.
+  // Records first .. first + k - 1 (all within the count) into bytes in one read; on
+  // failure bytes holds no usable records.
   bool ReadMany(std::int32_t first, std::int32_t k, std::string& bytes);
+  // The same into an image buffer made for them; on failure the buffer is empty.
+  bool ReadMany(std::int32_t first, std::int32_t k, console::ImageBuffer& bytes);
   // Writes bytes (exactly length) as record n, 1 <= n <= count + 1; count + 1 appends.
   // The write is synced; on any failure the file is put back as it was and Problem()
   // says why.

@@ -18,6 +18,13 @@ bool ReadAllRecords(const char* fileName, int length, std::string& bytes) {
   return false;
 }
 
+bool ReadAllRecords(const char* fileName, int length, console::ImageBuffer& bytes) {
+  bytes = console::ImageBuffer{};
+  RecordFile file(fileName, length);
+  if (!file.IsOpen()) return false;
+  return file.Count() == 0 || file.ReadMany(1, file.Count(), bytes);
+}
+
 bool ReadWholeFile(const char* fileName, int length, std::string& bytes, std::string* why) {
   bytes.clear();
   RecordFile file(fileName, length);

@@ -6,11 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "console/files.h"
+
 namespace kalmira::data {
 
 // All whole records of the file, concatenated (a trailing partial record is left out).
 // False when the file does not open or the read fails; bytes is then empty.
 bool ReadAllRecords(const char* fileName, int length, std::string& bytes);
+bool ReadAllRecords(const char* fileName, int length, console::ImageBuffer& bytes);
 
 // Every byte of the file, a trailing partial record included. False when the file does
 // not open or cannot be read (why, when given, says why; empty for a missing file).

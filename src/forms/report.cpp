@@ -119,6 +119,12 @@ bool PrintLine(Report& r, std::string_view text) {
 
 bool EmptyLine(Report& r) { return PrintLine(r, ""); }
 
+bool PrintLines(Report& r, std::string_view block, int lines) {
+  if (!Send(r, block)) return false;
+  r.line += lines;
+  return true;
+}
+
 bool TopMargin(Report& r) {
   for (int i = 0; i < r.topMargin; ++i)
     if (!EmptyLine(r)) return false;

@@ -58,6 +58,9 @@ bool EndReport(Report& r);
 // Building blocks; each returns false once the report is cancelled.
 bool PrintLine(Report& r, std::string_view text);  // text + line end; L + 1
 bool EmptyLine(Report& r);                         // L + 1
+// Lines made in one buffer, each ended by kLineEnd, sent at once: as PrintLine of each
+// of them; L + lines.
+bool PrintLines(Report& r, std::string_view block, int lines);
 bool TopMargin(Report& r);                         // top margin empty lines
 // On page 1 the title line and an empty line, then on every page the column lines.
 bool Heading(Report& r, std::string_view title, std::initializer_list<std::string_view> columns);

@@ -12,10 +12,6 @@
 
 namespace kalmira::mix {
 
-// The window's key line, within the 74 columns of its text.
-inline constexpr std::string_view kAnalysisKeyLine =
-    "Arrows/PgUp/PgDn/Home/End scroll   F10 prints   Esc returns to the mix";
-
 // The lines the window and the printout share, each 74 characters.
 std::string AnalysisColumnHeader();
 std::string AnalysisEntryLine(const data::AnalysedEntry& entry, bool classified);

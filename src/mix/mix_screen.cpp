@@ -19,6 +19,7 @@
 #include "forms/recordio.h"
 #include "mix/mix_analysis_screen.h"
 #include "mix/mix_report.h"
+#include "mix/order_sheet_screen.h"
 
 namespace kalmira::mix {
 
@@ -219,6 +220,17 @@ bool DeleteEntry(MixSession& s, const ColourSet& colours) {
   return true;
 }
 
+// F8: the order sheet, from the mix file and the catalogues read afresh.
+void OpenOrderSheet(const MixSession& s, const ColourSet& colours) {
+  data::MixFile read;
+  const data::OrderSheet sheet = data::LoadOrderSheet(s.fileName, read);
+  if (!read.opened) {
+    ProblemMessage(read.problem.empty() ? s.fileName + " cannot be read." : read.problem, colours);
+    return;
+  }
+  ShowOrderSheet(s.fileName, sheet, colours);
+}
+
 }  // namespace
 
 void LoadMixSession(MixSession& s) {
@@ -340,6 +352,10 @@ void RunMixScreen(const std::string& fileName, const ColourSet& colours) {
           else
             ShowMixAnalysis(s.fileName, data::AnalyseMix(data::MixFiguresOf(s.file.entries, s.products)),
                             colours);
+          break;
+        case kF8:
+          if (empty) NoEntriesMessage(colours);
+          else OpenOrderSheet(s, colours);
           break;
         case kEsc:
           CloseListBox(box);

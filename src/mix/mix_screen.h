@@ -25,6 +25,13 @@ inline constexpr std::string_view kMixHelpAdditions[] = {
     " its gross profit and its class: STAR (popular, high margin), PLOWHORSE",
     " (popular, low margin), PUZZLE (unpopular, high margin) or DOG.  Press F10",
     " to print the analysis, Esc to return to the mix file.",
+    "",
+    "F8=Order Sheet: Show what to buy for the mix file: every stock item its",
+    " products use, directly or through arrangements, with the usage needed, the",
+    " packs and purchase units to order (rounded up), the purchase cost and the",
+    " cost of the usage, grouped by vendor with vendor totals and the grand total",
+    " beside the mix's defined cost.  Items that cannot be ordered are listed at",
+    " the end.  Press F10 to print the order sheet, Esc to return to the mix file.",
 };
 
 // One open mix file as the screen shows it.

@@ -88,8 +88,12 @@ struct ProductCatalogueImage {
 
 bool ProductCatalogueImage::Product(std::int32_t n, data::ProductRecord& record) const {
   const std::string_view rec = data::RecordAt(products, data::kProductRecordLength, n);
-  record = rec.empty() ? data::ProductRecord{} : data::DecodeProductRecord(rec);
-  return !rec.empty();
+  if (rec.empty()) {
+    record = data::ProductRecord{};
+    return false;
+  }
+  data::DecodeProductRecordInto(rec, record);
+  return true;
 }
 
 ProductCatalogueImage LoadProductCatalogueImage() {
@@ -104,81 +108,119 @@ ProductCatalogueImage LoadProductCatalogueImage() {
 // line shows.
 using ItemView = data::CatalogueImage::ItemView;
 
-// Where the lines of a detail page get their items: the unit cost of line i and what
-// it shows of its item.
-struct LineSource {
-  std::function<double(int)> unitCost;
-  std::function<ItemView(int)> item;
-};
-
 const NumberMask kQuantityMask = ParseNumberMask("####,.##"), kUnitCostMask = ParseNumberMask("$$###.####"),
-                 kLineCostMask = ParseNumberMask("$$####,.####");
+                 kLineCostMask = ParseNumberMask("$$####,.####"), kCostPercentMask = ParseNumberMask("####,.#"),
+                 kPriceMask = ParseNumberMask("$$####,.##"), kRequiredMask = ParseNumberMask("$$####,.###"),
+                 kGrossPercentMask = ParseNumberMask("###.#");
 
-// The page's defined cost is the sum of the line costs it shows, kept in single
-// precision. Every line is formatted into line, kept across pages.
-bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, const LineSource& source,
-                        std::string& line, bool notes) {
-  auto print = [&r, &line] { return forms::PrintLine(r, line); };
-  line.assign("     Report date: ");
-  forms::AppendShortDate(line, TodayDay());
-  if (!(forms::TopMargin(r) && print() && forms::EmptyLine(r) && forms::EmptyLine(r))) return false;
-  line.assign("     Description: ").append(p.MDescrip);
-  if (!print()) return false;
-  line.assign("     Department : ").append(p.MDept);
-  if (!(print() && forms::EmptyLine(r) && forms::PrintLine(r, kDetailColumns) && forms::PrintLine(r, kRule)))
-    return false;
+// A product's detail page; unitCost(i) gives the unit cost of line i and item(i) what
+// it shows of its item (an ItemView). The page's defined cost is the sum of the line
+// costs it shows, kept in single precision. The page is formatted into block, kept
+// across pages, and sent at once.
+template <class UnitCost, class Item>
+bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, const UnitCost& unitCostOf,
+                        const Item& itemOf, std::string& block, bool notes) {
+  using forms::kLineEnd;
+  int lines = 0;
+  auto end = [&] {
+    block.append(kLineEnd);
+    ++lines;
+  };
+  block.clear();
+  for (int i = 0; i < r.topMargin; ++i) end();
+  block.append("     Report date: ");
+  forms::AppendShortDate(block, TodayDay());
+  end();
+  end();
+  end();
+  block.append("     Description: ").append(p.MDescrip);
+  end();
+  block.append("     Department : ").append(p.MDept);
+  end();
+  end();
+  block.append(kDetailColumns);
+  end();
+  block.append(kRule);
+  end();
   float definedCost = 0;
   for (int i = 0; i < data::kProductLines; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
     if (p.MItem[k] == 0) continue;
     const bool stock = p.MSrc[k] == 1;
-    const double unitCost = source.unitCost(i);
-    const ItemView item = source.item(i);
+    const double unitCost = unitCostOf(i);
+    const ItemView item = itemOf(i);
     const float q = p.MQty[k];
     definedCost = static_cast<float>(definedCost + data::ProductLineCost(p.MSrc[k], q, unitCost));
-    line.assign(stock ? "S " : "A ");
-    line.append(item.description).append("  ").append(item.department).append("  ");
-    AppendMask(line, q, kQuantityMask);
-    line.append("  ").append(item.usedBy).append("  ");
-    AppendMask(line, item.unitCost, kUnitCostMask);
-    AppendMask(line, data::ShownProductLineCost(p.MSrc[k], q, unitCost), kLineCostMask);
-    if (!print()) return false;
+    if (item.description.size() == 25 && item.department.size() == 8 && item.usedBy.size() == 7) {
+      // The texts of the record widths, put together in place of one append each.
+      char head[40], middle[11];
+      head[0] = stock ? 'S' : 'A';
+      head[1] = ' ';
+      std::memcpy(head + 2, item.description.data(), 25);
+      std::memcpy(head + 27, "  ", 2);
+      std::memcpy(head + 29, item.department.data(), 8);
+      std::memcpy(head + 37, "  ", 2);
+      block.append(head, 39);
+      AppendMask(block, q, kQuantityMask);
+      std::memcpy(middle, "  ", 2);
+      std::memcpy(middle + 2, item.usedBy.data(), 7);
+      std::memcpy(middle + 9, "  ", 2);
+      block.append(middle, 11);
+    } else {
+      block.append(stock ? "S " : "A ");
+      block.append(item.description).append("  ").append(item.department).append("  ");
+      AppendMask(block, q, kQuantityMask);
+      block.append("  ").append(item.usedBy).append("  ");
+    }
+    AppendMask(block, item.unitCost, kUnitCostMask);
+    AppendMask(block, data::ShownProductLineCost(p.MSrc[k], q, unitCost), kLineCostMask);
+    end();
   }
   const data::ProductPricing x = data::PriceProduct(data::CostAsShown(definedCost), p);
-  if (!forms::PrintLine(r, kRule)) return false;
-  line.assign("                                        |        Total defined cost:");
-  AppendMask(line, definedCost, "$$####,.####");
-  if (!print()) return false;
-  line.assign("                                        |                    Cost %:  ");
-  AppendMask(line, x.costPercent, "####,.#");
-  line.append("%");
-  if (!print()) return false;
-  line.assign(40, ' ').append("|");
-  if (!print()) return false;
-  line.assign(" DESIRED GROSS PROFIT    REQUIRED PRICE |     Current selling price:");
-  AppendMask(line, p.CurrPrc, "$$####,.##");
-  if (!print()) return false;
-  line.assign(" --------------------    -------------- |                Price date:    ");
-  forms::AppendShortDate(line, p.PriceDate);
-  if (!print()) return false;
-  line.assign(" Gross $:");
-  AppendMask(line, p.DGPDllar, "$$####,.####");
-  line.append("  =  ");
-  AppendMask(line, x.requiredAtDollar, "$$####,.###");
-  line.append("   |");
-  if (!print()) return false;
-  line.assign(" Gross %:    ");
-  AppendMask(line, p.DGPPrcnt, "###.#");
-  line.append("%    =  ");
-  AppendMask(line, x.requiredAtPercent, "$$####,.###");
-  line.append("   |              Gross profit:");
-  AppendMask(line, x.grossProfit, "$$####,.####");
-  if (!print()) return false;
-  line.assign("                                        |            Gross profit %:  ");
-  AppendMask(line, x.grossProfitPercent, "####,.#");
-  line.append("%");
-  return print() && forms::EmptyLine(r) && forms::EmptyLine(r) && PrintNotes(r, p, notes) && forms::EmptyLine(r) &&
-         forms::FormFeed(r);
+  block.append(kRule);
+  end();
+  block.append("                                        |        Total defined cost:");
+  AppendMask(block, definedCost, kLineCostMask);
+  end();
+  block.append("                                        |                    Cost %:  ");
+  AppendMask(block, x.costPercent, kCostPercentMask);
+  block.append("%");
+  end();
+  block.append(40, ' ').append("|");
+  end();
+  block.append(" DESIRED GROSS PROFIT    REQUIRED PRICE |     Current selling price:");
+  AppendMask(block, p.CurrPrc, kPriceMask);
+  end();
+  block.append(" --------------------    -------------- |                Price date:    ");
+  forms::AppendShortDate(block, p.PriceDate);
+  end();
+  block.append(" Gross $:");
+  AppendMask(block, p.DGPDllar, kLineCostMask);
+  block.append("  =  ");
+  AppendMask(block, x.requiredAtDollar, kRequiredMask);
+  block.append("   |");
+  end();
+  block.append(" Gross %:    ");
+  AppendMask(block, p.DGPPrcnt, kGrossPercentMask);
+  block.append("%    =  ");
+  AppendMask(block, x.requiredAtPercent, kRequiredMask);
+  block.append("   |              Gross profit:");
+  AppendMask(block, x.grossProfit, kLineCostMask);
+  end();
+  block.append("                                        |            Gross profit %:  ");
+  AppendMask(block, x.grossProfitPercent, kCostPercentMask);
+  block.append("%");
+  end();
+  end();
+  end();
+  if (notes)
+    for (const std::string* note : {&p.Note1, &p.Note2, &p.Note3}) {
+      if (IsBlank(*note) != 0) continue;
+      block.append("   ").append(*note);
+      end();
+    }
+  end();
+  return forms::PrintLines(r, block, lines) && forms::FormFeed(r);
 }
 
 }  // namespace
@@ -230,13 +272,15 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
     data::ReadProductRecord(data::ProductEntryNumber(he), p);
     const data::ProductCosting c = data::CostProduct(p);
     if (o.detail) {
-      std::string line;
-      const LineSource source{[&c](int i) { return c.items[static_cast<std::size_t>(i)].unitCost; },
-                              [&c](int i) {
-                                const data::LineItem& it = c.items[static_cast<std::size_t>(i)];
-                                return ItemView{it.description, it.department, it.usedBy, it.unitCost};
-                              }};
-      return PrintProductDetail(r, p, source, line, o.notes) && forms::EndReport(r);
+      std::string block;
+      return PrintProductDetail(
+                 r, p, [&c](int i) { return c.items[static_cast<std::size_t>(i)].unitCost; },
+                 [&c](int i) {
+                   const data::LineItem& it = c.items[static_cast<std::size_t>(i)];
+                   return ItemView{it.description, it.department, it.usedBy, it.unitCost};
+                 },
+                 block, o.notes) &&
+             forms::EndReport(r);
     }
     return forms::TopMargin(r) && PrintHeading(r, o.reportText) && PrintBlock(r, p, c.definedCost, o.notes) &&
            forms::FormFeed(r) && forms::EndReport(r);
@@ -249,23 +293,47 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
   bool ok = o.detail || (forms::TopMargin(r) && PrintHeading(r, o.reportText));
   data::ProductRecord p;
   std::string line;
-  line.reserve(128);
+  line.reserve(4096);
   const data::CatalogueImage& catalogue = image.catalogue;
   const std::vector<double>& unitCost = catalogue.tables.unitCost;
   const std::vector<data::ArrangementTerms>& terms = catalogue.tables.arrangements;
-  const LineSource source{
-      [&](int i) {
-        const std::int32_t n = p.MItem[static_cast<std::size_t>(i)];
-        if (p.MSrc[static_cast<std::size_t>(i)] == 1)
-          return n > 0 && static_cast<std::size_t>(n) < unitCost.size() ? unitCost[static_cast<std::size_t>(n)] : 0.0;
-        return n > 0 && static_cast<std::size_t>(n) < terms.size()
-                   ? terms[static_cast<std::size_t>(n)].unitCost
-                   : 0.0;
-      },
-      [&](int i) {
-        const std::int32_t n = p.MItem[static_cast<std::size_t>(i)];
-        return p.MSrc[static_cast<std::size_t>(i)] == 1 ? catalogue.StockItemView(n) : catalogue.ArrangementItemView(n);
-      }};
+  const auto unitCostOf = [&](int i) {
+    const std::int32_t n = p.MItem[static_cast<std::size_t>(i)];
+    if (p.MSrc[static_cast<std::size_t>(i)] == 1)
+      return n > 0 && static_cast<std::size_t>(n) < unitCost.size() ? unitCost[static_cast<std::size_t>(n)] : 0.0;
+    return n > 0 && static_cast<std::size_t>(n) < terms.size() ? terms[static_cast<std::size_t>(n)].unitCost : 0.0;
+  };
+  const auto itemOf = [&](int i) {
+    const std::int32_t n = p.MItem[static_cast<std::size_t>(i)];
+    return p.MSrc[static_cast<std::size_t>(i)] == 1 ? catalogue.StockItemView(n) : catalogue.ArrangementItemView(n);
+  };
+  // Asks for the stock items and arrangements that the lines of the product at entry i
+  // name, read from its record as it lies in the image.
+  const auto prefetchLines = [&](std::int32_t i) {
+    namespace po = data::product_offsets;
+    if (i > entries.slots) return;
+    const std::string_view rec =
+        data::RecordAt(image.products, data::kProductRecordLength, data::ProductEntryNumber(entries.Entry(i)));
+    if (rec.empty()) return;
+    for (int k = 0; k < data::kProductLines; ++k) {
+      const std::int32_t item = data::bytes::GetI32(rec, static_cast<std::size_t>(po::MItem + 4 * k));
+      if (item <= 0) continue;
+      const auto at = static_cast<std::size_t>(item);
+      if (data::bytes::GetI16(rec, static_cast<std::size_t>(po::MSrc + 2 * k)) != 1) {
+        // The texts at the start of the record and the number that says it is live.
+        const std::string_view arrangement = data::RecordAt(catalogue.arrangements, data::kArrangementRecordLength, item);
+        if (!arrangement.empty()) {
+          __builtin_prefetch(arrangement.data());
+          __builtin_prefetch(arrangement.data() + data::arrangement_offsets::Number);
+        }
+        if (at < terms.size()) __builtin_prefetch(&terms[at]);
+      } else if (at < unitCost.size()) {
+        data::bytes::Prefetch(data::RecordAt(catalogue.stock, data::kStockRecordSize, item));
+        __builtin_prefetch(&unitCost[at]);
+      }
+    }
+  };
+  if (o.detail) prefetchLines(1);
   for (std::int32_t i = 1; ok && i <= entries.slots; ++i) {
     const std::uint8_t* e = entries.Entry(i);
     const std::int32_t n = data::ProductEntryNumber(e);
@@ -273,20 +341,13 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
     highlighted = i;
     image.Product(n, p);
     if (o.detail) {
-      // The stock items of the page are asked for from memory all at once, not one
-      // line after the other.
-      for (std::size_t k = 0; k < p.MItem.size(); ++k) {
-        const std::int32_t item = p.MItem[k];
-        if (item <= 0) continue;
-        if (p.MSrc[k] != 1) {
-          data::bytes::Prefetch(data::RecordAt(catalogue.arrangements, data::kArrangementRecordLength, item).substr(0, 48));
-          continue;
-        }
-        if (static_cast<std::size_t>(item) >= unitCost.size()) continue;
-        data::bytes::Prefetch(data::RecordAt(catalogue.stock, data::kStockRecordSize, item));
-        __builtin_prefetch(&unitCost[static_cast<std::size_t>(item)]);
-      }
-      ok = PrintProductDetail(r, p, source, line, o.notes);
+      // While this page is formatted, memory brings in the items of the next product
+      // and the record of the one after it.
+      prefetchLines(i + 1);
+      if (i + 2 <= entries.slots)
+        data::bytes::Prefetch(data::RecordAt(image.products, data::kProductRecordLength,
+                                             data::ProductEntryNumber(entries.Entry(i + 2))));
+      ok = PrintProductDetail(r, p, unitCostOf, itemOf, line, o.notes);
     } else {
       ok = forms::PageCheck(r, NoteCount(p, o.notes) + 3, [&] { return PrintHeading(r, o.reportText); }) &&
            PrintBlock(r, p, data::ProductDefinedCost(p, image.catalogue.tables), o.notes);

@@ -43,13 +43,15 @@ int ExportCommand(const std::string& folder, std::vector<std::string>& messages)
   }
 
   data::CatalogueImage image;
-  std::string products, why;
-  if (!data::ReadCatalogueFile(data::kStockFileName, data::kStockRecordSize, image.stock, why) ||
-      !data::ReadCatalogueFile(data::kArrangementFileName, data::kArrangementRecordLength, image.arrangements, why) ||
+  std::string stock, arrangements, products, why;
+  if (!data::ReadCatalogueFile(data::kStockFileName, data::kStockRecordSize, stock, why) ||
+      !data::ReadCatalogueFile(data::kArrangementFileName, data::kArrangementRecordLength, arrangements, why) ||
       !data::ReadCatalogueFile(data::kProductFileName, data::kProductRecordLength, products, why)) {
     messages.push_back(cp437::TextToUtf8(why) + "; nothing was exported");
     return 1;
   }
+  image.stock = stock;
+  image.arrangements = arrangements;
   image.tables = data::CostTablesOf(image.stock, image.arrangements);
 
   // Each file is written to a new name and renamed once complete. The catalogues are

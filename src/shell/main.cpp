@@ -12,6 +12,7 @@
 #include "shell/analyse.h"
 #include "shell/export.h"
 #include "shell/import_costs.h"
+#include "shell/order.h"
 #include "shell/program.h"
 
 namespace {
@@ -20,6 +21,7 @@ void PrintHelp() {
   std::puts(
       "Usage: kalmira [/B]\n"
       "       kalmira --analyse NAME.MMX [--chart FILE.svg|.pdf|.png]\n"
+      "       kalmira --order NAME.MMX\n"
       "       kalmira --import-costs FILE.CSV [--apply] [--skip-bad-rows]\n"
       "       kalmira --export FOLDER\n"
       "\n"
@@ -32,6 +34,10 @@ void PrintHelp() {
       "             current directory as CSV on standard output (the F7 window of the\n"
       "             product mix screen shows the same); with --chart also writes the\n"
       "             menu-engineering chart to FILE (SVG, PDF or PNG by its ending)\n"
+      "  --order NAME.MMX\n"
+      "             print the order sheet of a product mix file as CSV on standard\n"
+      "             output: the stock items to buy from each vendor, in packs and\n"
+      "             purchase units, with their cost (F8 on the product mix screen)\n"
       "  --import-costs FILE.CSV\n"
       "             read a supplier's price list (CSV with the columns cost, date and\n"
       "             either description and vendor or number) and show what it changes:\n"
@@ -63,10 +69,29 @@ int main(int argc, char** argv) {
     std::printf("kalmira %s\n", KALMIRA_VERSION);
     return 0;
   }
-  if ((argc == 3 || (argc == 5 && std::strcmp(argv[3], "--chart") == 0)) &&
-      std::strcmp(argv[1], "--analyse") == 0) {
+  // The command-line modes on a mix file: CSV on standard output, or one line on
+  // standard error and status 1.
+  const struct {
+    const char* option;
+    bool analyse;  // the analysis, which "--chart FILE" may follow; else the order sheet
+  } modes[] = {{"--analyse", true}, {"--order", false}};
+  for (const auto& mode : modes) {
+    if (argc < 2 || std::strcmp(argv[1], mode.option) != 0) continue;
+    const bool chart = mode.analyse && argc == 5 && std::strcmp(argv[3], "--chart") == 0;
+    if (argc != 3 && !chart) {
+      std::fprintf(stderr, "kalmira: %s takes one mix file name (kalmira %s NAME.MMX%s)\n", mode.option, mode.option,
+                   mode.analyse ? " [--chart FILE]" : "");
+      return 1;
+    }
     std::string csv, error;
-    const int status = kalmira::shell::AnalyseMixCommand(argv[2], csv, error, argc == 5 ? argv[4] : "");
+    int status = 1;
+    try {
+      status = mode.analyse ? kalmira::shell::AnalyseMixCommand(argv[2], csv, error, chart ? argv[4] : "")
+                            : kalmira::shell::OrderSheetCommand(argv[2], csv, error);
+    } catch (const std::exception& failure) {  // memory running out: said in one line
+      error = std::string("stopped: ") + failure.what();
+      status = 1;
+    }
     if (status != 0) {
       std::fprintf(stderr, "kalmira: %s\n", error.c_str());
       return status;
@@ -99,10 +124,6 @@ int main(int argc, char** argv) {
     if (std::fflush(stdout) != 0) status = 1;
     for (const std::string& m : messages) std::fprintf(stderr, "kalmira: %s\n", m.c_str());
     return status;
-  }
-  if (argc >= 2 && std::strcmp(argv[1], "--analyse") == 0) {
-    std::fputs("kalmira: --analyse takes one mix file name (kalmira --analyse NAME.MMX [--chart FILE])\n", stderr);
-    return 1;
   }
   std::string tail;
   for (int i = 1; i < argc; ++i) {

@@ -43,21 +43,18 @@ const std::string kColumns4(80, '-');
 
 // The records the report reads: all of STOCK.DAT in one read, or a single record.
 struct StockRecords {
-  std::string all;
+  console::ImageBuffer all;
   std::int32_t count = 0;
 
   void ReadAll() {
     data::RecordFile file(data::kStockFileName, data::kStockRecordSize);
     count = file.Count();
-    if (count <= 0 || !file.ReadMany(1, count, all)) {
-      all.clear();
-      count = 0;
-    }
+    if (count <= 0 || !file.ReadMany(1, count, all)) count = 0;
   }
   // Record n as the record read gives it: a record that is not in the file reads blank.
   std::string_view Record(std::int32_t n) const {
     if (n < 1 || n > count) return {};
-    return std::string_view(all).substr(static_cast<std::size_t>(n - 1) * data::kStockRecordSize,
+    return all.view().substr(static_cast<std::size_t>(n - 1) * data::kStockRecordSize,
                                         data::kStockRecordSize);
   }
 };
@@ -96,36 +93,49 @@ int NoteCount(std::string_view rec, bool notes) {
 const NumberMask kCostMask = ParseNumberMask("$$###.##"), kCountMask = ParseNumberMask("####,.#"),
                  kYieldMask = ParseNumberMask("###.#"), kUnitCostMask = ParseNumberMask("$$###.####");
 
-// An item's two lines and its notes, formatted into one kept buffer.
-bool PrintItem(forms::Report& r, std::string_view rec, bool notes, std::string& line) {
-  line.clear();
-  line.append(Field(rec, so::ITMDESCR, 25)).append(4, ' ');
-  line.append(Field(rec, so::VENDOR, 10)).append(4, ' ');
-  line.append(Field(rec, so::DEPT, 8)).append(4, ' ');
-  forms::AppendShortDate(line, bytes::GetI16(rec, so::COSTDATE));
-  if (!forms::PrintLine(r, line)) return false;
+// An item's two lines and its notes, formatted into one kept buffer and sent at once.
+bool PrintItem(forms::Report& r, std::string_view rec, bool notes, std::string& block) {
+  using forms::kLineEnd;
+  block.clear();
+  // The texts are of fixed widths: put together in place, then added at once.
+  char texts[64];
+  auto put = [&texts](std::size_t at, std::string_view text, std::size_t gap) {
+    std::memcpy(texts + at, text.data(), text.size());
+    std::memset(texts + at + text.size(), ' ', gap);
+  };
+  put(0, Field(rec, so::ITMDESCR, 25), 4);
+  put(29, Field(rec, so::VENDOR, 10), 4);
+  put(43, Field(rec, so::DEPT, 8), 4);
+  block.append(texts, 55);
+  forms::AppendShortDate(block, bytes::GetI16(rec, so::COSTDATE));
+  block.append(kLineEnd);
 
-  line.clear();
-  AppendMask(line, bytes::GetDouble(rec, so::PURCCOST), kCostMask);
-  line.append(3, ' ').append(Field(rec, so::PURCUNIT, 7)).append(3, ' ');
-  line.append(Field(rec, so::PACKUNIT, 7)).append(4, ' ');
-  AppendMask(line, bytes::GetSingle(rec, so::PACKCNT), kCountMask);
-  line.append(3, ' ').append(Field(rec, so::USEDBY, 7)).append(3, ' ');
-  AppendMask(line, bytes::GetSingle(rec, so::CNTPERPK), kCountMask);
-  line.append(4, ' ');
-  AppendMask(line, bytes::GetSingle(rec, so::YIELD), kYieldMask);
-  line.append("% ");
-  AppendMask(line, bytes::GetDouble(rec, so::UNITCOST), kUnitCostMask);
-  if (!forms::PrintLine(r, line)) return false;
+  AppendMask(block, bytes::GetDouble(rec, so::PURCCOST), kCostMask);
+  put(0, "   ", 0);
+  put(3, Field(rec, so::PURCUNIT, 7), 3);
+  put(13, Field(rec, so::PACKUNIT, 7), 4);
+  block.append(texts, 24);
+  AppendMask(block, bytes::GetSingle(rec, so::PACKCNT), kCountMask);
+  put(0, "   ", 0);
+  put(3, Field(rec, so::USEDBY, 7), 3);
+  block.append(texts, 13);
+  AppendMask(block, bytes::GetSingle(rec, so::CNTPERPK), kCountMask);
+  block.append(4, ' ');
+  AppendMask(block, bytes::GetSingle(rec, so::YIELD), kYieldMask);
+  block.append("% ");
+  AppendMask(block, bytes::GetDouble(rec, so::UNITCOST), kUnitCostMask);
+  block.append(kLineEnd);
 
+  int lines = 3;  // the two above and the empty line that ends the item
   if (notes)
     for (int off : kNotes) {
       const std::string_view note = Field(rec, off, 53);
       if (BlankNote(note)) continue;
-      line.assign(9, ' ').append(note);
-      if (!forms::PrintLine(r, line)) return false;
+      block.append(9, ' ').append(note).append(kLineEnd);
+      ++lines;
     }
-  return forms::EmptyLine(r);
+  block.append(kLineEnd);
+  return forms::PrintLines(r, block, lines);
 }
 
 bool PrintHeading(forms::Report& r, std::string_view reportText) {
@@ -225,7 +235,7 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
 
   const std::int32_t selected = listing.selected;
   std::string line;
-  line.reserve(128);
+  line.reserve(512);
   bool ok = forms::TopMargin(r) && PrintHeading(r, reportText);
   for (std::size_t k = 0; ok && k < chosen.size(); ++k) {
     if (k + 8 < chosen.size()) bytes::Prefetch(records.Record(EntryNumber(listing.Entry(chosen[k + 8]))));

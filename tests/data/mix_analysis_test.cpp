@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace kalmira::data {
@@ -97,12 +97,8 @@ TEST(MixAnalysis, CsvReadsBackWithPythonsCsvModule) {
       "print('ok')\n";
   dir.Write("check.py", script);
   const std::string scriptPath = (dir.Path() / "check.py").string();
-  FILE* p = popen(("python3 " + scriptPath + " " + path + " 2>&1").c_str(), "r");
-  ASSERT_NE(p, nullptr);
   std::string out;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  EXPECT_EQ(pclose(p), 0) << out;
+  EXPECT_EQ(testing::RunCommand("python3 " + scriptPath + " " + path + " 2>&1", out), 0) << out;
   EXPECT_EQ(out, "ok\n");
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "console/masks.h"
 #include "data/product_file.h"
 #include "support/fixture_bytes.h"
 #include "support/mix_records.h"
@@ -112,7 +113,7 @@ TEST_F(MixFileTest, EmptyFileReadsAsNoEntriesAndAnInsertAppends) {
   EXPECT_EQ(ReadBytes("MIX1.MMX"), MixRecord("Tulip pot", 2, 1));
 }
 
-TEST_F(MixFileTest, TotalsInSinglePrecision) {
+TEST_F(MixFileTest, TotalsKeepEveryCentOfALargeMix) {
   std::vector<MixEntry> entries(3);
   entries[0].quantity = 3;
   entries[1].quantity = 2;
@@ -123,25 +124,27 @@ TEST_F(MixFileTest, TotalsInSinglePrecision) {
   products[1].record.CurrPrc = 5.0;
   products[1].definedCost = 1.5f;
   const MixTotals t = ComputeMixTotals({entries[0], entries[1]}, {products[0], products[1]});
-  EXPECT_EQ(t.revenue, 40.0f);
-  EXPECT_EQ(t.cost, 15.0f);
-  EXPECT_EQ(t.gross, 25.0f);
+  EXPECT_EQ(t.revenue, 40.0);
+  EXPECT_EQ(t.cost, 15.0);
+  EXPECT_EQ(t.gross, 25.0);
 
   // Price 0 adds cost but no revenue.
   products[2].definedCost = 2.5f;
   const MixTotals z = ComputeMixTotals({entries[2]}, {products[2]});
-  EXPECT_EQ(z.revenue, 0.0f);
-  EXPECT_EQ(z.gross, -2.5f);
+  EXPECT_EQ(z.revenue, 0.0);
+  EXPECT_EQ(z.gross, -2.5);
 
-  // Each partial sum is a single: 0.1 added ten times is not the double 1.0.
-  std::vector<MixEntry> many(10);
-  std::vector<MixProduct> priced(10);
-  for (auto& e : many) e.quantity = 1;
-  for (auto& p : priced) p.record.CurrPrc = 0.1;
-  float expect = 0;
-  for (int i = 0; i < 10; ++i) expect = static_cast<float>(static_cast<double>(expect) + 0.1);
-  EXPECT_EQ(ComputeMixTotals(many, priced).revenue, expect);
-  EXPECT_NE(expect, 1.0f);  // a sum kept in double would round to exactly 1
+  // 400 entries of 7 at $33.37 cost $93,436.00: sums kept as singles drift by cents.
+  std::vector<MixEntry> many(400);
+  std::vector<MixProduct> costed(400);
+  for (auto& e : many) e.quantity = 7;
+  for (auto& p : costed) p.definedCost = 33.37f;
+  float single = 0;
+  for (int i = 0; i < 400; ++i) single = static_cast<float>(single + 7.0 * static_cast<double>(33.37f));
+  const double cost = ComputeMixTotals(many, costed).cost;
+  EXPECT_NEAR(cost, 2800.0 * static_cast<double>(33.37f), 1e-6);
+  EXPECT_EQ(console::FormatMask(cost, "#####,.##"), "93,436.00");
+  EXPECT_GT(std::fabs(single - cost), 0.01);
 }
 
 TEST_F(MixFileTest, TypedNamesBecomeMixFilesOfTheCurrentDirectoryOnly) {

@@ -220,6 +220,31 @@ TEST(RecordFileRefusals, SpecialFilesAndLinksAreJudgedByWhatOpens) {
 
 // Damaged number fields: the position is the record. A save writes the number field
 // equal to the position and touches no other record; the live scan reports positions.
+// Bulk reads into a buffer read before (a block read again) and into an image buffer give
+// exactly the file's bytes; a range beyond the file gives nothing.
+TEST(RecordFileBulkReads, EveryBufferHoldsExactlyTheRecordsRead) {
+  ScratchDir dir;
+  const std::string records = Item(1, "Rose") + Item(2, "Tulip") + Item(3, "Lily");
+  WriteBytes(kStockFileName, records);
+  RecordFile file(kStockFileName, kStockRecordSize);
+  ASSERT_EQ(file.Count(), 3);
+
+  std::string block(2 * kStockRecordSize, 'x');  // left over from an earlier block
+  ASSERT_TRUE(file.ReadMany(2, 2, block));
+  EXPECT_EQ(block, records.substr(kStockRecordSize));
+  ASSERT_TRUE(file.ReadMany(1, 1, block));
+  EXPECT_EQ(block, records.substr(0, kStockRecordSize));
+
+  console::ImageBuffer image;
+  ASSERT_TRUE(file.ReadMany(1, 3, image));
+  EXPECT_EQ(image.view(), records);
+  console::ImageBuffer moved = std::move(image);
+  EXPECT_TRUE(image.empty());
+  EXPECT_EQ(moved.view(), records);
+  EXPECT_FALSE(file.ReadMany(2, 3, moved));
+  EXPECT_TRUE(moved.empty());
+}
+
 TEST(RecordFilePositions, PositionIsTheTruthWhateverTheNumberFieldHolds) {
   struct Case {
     const char* what;

@@ -10,9 +10,9 @@
 #include <iterator>
 #include <limits>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <string>
 
+#include "e2e/command_line.h"
 #include "e2e/file_bytes.h"
 #include "e2e/pty_terminal.h"
 
@@ -126,16 +126,6 @@ TEST_F(MixE2E, CreateInsertTwoProductsChangeAQuantityAndCheckTheBytes) {
   EXPECT_EQ(Int32At(file, 62), 1);
 }
 
-// Runs a command in the folder; its exit status, with standard output and error kept.
-int RunIn(const std::string& dir, const std::string& args, std::string& out, std::string& err) {
-  const std::string command = "cd '" + dir + "' && '" + KALMIRA_BINARY + "' " + args +
-                              " >analysis.out 2>analysis.err </dev/null";
-  const int status = std::system(command.c_str());
-  out = ReadFile(dir + "/analysis.out");
-  err = ReadFile(dir + "/analysis.err");
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(MixE2E, F7OpensTheAnalysisAndEscLeavesTheMixFileAsItWas) {
   const std::string bytes = MixRecord("Vase of tulips", 3, 1) + MixRecord("Bowl of roses", 2, 2);
   WriteFile(dir + "/SPRING.MMX", bytes);
@@ -175,13 +165,8 @@ TEST_F(MixE2E, AnalyseOnTheCommandLinePrintsCsvThatPythonReadsBack) {
             "assert rows[1][1:]==['Vase of tulips','1','3.0','10.00','4.000','6.000','60.00','STAR','30.00','18.00'], rows[1]\n"
             "assert rows[2][1]=='Bowl of roses' and rows[2][8]=='PLOWHORSE', rows[2]\n"
             "print('ok')\n");
-  std::string py, pyErr;
-  const std::string command = "cd '" + dir + "' && python3 check.py analysis.out";
-  FILE* p = popen(command.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p)) py += buf;
-  EXPECT_EQ(pclose(p), 0) << py;
+  std::string py;
+  EXPECT_EQ(testing::RunCommand("cd '" + dir + "' && python3 check.py command.out", py), 0) << py;
   EXPECT_EQ(py, "ok\n");
   EXPECT_EQ(ReadFile(dir + "/SPRING.MMX").size(), 66u);  // read only
 }

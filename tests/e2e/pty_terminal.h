@@ -102,7 +102,7 @@ inline constexpr std::string_view kUp = "\x1b[A", kDown = "\x1b[B", kRight = "\x
 inline constexpr std::string_view kUpApp = "\x1bOA", kDownApp = "\x1bOB";
 inline constexpr std::string_view kHome = "\x1b[H", kEnd = "\x1b[F", kPgUp = "\x1b[5~", kPgDn = "\x1b[6~";
 inline constexpr std::string_view kF1 = "\x1bOP", kF2 = "\x1bOQ", kF3 = "\x1bOR", kF4 = "\x1bOS";
-inline constexpr std::string_view kF5 = "\x1b[15~", kF6 = "\x1b[17~", kF7 = "\x1b[18~",
+inline constexpr std::string_view kF5 = "\x1b[15~", kF6 = "\x1b[17~", kF7 = "\x1b[18~", kF8 = "\x1b[19~",
                                  kF10 = "\x1b[21~";
 inline constexpr std::string_view kEsc = "\x1b", kEnter = "\r", kTab = "\t", kShiftTab = "\x1b[Z";
 }  // namespace keys

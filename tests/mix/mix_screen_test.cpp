@@ -20,6 +20,7 @@
 #include "data/stock_file.h"
 #include "mix/mix_analysis_screen.h"
 #include "mix/mix_files.h"
+#include "mix/mix_window.h"
 #include "support/fixture_bytes.h"
 #include "support/mix_records.h"
 #include "support/recording_platform.h"
@@ -618,7 +619,7 @@ TEST_F(MixScreenTest, AnUnusablePRODDATIsNamedWithItsReason) {
 
 // F1 shows the help image, then the keys this program adds in the help's layout; the mix
 // screen is as it was afterwards.
-TEST_F(MixScreenTest, HelpNamesF7AfterItsOwnText) {
+TEST_F(MixScreenTest, HelpNamesF7AndF8AfterItsOwnText) {
   WriteBytes("OLD.MMX", MixRecord("Vase of tulips", 3, 1));
   std::string bar;
   platform.Key(kEnter)
@@ -635,6 +636,8 @@ TEST_F(MixScreenTest, HelpNamesF7AfterItsOwnText) {
         EXPECT_EQ(platform.AttrOf(3, 2), 30);
         EXPECT_EQ(platform.AttrOf(3, 15), 31);
         EXPECT_EQ(platform.Text(4, 2, 2), " p");  // further lines indented by one
+        EXPECT_EQ(platform.Text(9, 2, 15), "F8=Order Sheet:");  // after an empty line
+        EXPECT_EQ(platform.AttrOf(9, 2), 30);
         EXPECT_EQ(platform.Text(25, 28, 25), "press any key to continue");
       })
       .Key(kEnter)
@@ -662,7 +665,7 @@ TEST_F(MixScreenTest, F7WindowTextsFitInsideTheWindow) {
         EXPECT_EQ(platform.Text(1, 1, 1), "\xC9");
         EXPECT_EQ(platform.Text(1, 80, 1), "\xBB");
         EXPECT_NE(platform.Text(1, 1, 80).find("SPRING-AND-EASTER-2027-WEDDINGS-AND-P... "), std::string::npos);
-        EXPECT_EQ(platform.Text(24, 4, 74).substr(0, kAnalysisKeyLine.size()), kAnalysisKeyLine);
+        EXPECT_EQ(platform.Text(24, 4, 74).substr(0, kMixWindowKeyLine.size()), kMixWindowKeyLine);
         EXPECT_NE(platform.Text(24, 4, 74).find("Esc returns to the mix"), std::string::npos);
         EXPECT_NE(platform.Text(3, 4, 74).find("Entries 2"), std::string::npos);
         for (int row = 2; row <= 24; ++row) {

@@ -9,6 +9,7 @@
 
 #include "data/product_file.h"
 #include "data/stock_file.h"
+#include "shell/order.h"
 #include "support/fixture_bytes.h"
 #include "support/mix_records.h"
 
@@ -62,7 +63,8 @@ TEST_F(AnalyseCommand, TextGoesOutAsTheScreenShowsIt) {
   EXPECT_EQ(error, "\u2190]0;t\u2022.MMX: not a file name of the data folder");
 }
 
-// What the names turn out to be decides, each refusal one line naming the file and why.
+// What the names turn out to be decides, each refusal one line naming the file and why;
+// the order sheet command refuses the same with the same line.
 TEST_F(AnalyseCommand, RefusesSpecialFilesLinksOutOfTheFolderAndAnUnusablePRODDAT) {
   testing::OutsideFolder outside;
   const std::string target = outside.File("passwd", MixRecord("Vase of tulips", 3, 1));
@@ -85,6 +87,10 @@ TEST_F(AnalyseCommand, RefusesSpecialFilesLinksOutOfTheFolderAndAnUnusablePRODDA
     EXPECT_EQ(Run(c.name), 1) << c.name;
     EXPECT_EQ(error, c.says);
     EXPECT_EQ(csv, "") << c.name;
+    std::string order, why;
+    EXPECT_EQ(OrderSheetCommand(c.name, order, why), 1) << c.name;
+    EXPECT_EQ(why, c.says);
+    EXPECT_EQ(order, "") << c.name;
   }
 }
 
