@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -87,8 +88,8 @@ int PlannedFault(FileCall call, bool grows) {
 }
 
 // A name the file system can hold as one entry of the current directory.
-bool UsableName(std::string_view name) {
-  if (name.empty() || name.size() > kMaxNameLength) return false;
+bool UsableName(std::string_view name, std::size_t maxLength = kMaxNameLength) {
+  if (name.empty() || name.size() > maxLength) return false;
   if (name == "." || name == "..") return false;
   return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
@@ -839,7 +840,8 @@ bool ReplaceFile(std::string_view name, std::string_view contents) {
 }
 
 bool ReplaceFileInFolder(const std::string& folder, std::string_view name, std::string_view contents) {
-  if (!UsableName(name)) return Fail(EINVAL);
+  // A name of another folder follows the system's length limit, not the data folder's.
+  if (!UsableName(name, NAME_MAX)) return Fail(EINVAL);
   const std::string target = folder + "/" + std::string(name);
   struct stat st;
   const bool exists = ::lstat(target.c_str(), &st) == 0;

@@ -22,6 +22,7 @@
 #include <fstream>
 
 #include "console/cp437.h"
+#include "console/files.h"
 #include "console/input.h"
 #include "console/platform.h"
 
@@ -462,23 +463,7 @@ bool WriteDocument(const std::string& path, std::string_view bytes) {
   }
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  std::string temp = folder + "/.kalmira-print-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  mode_t mode = 0666;
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
-  }
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return ReplaceFileInFolder(folder, slash == std::string::npos ? path : path.substr(slash + 1), bytes);
 }
 
 // A document port: the printout is collected and written as a whole when it ends.

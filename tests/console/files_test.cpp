@@ -444,6 +444,13 @@ TEST(ReplaceFileInFolder, ReplacesAFileOfAnotherFolderWholeOrNotAtAll) {
   EXPECT_FALSE(ReplaceFileInFolder("out", "chart.svg", "x"));
   EXPECT_EQ(LastFileError(), EACCES);
   EXPECT_EQ(dir.Read("out/chart.svg"), "new chart");
+
+  // Another folder's names may be as long as the system allows, beyond the data folder's.
+  const std::string longName = std::string(120, 'c') + ".pdf";
+  EXPECT_TRUE(ReplaceFileInFolder("out", longName, "long"));
+  EXPECT_EQ(dir.Read("out/" + longName), "long");
+  EXPECT_FALSE(ReplaceFileInFolder("out", std::string(300, 'c'), "x"));
+  EXPECT_EQ(LastFileError(), EINVAL);
 }
 
 }  // namespace
