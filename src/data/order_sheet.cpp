@@ -154,19 +154,29 @@ void FillItem(OrderItem& item, std::int32_t n, double usage, std::string_view re
   item.purchaseCost = item.purchaseUnits * purcCost;
 }
 
-// A description's sort key: its bytes upper-cased as big-endian words, compared as
-// whole numbers, then its bytes as stored, then the item number.
+// A description's sort key, four words compared as whole numbers: its 25 bytes
+// upper-cased, big-endian; then, in the last word's spare bits, which of its bytes are
+// lower-case letters (the bytes as stored, where the upper-cased ones tie: the first
+// byte the two differ in is a letter, lower-case in the greater one), then the item
+// number.
 struct SortKey {
   std::array<std::uint64_t, 4> words;
   std::uint32_t index;
 };
 
-SortKey KeyOf(std::string_view description, std::uint32_t index) {
+SortKey KeyOf(std::string_view description, std::int32_t number, std::uint32_t index) {
   SortKey key{{}, index};
   unsigned char bytes32[32] = {};
-  for (int c = 0; c < 25; ++c) bytes32[c] = static_cast<unsigned char>(UpperChar(description[c]));
+  std::uint64_t lower = 0;
+  for (int c = 0; c < 25; ++c) {
+    const char ch = description[c];
+    bytes32[c] = static_cast<unsigned char>(UpperChar(ch));
+    lower = lower << 1 | (ch >= 'a' && ch <= 'z' ? 1u : 0u);
+  }
   for (int w = 0; w < 4; ++w)
     for (int b = 0; b < 8; ++b) key.words[w] = key.words[w] << 8 | bytes32[w * 8 + b];
+  // Live item numbers run from 1 to the item count, well within 31 bits.
+  key.words[3] |= lower << 31 | static_cast<std::uint32_t>(number);
   return key;
 }
 
@@ -189,7 +199,7 @@ struct FoundItems {
   void Add(std::int32_t n, double usage, std::string_view rec) {
     const auto i = static_cast<std::uint32_t>(items.size());
     FillItem(items.emplace_back(), n, usage, rec, bytes::GetDouble(rec, so::UNITCOST));
-    keysOf.push_back(KeyOf(rec.substr(so::ITMDESCR, 25), i));
+    keysOf.push_back(KeyOf(rec.substr(so::ITMDESCR, 25), n, i));
     std::memcpy(vendorBytes.emplace_back().data(), rec.data() + so::VENDOR, 10);
     auto [it, added] = byKey.try_emplace(Upper(console::Trim(rec.substr(so::VENDOR, 10))),
                                          static_cast<std::uint32_t>(keys.size()));
@@ -217,13 +227,7 @@ void GroupByVendor(FoundItems& f, OrderSheet& sheet) {
     std::vector<std::size_t> next(start.begin(), start.end() - 1);
     for (std::uint32_t i = 0; i < f.items.size(); ++i) grouped[next[f.vendorOf[i]]++] = f.keysOf[i];
   }
-  const auto less = [&f](const SortKey& a, const SortKey& b) {
-    for (int w = 0; w < 4; ++w)
-      if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
-    const OrderItem &x = f.items[a.index], &y = f.items[b.index];
-    if (const int c = std::memcmp(x.description.bytes.data(), y.description.bytes.data(), 25); c != 0) return c < 0;
-    return x.number < y.number;
-  };
+  const auto less = [](const SortKey& a, const SortKey& b) { return a.words < b.words; };
   sheet.vendors.resize(keys.size());
   for (std::size_t r = 0; r < vendorOrder.size(); ++r) {
     const std::uint32_t v = vendorOrder[r];
