@@ -201,10 +201,51 @@ struct FoundItems {
     FillItem(items.emplace_back(), n, usage, rec, bytes::GetDouble(rec, so::UNITCOST));
     keysOf.push_back(KeyOf(rec.substr(so::ITMDESCR, 25), n, i));
     std::memcpy(vendorBytes.emplace_back().data(), rec.data() + so::VENDOR, 10);
-    auto [it, added] = byKey.try_emplace(Upper(console::Trim(rec.substr(so::VENDOR, 10))),
-                                         static_cast<std::uint32_t>(keys.size()));
+    vendorOf.push_back(VendorOf(rec.substr(so::VENDOR, 10)));
+  }
+
+  // The vendor of a VENDOR field, looked up by its bytes as stored first: the few
+  // spellings of a vendor are folded and trimmed once each.
+  struct Spelling {
+    std::uint64_t head = 0;
+    std::uint16_t tail = 0;
+    std::uint32_t vendor = 0;
+    bool used = false;
+  };
+  std::vector<Spelling> spellings = std::vector<Spelling>(1024);
+  std::size_t spellingCount = 0;
+
+  std::uint32_t VendorOf(std::string_view field) {
+    std::uint64_t head;
+    std::uint16_t tail;
+    std::memcpy(&head, field.data(), 8);
+    std::memcpy(&tail, field.data() + 8, 2);
+    const std::size_t mask = spellings.size() - 1;
+    std::size_t at = Slot(head, tail);
+    for (; spellings[at].used; at = (at + 1) & mask)
+      if (spellings[at].head == head && spellings[at].tail == tail) return spellings[at].vendor;
+    auto [it, added] = byKey.try_emplace(Upper(console::Trim(field)), static_cast<std::uint32_t>(keys.size()));
     if (added) keys.push_back(it->first);
-    vendorOf.push_back(it->second);
+    spellings[at] = {head, tail, it->second, true};
+    if (++spellingCount * 2 > spellings.size()) {
+      std::vector<Spelling> old(spellings.size() * 2);
+      old.swap(spellings);
+      spellingCount = 0;
+      for (const Spelling& sp : old)
+        if (sp.used) Place(sp);
+    }
+    return it->second;
+  }
+  std::size_t Slot(std::uint64_t head, std::uint16_t tail) const {
+    const std::uint64_t h = (head ^ (std::uint64_t{tail} << 48) ^ tail) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 32) & (spellings.size() - 1);
+  }
+  void Place(const Spelling& sp) {
+    const std::size_t mask = spellings.size() - 1;
+    std::size_t at = Slot(sp.head, sp.tail);
+    while (spellings[at].used) at = (at + 1) & mask;
+    spellings[at] = sp;
+    ++spellingCount;
   }
 };
 
