@@ -121,10 +121,6 @@ void Walk(const MixFile& mix, const ProductFileImage& products, std::string_view
   }
 }
 
-// The fields of a stock record an order item needs: those up to the cost date, and
-// UNITCOST kept beside them.
-constexpr std::size_t kHead = so::COSTDATE;
-
 void FillItem(OrderItem& item, std::int32_t n, double usage, std::string_view rec, double unitCost) {
   item.number = n;
   std::memcpy(item.description.bytes.data(), rec.data() + so::ITMDESCR, 25);
@@ -158,36 +154,104 @@ void FillItem(OrderItem& item, std::int32_t n, double usage, std::string_view re
   item.purchaseCost = item.purchaseUnits * purcCost;
 }
 
-// The items reached, as the stock pass finds them: the fields they need copied from the
-// file's blocks, and each one's vendor.
+// A description's sort key, four words compared as whole numbers: its 25 bytes
+// upper-cased, big-endian; then, in the last word's spare bits, which of its bytes are
+// lower-case letters (the bytes as stored, where the upper-cased ones tie: the first
+// byte the two differ in is a letter, lower-case in the greater one), then the item
+// number.
+struct SortKey {
+  std::array<std::uint64_t, 4> words;
+  std::uint32_t index;
+};
+
+SortKey KeyOf(std::string_view description, std::int32_t number, std::uint32_t index) {
+  SortKey key{{}, index};
+  unsigned char bytes32[32] = {};
+  std::uint64_t lower = 0;
+  for (int c = 0; c < 25; ++c) {
+    const char ch = description[c];
+    bytes32[c] = static_cast<unsigned char>(UpperChar(ch));
+    lower = lower << 1 | (ch >= 'a' && ch <= 'z' ? 1u : 0u);
+  }
+  for (int w = 0; w < 4; ++w)
+    for (int b = 0; b < 8; ++b) key.words[w] = key.words[w] << 8 | bytes32[w * 8 + b];
+  // Live item numbers run from 1 to the item count, well within 31 bits.
+  key.words[3] |= lower << 31 | static_cast<std::uint32_t>(number);
+  return key;
+}
+
+// The items reached, as the stock pass finds them: each one made while its record is
+// at hand, with its sort key, its vendor and the vendor's bytes as stored.
 struct FoundItems {
-  struct Found {
-    std::int32_t number;
-    double usage, unitCost;
-    std::array<char, kHead> head;
-  };
-  std::vector<Found> found;
+  std::vector<OrderItem> items;
+  std::vector<SortKey> keysOf;
   std::vector<std::uint32_t> vendorOf;
+  std::vector<std::array<char, 10>> vendorBytes;
   std::unordered_map<std::string, std::uint32_t> byKey;
   std::vector<std::string> keys;
 
-  void Add(std::int32_t n, double usage, std::string_view rec) {
-    Found& f = found.emplace_back();
-    f.number = n;
-    f.usage = usage;
-    f.unitCost = bytes::GetDouble(rec, so::UNITCOST);
-    std::memcpy(f.head.data(), rec.data(), kHead);
-    auto [it, added] = byKey.try_emplace(Upper(console::Trim(rec.substr(so::VENDOR, 10))),
-                                         static_cast<std::uint32_t>(keys.size()));
-    if (added) keys.push_back(it->first);
-    vendorOf.push_back(it->second);
+  void Reserve(std::size_t n) {
+    items.reserve(n);
+    keysOf.reserve(n);
+    vendorOf.reserve(n);
+    vendorBytes.reserve(n);
   }
-  std::string_view Head(std::uint32_t i) const { return {found[i].head.data(), kHead}; }
+  void Add(std::int32_t n, double usage, std::string_view rec) {
+    const auto i = static_cast<std::uint32_t>(items.size());
+    FillItem(items.emplace_back(), n, usage, rec, bytes::GetDouble(rec, so::UNITCOST));
+    keysOf.push_back(KeyOf(rec.substr(so::ITMDESCR, 25), n, i));
+    std::memcpy(vendorBytes.emplace_back().data(), rec.data() + so::VENDOR, 10);
+    vendorOf.push_back(VendorOf(rec.substr(so::VENDOR, 10)));
+  }
+
+  // The vendor of a VENDOR field, looked up by its bytes as stored first: the few
+  // spellings of a vendor are folded and trimmed once each.
+  struct Spelling {
+    std::uint64_t head = 0;
+    std::uint16_t tail = 0;
+    std::uint32_t vendor = 0;
+    bool used = false;
+  };
+  std::vector<Spelling> spellings = std::vector<Spelling>(1024);
+  std::size_t spellingCount = 0;
+
+  std::uint32_t VendorOf(std::string_view field) {
+    std::uint64_t head;
+    std::uint16_t tail;
+    std::memcpy(&head, field.data(), 8);
+    std::memcpy(&tail, field.data() + 8, 2);
+    const std::size_t mask = spellings.size() - 1;
+    std::size_t at = Slot(head, tail);
+    for (; spellings[at].used; at = (at + 1) & mask)
+      if (spellings[at].head == head && spellings[at].tail == tail) return spellings[at].vendor;
+    auto [it, added] = byKey.try_emplace(Upper(console::Trim(field)), static_cast<std::uint32_t>(keys.size()));
+    if (added) keys.push_back(it->first);
+    spellings[at] = {head, tail, it->second, true};
+    if (++spellingCount * 2 > spellings.size()) {
+      std::vector<Spelling> old(spellings.size() * 2);
+      old.swap(spellings);
+      spellingCount = 0;
+      for (const Spelling& sp : old)
+        if (sp.used) Place(sp);
+    }
+    return it->second;
+  }
+  std::size_t Slot(std::uint64_t head, std::uint16_t tail) const {
+    const std::uint64_t h = (head ^ (std::uint64_t{tail} << 48) ^ tail) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 32) & (spellings.size() - 1);
+  }
+  void Place(const Spelling& sp) {
+    const std::size_t mask = spellings.size() - 1;
+    std::size_t at = Slot(sp.head, sp.tail);
+    while (spellings[at].used) at = (at + 1) & mask;
+    spellings[at] = sp;
+    ++spellingCount;
+  }
 };
 
 // The items grouped by vendor (letter case aside; named vendors by name, the items
 // without one last), each vendor's items by description, and the totals.
-void GroupByVendor(const FoundItems& f, OrderSheet& sheet) {
+void GroupByVendor(FoundItems& f, OrderSheet& sheet) {
   const auto& keys = f.keys;
   std::vector<std::uint32_t> vendorOrder(keys.size());
   std::iota(vendorOrder.begin(), vendorOrder.end(), 0u);
@@ -195,53 +259,33 @@ void GroupByVendor(const FoundItems& f, OrderSheet& sheet) {
     if (keys[a].empty() != keys[b].empty()) return keys[b].empty();
     return keys[a] < keys[b];
   });
-  // The items of each vendor side by side (a counting sort), then by description.
+  // The sort keys of each vendor's items side by side (a counting sort).
   std::vector<std::size_t> start(keys.size() + 1, 0);
   for (std::uint32_t v : f.vendorOf) ++start[v + 1];
   for (std::size_t v = 0; v < keys.size(); ++v) start[v + 1] += start[v];
-  std::vector<std::uint32_t> order(f.found.size());
+  std::vector<SortKey> grouped(f.items.size());
   {
     std::vector<std::size_t> next(start.begin(), start.end() - 1);
-    for (std::uint32_t i = 0; i < f.found.size(); ++i) order[next[f.vendorOf[i]]++] = i;
+    for (std::uint32_t i = 0; i < f.items.size(); ++i) grouped[next[f.vendorOf[i]]++] = f.keysOf[i];
   }
-  // A description's sort key: its bytes upper-cased as big-endian words, compared as
-  // whole numbers.
-  struct SortKey {
-    std::array<std::uint64_t, 4> words;
-    std::uint32_t index;
-  };
-  const auto keyOf = [&f](std::uint32_t i) {
-    SortKey key{{}, i};
-    unsigned char bytes32[32] = {};
-    for (int c = 0; c < 25; ++c) bytes32[c] = static_cast<unsigned char>(UpperChar(f.found[i].head[so::ITMDESCR + c]));
-    for (int w = 0; w < 4; ++w)
-      for (int b = 0; b < 8; ++b) key.words[w] = key.words[w] << 8 | bytes32[w * 8 + b];
-    return key;
-  };
-  // One vendor's items sorted by description and made, with its totals.
-  const auto makeVendor = [&](std::uint32_t v, OrderVendor& out, std::vector<SortKey>& bucket) {
-    bucket.clear();
-    for (std::size_t k = start[v]; k < start[v + 1]; ++k) bucket.push_back(keyOf(order[k]));
-    std::sort(bucket.begin(), bucket.end(), [&f](const SortKey& a, const SortKey& b) {
-      for (int w = 0; w < 4; ++w)
-        if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
-      if (const int c = std::memcmp(f.found[a.index].head.data(), f.found[b.index].head.data(), 25); c != 0) return c < 0;
-      return f.found[a.index].number < f.found[b.index].number;
-    });
-    out.items.resize(bucket.size());
-    for (std::size_t k = 0; k < bucket.size(); ++k) {
-      const FoundItems::Found& from = f.found[bucket[k].index];
-      OrderItem& item = out.items[k];
-      FillItem(item, from.number, from.usage, f.Head(bucket[k].index), from.unitCost);
+  const auto less = [](const SortKey& a, const SortKey& b) { return a.words < b.words; };
+  sheet.vendors.resize(keys.size());
+  for (std::size_t r = 0; r < vendorOrder.size(); ++r) {
+    const std::uint32_t v = vendorOrder[r];
+    OrderVendor& out = sheet.vendors[r];
+    const auto first = grouped.begin() + static_cast<std::ptrdiff_t>(start[v]),
+               last = grouped.begin() + static_cast<std::ptrdiff_t>(start[v + 1]);
+    std::sort(first, last, less);
+    out.items.reserve(static_cast<std::size_t>(last - first));
+    for (auto k = first; k != last; ++k) {
+      const OrderItem& item = out.items.emplace_back(f.items[k->index]);
       out.usageCost += item.usageCost;
       if (item.purchaseKnown) out.purchaseCost += item.purchaseCost;
       else ++out.unconverted;
     }
-    out.name = console::Trim(f.Head(bucket.front().index).substr(so::VENDOR, 10));  // as its first item spells it
-  };
-  sheet.vendors.resize(keys.size());
-  std::vector<SortKey> bucket;
-  for (std::size_t r = 0; r < vendorOrder.size(); ++r) makeVendor(vendorOrder[r], sheet.vendors[r], bucket);
+    // As its first item spells it.
+    out.name = console::Trim(std::string_view(f.vendorBytes[first->index].data(), 10));
+  }
   for (const OrderVendor& out : sheet.vendors) {
     sheet.items += static_cast<int>(out.items.size());
     sheet.purchaseCost += out.purchaseCost;
@@ -313,8 +357,7 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
   tables.unitCost.assign(usage.size(), 0.0);
   std::vector<char> live(usage.size(), 0);
   FoundItems found;
-  found.found.reserve(reachedCount);
-  found.vendorOf.reserve(reachedCount);
+  found.Reserve(reachedCount);
   if (stockCount > 0)
     ForEachLive(stockFile, so::INGRNUM, [&](std::int32_t n, std::string_view rec) {
       const std::size_t k = static_cast<std::size_t>(n);
@@ -322,7 +365,7 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
       tables.unitCost[k] = bytes::GetDouble(rec, so::UNITCOST);
       if (reached[k]) found.Add(n, usage[k], rec);
     });
-  stockMissing = stockMissing || found.found.size() != reachedCount;
+  stockMissing = stockMissing || found.items.size() != reachedCount;
   noteworthy = noteworthy || stockMissing;
 
   OrderSheet sheet;
