@@ -111,10 +111,12 @@ void BM_ExportTextsOnly(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = Clock::now();
     data::CatalogueImage image;
-    std::string products, why;
-    data::ReadCatalogueFile(data::kStockFileName, data::kStockRecordSize, image.stock, why);
-    data::ReadCatalogueFile(data::kArrangementFileName, data::kArrangementRecordLength, image.arrangements, why);
+    std::string stockBytes, arrangementBytes, products, why;
+    data::ReadCatalogueFile(data::kStockFileName, data::kStockRecordSize, stockBytes, why);
+    data::ReadCatalogueFile(data::kArrangementFileName, data::kArrangementRecordLength, arrangementBytes, why);
     data::ReadCatalogueFile(data::kProductFileName, data::kProductRecordLength, products, why);
+    image.stock = stockBytes;
+    image.arrangements = arrangementBytes;
     image.tables = data::CostTablesOf(image.stock, image.arrangements);
     auto stock = std::async(std::launch::async, [&] { return data::StockCsv(image.stock); });
     auto arrangements = std::async(std::launch::async, [&] { return data::ArrangementsCsv(image); });
