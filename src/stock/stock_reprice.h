@@ -28,3 +28,19 @@ bool RepriceStockRecord(StockRepricer& repricer, std::int32_t n, std::string& re
                         bool changeCost, std::int16_t day, std::string& why);
 
 }  // namespace kalmira::stock
+
+namespace kalmira::stock {
+
+// The same bytes, worked out straight from the record's numbers for the usual record:
+// counts, yield and costs that the form's fields show in full (0 to 999.x, no blank
+// field) and divisors that are not 0. Any other record, and a cost or date the form
+// refuses, goes through RepriceStockRecord.
+bool RepriceStockRecordQuick(StockRepricer& repricer, std::int32_t n, std::string& record, std::string_view costText,
+                             bool changeCost, std::int16_t day, std::string& why);
+
+// The direct computation alone: false, with the record unchanged, when the record is
+// not one it covers.
+bool RepriceDirectly(const StockRepricer& repricer, std::int32_t n, std::string& record, std::string_view costText,
+                     bool changeCost, std::int16_t day);
+
+}  // namespace kalmira::stock
