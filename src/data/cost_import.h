@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/csv.h"
+
 namespace kalmira::data {
 
 // What a stock record becomes for a new cost: the caller puts the cost text (as typed,
@@ -63,6 +65,13 @@ struct CostImportFiles {
 // each thread that makes new records (a long list is shared out among several).
 CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& files, std::int16_t today,
                               const std::function<StockRepricing()>& newRepricing);
+
+// The same in two steps: the stock items and the rows that cannot be used, from the
+// rows of the list as csv::Parse reads them; then the products whose defined cost
+// changes with the items (none when no record changes).
+CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImportFiles& files, std::int16_t today,
+                                const std::function<StockRepricing()>& newRepricing);
+void AddRipple(CostImportPlan& plan, const CostImportFiles& files);
 
 // STOCK.DAT with the plan's changes: the file's bytes with every changed record put in.
 std::string NewStockImage(const CostImportPlan& plan, std::string_view stock);
