@@ -766,13 +766,13 @@ namespace kalmira::console {
 
 namespace {
 
-// Writes contents to a new file of folder and renames it over target (a path) with the
-// given permissions (and the owner of owner, when given and allowed), the folder synced
-// after. The bytes go out in pieces, so that a fault planned for the nth write falls
-// half-way through a large file. On any failure the new file is removed and target is
-// untouched.
-bool WriteAndRename(const std::string& folder, const std::string& target, std::string_view contents, mode_t mode,
-                    const struct stat* owner) {
+// Writes the pieces, one after another, to a new file of folder and renames it over
+// target (a path) with the given permissions (and the owner of owner, when given and
+// allowed), the folder synced after. The bytes go out in chunks, so that a fault planned
+// for the nth write falls half-way through a large file. On any failure the new file is
+// removed and target is untouched.
+bool WriteAndRename(const std::string& folder, const std::string& target, const std::vector<std::string_view>& pieces,
+                    mode_t mode, const struct stat* owner) {
   std::string temp = (folder == "." ? std::string() : folder + "/") + ".kalmira-new-XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return Fail();
@@ -787,10 +787,13 @@ bool WriteAndRename(const std::string& folder, const std::string& target, std::s
   }
   bool ok = ::fchmod(fd, mode) == 0 || Fail();
   constexpr std::size_t kChunk = 1 << 20;
-  for (std::size_t done = 0; ok && done < contents.size(); done += kChunk) {
-    const int n = static_cast<int>(std::min(kChunk, contents.size() - done));
-    ok = WriteAt(handle, static_cast<std::int64_t>(done), contents.data() + done, n);
-  }
+  std::int64_t at = 0;
+  for (const std::string_view contents : pieces)
+    for (std::size_t done = 0; ok && done < contents.size(); done += kChunk) {
+      const int n = static_cast<int>(std::min(kChunk, contents.size() - done));
+      ok = WriteAt(handle, at, contents.data() + done, n);
+      at += n;
+    }
   ok = ok && SyncFile(handle);
   CloseFile(handle);
   ok = ok && (::rename(temp.c_str(), target.c_str()) == 0 || Fail());
@@ -835,11 +838,15 @@ bool ReplaceFile(std::string_view name, std::string_view contents) {
     if (folder.empty()) folder = "/";
   }
   if (FolderReadOnly(folder)) return Fail(EACCES);
-  return WriteAndRename(folder, target, contents, hadFile ? st.st_mode & 07777 : NewFileMode(),
+  return WriteAndRename(folder, target, {contents}, hadFile ? st.st_mode & 07777 : NewFileMode(),
                         hadFile ? &st : nullptr);
 }
 
 bool ReplaceFileInFolder(const std::string& folder, std::string_view name, std::string_view contents) {
+  return ReplaceFileInFolder(folder, name, std::vector<std::string_view>{contents});
+}
+
+bool ReplaceFileInFolder(const std::string& folder, std::string_view name, const std::vector<std::string_view>& pieces) {
   // A name of another folder follows the system's length limit, not the data folder's.
   if (!UsableName(name, NAME_MAX)) return Fail(EINVAL);
   const std::string target = folder + "/" + std::string(name);
@@ -851,7 +858,7 @@ bool ReplaceFileInFolder(const std::string& folder, std::string_view name, std::
     return FailWith(kNotRegularFile, KindOf(st.st_mode));
   const bool hadFile = exists && S_ISREG(st.st_mode);
   if (hadFile && ReadOnly(st)) return Fail(EACCES);
-  return WriteAndRename(folder, target, contents, hadFile ? st.st_mode & 07777 : NewFileMode(), hadFile ? &st : nullptr);
+  return WriteAndRename(folder, target, pieces, hadFile ? st.st_mode & 07777 : NewFileMode(), hadFile ? &st : nullptr);
 }
 
 std::string LastFileDetail() { return lastDetail; }

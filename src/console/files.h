@@ -211,5 +211,8 @@ bool ReplaceFile(std::string_view name, std::string_view contents);
 // looked up by case), its permissions kept. A link of that name is itself replaced,
 // never followed; a device, FIFO or socket of that name is refused (kNotRegularFile).
 bool ReplaceFileInFolder(const std::string& folder, std::string_view name, std::string_view contents);
+// The same with the contents in pieces, written one after another: a large file made in
+// parts needs no joining first.
+bool ReplaceFileInFolder(const std::string& folder, std::string_view name, const std::vector<std::string_view>& pieces);
 
 }  // namespace kalmira::console

@@ -286,14 +286,14 @@ void AppendRightAligned(std::string& out, std::int64_t v, std::size_t width) {
 
 }  // namespace
 
-CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& files, std::int16_t today,
+CostImportPlan PlanCostImport(std::string_view csvText, const CostImportBytes& files, std::int16_t today,
                               const std::function<StockRepricing()>& newRepricing) {
   CostImportPlan plan = PlanStockChanges(csv::Parse(csvText), files, today, newRepricing);
   if (plan.anyChange) AddRipple(plan, files);
   return plan;
 }
 
-CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImportFiles& files, std::int16_t today,
+CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImportBytes& files, std::int16_t today,
                                 const std::function<StockRepricing()>& newRepricing) {
   CostImportPlan plan;
   if (rows.empty()) {
@@ -538,7 +538,7 @@ CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImp
   return plan;
 }
 
-void AddRipple(CostImportPlan& plan, const CostImportFiles& files) {
+void AddRipple(CostImportPlan& plan, const CostImportBytes& files) {
   if (!plan.anyChange) return;
   // The ripple: the products whose lines reach a changed stock item, directly or through
   // an arrangement, costed from the old unit costs and from the new ones. The others

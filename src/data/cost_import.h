@@ -59,19 +59,25 @@ struct CostImportPlan {
 struct CostImportFiles {
   std::string stock, arrangements, products;  // whole records of each
 };
+// The same bytes wherever they are held (a whole-file image).
+struct CostImportBytes {
+  std::string_view stock, arrangements, products;
+  CostImportBytes() = default;
+  CostImportBytes(const CostImportFiles& f) : stock(f.stock), arrangements(f.arrangements), products(f.products) {}
+};
 
 // Matches the rows against the stock items and works out every change. today is the
 // day number a row without a date gets. newRepricing gives a repricing of its own to
 // each thread that makes new records (a long list is shared out among several).
-CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& files, std::int16_t today,
+CostImportPlan PlanCostImport(std::string_view csvText, const CostImportBytes& files, std::int16_t today,
                               const std::function<StockRepricing()>& newRepricing);
 
 // The same in two steps: the stock items and the rows that cannot be used, from the
 // rows of the list as csv::Parse reads them; then the products whose defined cost
 // changes with the items (none when no record changes).
-CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImportFiles& files, std::int16_t today,
+CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImportBytes& files, std::int16_t today,
                                 const std::function<StockRepricing()>& newRepricing);
-void AddRipple(CostImportPlan& plan, const CostImportFiles& files);
+void AddRipple(CostImportPlan& plan, const CostImportBytes& files);
 
 // STOCK.DAT with the plan's changes: the file's bytes with every changed record put in.
 std::string NewStockImage(const CostImportPlan& plan, std::string_view stock);

@@ -86,18 +86,22 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
     }
   }
 
-  data::CostImportFiles files;
+  console::ImageBuffer stockImage, arrangementImage, productImage;
   std::string why;
   if (!data::FileExistsNamed(data::kStockFileName)) {
     messages.push_back("there is no STOCK.DAT in this folder: no stock items to price");
     return 1;
   }
-  if (!data::ReadCatalogueFile(data::kStockFileName, data::kStockRecordSize, files.stock, why) ||
-      !data::ReadCatalogueFile(data::kArrangementFileName, data::kArrangementRecordLength, files.arrangements, why) ||
-      !data::ReadCatalogueFile(data::kProductFileName, data::kProductRecordLength, files.products, why)) {
+  if (!data::ReadCatalogueFile(data::kStockFileName, data::kStockRecordSize, stockImage, why) ||
+      !data::ReadCatalogueFile(data::kArrangementFileName, data::kArrangementRecordLength, arrangementImage, why) ||
+      !data::ReadCatalogueFile(data::kProductFileName, data::kProductRecordLength, productImage, why)) {
     messages.push_back(cp437::TextToUtf8(why));
     return 1;
   }
+  data::CostImportBytes files;
+  files.stock = stockImage.view();
+  files.arrangements = arrangementImage.view();
+  files.products = productImage.view();
 
   // One stock item form per thread that reprices, each set up before the threads start.
   std::vector<std::unique_ptr<stock::StockRepricer>> forms;

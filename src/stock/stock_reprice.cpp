@@ -8,6 +8,7 @@
 
 #include "console/dates.h"
 #include "console/numtext.h"
+#include "data/csv.h"
 #include "data/record_bytes.h"
 #include "forms/formedit.h"
 #include "forms/qscalc.h"
@@ -106,18 +107,8 @@ bool ShownAndStored(const forms::FieldDef& f, bool money, T value, T& stored) {
     return true;
   }
   bool negative = false;
-  std::uint64_t whole = 0, q = 0;
-  if (console::ScaledNumberText(value, places + 1, negative, whole)) {
-    q = whole / 10 + (whole % 10 >= 5 ? 1 : 0);
-  } else {
-    // From the number text's digits: those down to the last place kept, and one more
-    // up when the first dropped digit is 5 or more.
-    const console::NumberDigits d = console::DigitsOf(value);
-    for (int i = 0; i < d.count && d.exponent - i >= -places; ++i) q = q * 10 + static_cast<std::uint64_t>(d.digits[i] - '0');
-    for (int p = d.exponent - d.count; p >= -places; --p) q *= 10;  // places past the last digit
-    const int next = d.exponent + places + 1;  // index of the first dropped digit
-    if (next >= 0 && next < d.count && d.digits[next] >= '5') ++q;
-  }
+  std::uint64_t q = 0;
+  if (!data::csv::RoundedDigits(value, places, negative, q)) return false;
   const double scale = kPowersOfTen[places];
   const double shown = static_cast<double>(q) / scale;
   if (!(shown < 1000)) return false;

@@ -410,6 +410,21 @@ TEST(Files, DiskFree) {
 }
 
 
+// A file given in pieces is their bytes one after another, empty pieces and pieces of
+// more than one write included; a write failing in a later piece leaves the old file.
+TEST(ReplaceFileInFolder, PiecesAreWrittenOneAfterAnother) {
+  TempDirectory dir;
+  fs::create_directory("out");
+  const std::string large(3 << 20, 'y');  // more than one write
+  ASSERT_TRUE(ReplaceFileInFolder("out", "all.csv", std::vector<std::string_view>{"head\r\n", "", large, "tail"}));
+  EXPECT_EQ(dir.Read("out/all.csv"), "head\r\n" + large + "tail");
+  InjectFileFault({FileCall::Write, 3, FileFault::IoError, true});
+  EXPECT_FALSE(ReplaceFileInFolder("out", "all.csv", std::vector<std::string_view>{"a", large, "b"}));
+  ClearFileFaults();
+  EXPECT_EQ(dir.Read("out/all.csv"), "head\r\n" + large + "tail");
+  EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator{}), 1);
+}
+
 TEST(ReplaceFileInFolder, ReplacesAFileOfAnotherFolderWholeOrNotAtAll) {
   TempDirectory dir;
   fs::create_directory("out");
