@@ -430,15 +430,13 @@ CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImp
       for (const auto& [k, n] : part) matches[static_cast<std::size_t>(k)].push_back(n);
   }
 
-  // 3. One item per row, each item priced once. The records to reprice are copied side
-  // by side into one block.
+  // 3. One item per row, each item priced once.
   struct Job {
     int line = 0;
     std::int32_t number = 0;
     std::string_view costText;
-    std::string why;
     std::int16_t day = 0;
-    bool costChanged = false, reprice = false, ok = true;
+    bool dated = false;
   };
   std::vector<Job> jobs;
   jobs.reserve(pending.size());
@@ -470,23 +468,14 @@ CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImp
       continue;
     }
     lineOfItem[static_cast<std::size_t>(n)] = p.line;
-    Job job;
-    job.line = p.line;
-    job.number = n;
-    job.costText = p.costText;
-    job.day = p.day;
-    double value = 0;
-    std::from_chars(p.costText.data(), p.costText.data() + p.costText.size(), value);
-    job.costChanged = value != bytes::GetDouble(RecordAt(stock, kStockRecordSize, n), so::PURCCOST);
-    job.reprice = job.costChanged || p.dated;  // the same cost and no date: nothing to do
-    jobs.push_back(std::move(job));
+    jobs.push_back({p.line, n, p.costText, p.day, p.dated});
   }
-  std::string records(jobs.size() * kStockRecordSize, '\0');
-  for (std::size_t k = 0; k < jobs.size(); ++k)
-    records.replace(k * kStockRecordSize, kStockRecordSize, RecordAt(stock, kStockRecordSize, jobs[k].number));
 
-  // 4. The new records, as the stock item form makes them; a long list in ranges on
-  // several threads, each with a form of its own.
+  // 4. The new records, as the stock item form makes them, and the items of the plan; a
+  // long list in ranges on several threads, each with a form of its own.
+  std::vector<RepricedItem> made(jobs.size());
+  std::vector<std::string> refused(jobs.size());  // why the form refuses, for each refused
+  std::vector<char> ok(jobs.size(), 1), changed(jobs.size(), 0);
   {
     const std::int64_t count = static_cast<std::int64_t>(jobs.size());
     const std::int64_t ranges = RangesFor(count, 2000);
@@ -495,12 +484,35 @@ CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImp
     ForEachRange(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
       std::string record;
       for (std::int64_t k = first; k <= last; ++k) {
-        Job& j = jobs[static_cast<std::size_t>(k - 1)];
-        if (!j.reprice) continue;
-        const std::size_t at = static_cast<std::size_t>(k - 1) * kStockRecordSize;
-        record.assign(records, at, kStockRecordSize);
-        j.ok = forms[static_cast<std::size_t>(r)](j.number, record, j.costText, j.costChanged, j.day, j.why);
-        if (j.ok) records.replace(at, kStockRecordSize, record);
+        const auto at = static_cast<std::size_t>(k - 1);
+        const Job& j = jobs[at];
+        const std::string_view old = RecordAt(stock, kStockRecordSize, j.number);
+        record.assign(old);
+        double value = 0;
+        std::from_chars(j.costText.data(), j.costText.data() + j.costText.size(), value);
+        const bool costChanged = value != bytes::GetDouble(old, so::PURCCOST);
+        if (costChanged || j.dated) {  // the same cost and no date: nothing to do
+          if (!forms[static_cast<std::size_t>(r)](j.number, record, j.costText, costChanged, j.day, refused[at])) {
+            ok[at] = 0;
+            continue;
+          }
+        }
+        RepricedItem& item = made[at];
+        item.line = j.line;
+        item.number = j.number;
+        item.description = bytes::GetText(old, so::ITMDESCR, kDescriptionWidth);
+        item.vendor = bytes::GetText(old, so::VENDOR, kVendorWidth);
+        item.oldCost = bytes::GetDouble(old, so::PURCCOST);
+        item.newCost = bytes::GetDouble(record, so::PURCCOST);
+        item.oldUnitCost = bytes::GetDouble(old, so::UNITCOST);
+        item.newUnitCost = bytes::GetDouble(record, so::UNITCOST);
+        item.oldDate = bytes::GetI16(old, so::COSTDATE);
+        item.newDate = bytes::GetI16(record, so::COSTDATE);
+        item.changed = record != old;
+        if (item.changed) {
+          changed[at] = 1;
+          item.record = record;
+        }
       }
     });
   }
@@ -508,30 +520,12 @@ CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImp
   // 5. The plan, in the order of the list.
   plan.items.reserve(jobs.size());
   for (std::size_t k = 0; k < jobs.size(); ++k) {
-    Job& j = jobs[k];
-    if (!j.ok) {
-      problem(j.line, j.why);
+    if (!ok[k]) {
+      problem(jobs[k].line, std::move(refused[k]));
       continue;
     }
-    const std::string_view old = RecordAt(stock, kStockRecordSize, j.number);
-    const std::string_view now = std::string_view(records).substr(k * kStockRecordSize, kStockRecordSize);
-    RepricedItem item;
-    item.line = j.line;
-    item.number = j.number;
-    item.description = bytes::GetText(old, so::ITMDESCR, kDescriptionWidth);
-    item.vendor = bytes::GetText(old, so::VENDOR, kVendorWidth);
-    item.oldCost = bytes::GetDouble(old, so::PURCCOST);
-    item.newCost = bytes::GetDouble(now, so::PURCCOST);
-    item.oldUnitCost = bytes::GetDouble(old, so::UNITCOST);
-    item.newUnitCost = bytes::GetDouble(now, so::UNITCOST);
-    item.oldDate = bytes::GetI16(old, so::COSTDATE);
-    item.newDate = bytes::GetI16(now, so::COSTDATE);
-    item.changed = now != old;
-    if (item.changed) {
-      plan.anyChange = true;
-      item.record.assign(now);
-    }
-    plan.items.push_back(std::move(item));
+    plan.anyChange = plan.anyChange || changed[k] != 0;
+    plan.items.push_back(std::move(made[k]));
   }
   std::stable_sort(plan.problems.begin(), plan.problems.end(),
                    [](const RowProblem& a, const RowProblem& b) { return a.line < b.line; });
@@ -620,7 +614,9 @@ std::string NewStockImage(const CostImportPlan& plan, std::string_view stock) {
   return image;
 }
 
-std::string CostImportReport(const CostImportPlan& plan) {
+std::string CostImportReport(const CostImportPlan& plan) { return StockItemsTable(plan) + RippleTable(plan); }
+
+std::string StockItemsTable(const CostImportPlan& plan) {
   std::string out;
   const std::size_t changed =
       static_cast<std::size_t>(std::count_if(plan.items.begin(), plan.items.end(), [](const RepricedItem& i) { return i.changed; }));
@@ -657,6 +653,11 @@ std::string CostImportReport(const CostImportPlan& plan) {
                      }
                    });
   }
+  return out;
+}
+
+std::string RippleTable(const CostImportPlan& plan) {
+  std::string out;
   out += "\nProducts whose defined cost changes: " + std::to_string(plan.products.size()) + "\n";
   if (!plan.products.empty()) {
     out += RightAligned("Number", 7) + "  " + Padded("Description", 25) + "  " + RightAligned("Defined cost", 12) +

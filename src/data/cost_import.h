@@ -85,5 +85,10 @@ std::string NewStockImage(const CostImportPlan& plan, std::string_view stock);
 // The table of what the plan changes, UTF-8, for standard output: the stock items, the
 // products whose defined cost changes and the rows that cannot be used.
 std::string CostImportReport(const CostImportPlan& plan);
+// The table in two parts, one after the other: the stock items (which the ripple leaves
+// as they are, so that it can be made meanwhile), then the products and the rows that
+// cannot be used.
+std::string StockItemsTable(const CostImportPlan& plan);
+std::string RippleTable(const CostImportPlan& plan);
 
 }  // namespace kalmira::data

@@ -92,27 +92,34 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
     messages.push_back("there is no STOCK.DAT in this folder: no stock items to price");
     return 1;
   }
-  if (!data::ReadCatalogueFile(data::kStockFileName, data::kStockRecordSize, stockImage, why) ||
-      !data::ReadCatalogueFile(data::kArrangementFileName, data::kArrangementRecordLength, arrangementImage, why) ||
-      !data::ReadCatalogueFile(data::kProductFileName, data::kProductRecordLength, productImage, why)) {
+  if (!data::ReadCatalogueFile(data::kStockFileName, data::kStockRecordSize, stockImage, why)) {
     messages.push_back(cp437::TextToUtf8(why));
     return 1;
   }
   data::CostImportBytes files;
   files.stock = stockImage.view();
-  files.arrangements = arrangementImage.view();
-  files.products = productImage.view();
 
+  // The stock items are priced while ARRNG.DAT and PROD.DAT are read, for the ripple.
   // One stock item form per thread that reprices, each set up before the threads start.
   std::vector<std::unique_ptr<stock::StockRepricer>> forms;
-  data::CostImportPlan plan = data::PlanStockChanges(parsed.get(), files, today, [&forms] {
-    forms.push_back(std::make_unique<stock::StockRepricer>());
-    stock::StockRepricer& form = *forms.back();
-    return data::StockRepricing([&form](std::int32_t n, std::string& record, std::string_view cost, bool costChanged,
-                                        std::int16_t day, std::string& why) {
-      return stock::RepriceStockRecordQuick(form, n, record, cost, costChanged, day, why);
+  auto planned = std::async(std::launch::async, [&parsed, &forms, stockOnly = files, today] {
+    return data::PlanStockChanges(parsed.get(), stockOnly, today, [&forms] {
+      forms.push_back(std::make_unique<stock::StockRepricer>());
+      stock::StockRepricer& form = *forms.back();
+      return data::StockRepricing([&form](std::int32_t n, std::string& record, std::string_view cost, bool costChanged,
+                                          std::int16_t day, std::string& why) {
+        return stock::RepriceStockRecordQuick(form, n, record, cost, costChanged, day, why);
+      });
     });
   });
+  if (!data::ReadCatalogueFile(data::kArrangementFileName, data::kArrangementRecordLength, arrangementImage, why) ||
+      !data::ReadCatalogueFile(data::kProductFileName, data::kProductRecordLength, productImage, why)) {
+    messages.push_back(cp437::TextToUtf8(why));
+    return 1;
+  }
+  files.arrangements = arrangementImage.view();
+  files.products = productImage.view();
+  data::CostImportPlan plan = planned.get();
   if (!plan.fileProblem.empty()) {
     messages.push_back(shownName + ": " + plan.fileProblem);
     return 1;
@@ -120,7 +127,8 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
   const std::size_t bad = plan.problems.size();
   const std::string badRows = std::to_string(bad) + (bad == 1 ? " row" : " rows") + " of " + shownName;
 
-  // The new STOCK.DAT is written while the products are costed and the table is made.
+  // The new STOCK.DAT is written while the products are costed and the table is made,
+  // the table of the stock items while the products are costed.
   std::optional<data::RecordFile> stockFile;
   if (apply && (bad == 0 || skipBadRows) && plan.anyChange) stockFile.emplace(data::kStockFileName, data::kStockRecordSize);
   const bool write = stockFile && stockFile->Writable();
@@ -129,8 +137,9 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
     written = std::async(std::launch::async, [&plan, &files] {
       return console::ReplaceFile(data::kStockFileName, data::NewStockImage(plan, files.stock));
     });
+  auto itemsTable = std::async(std::launch::async, [&plan] { return data::StockItemsTable(plan); });
   data::AddRipple(plan, files);
-  out = data::CostImportReport(plan);
+  out = itemsTable.get() + data::RippleTable(plan);
   if (!apply) {
     if (bad > 0) {
       messages.push_back(badRows + " cannot be used; nothing was written");
