@@ -62,13 +62,20 @@ int ExportCommand(const std::string& folder, std::vector<std::string>& messages)
                        cp437::TextToUtf8(console::LastFailureText(name)) + ")");
     return false;
   };
+  // The three written side by side (faster than one after another), each renamed once
+  // complete.
   auto views = [](const std::vector<data::CsvPiece>& pieces) {
     std::vector<std::string_view> v;
     for (const data::CsvPiece& p : pieces) v.push_back(p.View());
     return v;
   };
-  const bool written = write("stock.csv", views(csvs.stock)) && write("arrangements.csv", views(csvs.arrangements)) &&
-                       write("products.csv", views(csvs.products));
+  const std::vector<console::FileInPieces> catalogues = {
+      {"stock.csv", views(csvs.stock)}, {"arrangements.csv", views(csvs.arrangements)}, {"products.csv", views(csvs.products)}};
+  std::size_t failed = 0;
+  const bool written = console::ReplaceFilesInFolder(folder, catalogues, failed);
+  if (!written)
+    messages.push_back(shown + "/" + catalogues[failed].name + " could not be written (" +
+                       cp437::TextToUtf8(console::LastFailureText(catalogues[failed].name)) + ")");
   if (!written) return 1;
 
   // Each mix file as its screen shows it, PROD.DAT read once for all of them.
