@@ -364,6 +364,20 @@ void AppendStockRows(CsvPiece& into, std::string_view stock, std::int64_t first,
   out.Done();
 }
 
+// Rows that each begin with the fields of their arrangement or product: the head made
+// once per record, then copied into each row of its lines.
+struct HeadedRows {
+  Buffer out;
+  DayTexts days;
+  std::string headBytes;
+  Buffer headOut{headBytes};
+  RowWriter head{headOut, days}, row{out, days};
+  explicit HeadedRows(CsvPiece& into) : out(into) {}
+  void StartHead() { headOut.p = headBytes.data(); }  // the head's room stays for the next one
+  std::string_view Head() const { return {headOut.Data(), headOut.Used()}; }
+  void Done() { out.Done(); }
+};
+
 double StockUnitCost(const CostTables& t, std::int32_t n) {
   return n > 0 && static_cast<std::size_t>(n) < t.unitCost.size() ? t.unitCost[static_cast<std::size_t>(n)] : 0.0;
 }
@@ -375,12 +389,8 @@ double ArrangementUnitCost(const CostTables& t, std::int32_t n) {
 // The rows of the lines of arrangements first .. last.
 void AppendArrangementRows(CsvPiece& into, const CatalogueImage& image, const ItemTexts& stockTexts,
                            std::int64_t first, std::int64_t last) {
-  Buffer out(into);
-  DayTexts days;
-  std::string headBytes;
-  Buffer headOut(headBytes);
-  RowWriter h(headOut, days);
-  RowWriter w(out, days);
+  HeadedRows rows(into);
+  RowWriter &h = rows.head, &w = rows.row;
   for (std::int64_t n = first; n <= last; ++n) {
     const std::string_view rec = RecordAt(image.arrangements, kArrangementRecordLength, n);
     if (bytes::GetI32(rec, ao::Number) == 0) continue;
@@ -388,7 +398,7 @@ void AppendArrangementRows(CsvPiece& into, const CatalogueImage& image, const It
     // The arrangement screen's figures: the lines' costs summed in line order.
     const std::size_t k = static_cast<std::size_t>(n);
     const float definedCost = k < image.tables.arrangements.size() ? image.tables.arrangements[k].s : 0.0f;
-    headOut.p = headBytes.data();  // the head's room stays for the next one
+    rows.StartHead();
     h.Start();
     h.Integer(n);
     h.Text(rec.substr(ao::RDescrip, 25));
@@ -402,7 +412,7 @@ void AppendArrangementRows(CsvPiece& into, const CatalogueImage& image, const It
     h.Text(rec.substr(ao::Note1, 74));
     h.Text(rec.substr(ao::Note2, 74));
     h.Text(rec.substr(ao::Note3, 74));
-    const std::string_view head(headOut.Data(), headOut.Used());
+    const std::string_view head = rows.Head();
     int line = 0;
     for (int i = 0; i < kArrangementLines; ++i) {
       const std::int32_t item = bytes::GetI32(rec, ao::LineItem + 4 * i);
@@ -420,19 +430,15 @@ void AppendArrangementRows(CsvPiece& into, const CatalogueImage& image, const It
       w.End();
     }
   }
-  out.Done();
+  rows.Done();
 }
 
 // The rows of the lines of products first .. last.
 void AppendProductRows(CsvPiece& into, std::string_view products, const CatalogueImage& image,
                        const ItemTexts& stockTexts, const ItemTexts& arrangementTexts, std::int64_t first,
                        std::int64_t last) {
-  Buffer out(into);
-  DayTexts days;
-  std::string headBytes;
-  Buffer headOut(headBytes);
-  RowWriter h(headOut, days);
-  RowWriter w(out, days);
+  HeadedRows rows(into);
+  RowWriter &h = rows.head, &w = rows.row;
   ProductRecord r;
   for (std::int64_t n = first; n <= last; ++n) {
     const std::string_view rec = RecordAt(products, kProductRecordLength, n);
@@ -440,7 +446,7 @@ void AppendProductRows(CsvPiece& into, std::string_view products, const Catalogu
     DecodeProductRecordInto(rec, r);
     const double definedCost = ProductDefinedCost(rec, image.tables);
     const ProductPricing p = PriceProduct(definedCost, r);
-    headOut.p = headBytes.data();  // the head's room stays for the next one
+    rows.StartHead();
     h.Start();
     h.Integer(n);
     h.Text(r.MDescrip);
@@ -458,7 +464,7 @@ void AppendProductRows(CsvPiece& into, std::string_view products, const Catalogu
     h.Text(r.Note1);
     h.Text(r.Note2);
     h.Text(r.Note3);
-    const std::string_view head(headOut.Data(), headOut.Used());
+    const std::string_view head = rows.Head();
     int line = 0;
     for (int i = 0; i < kProductLines; ++i) {
       const std::int32_t item = r.MItem[i];
@@ -479,7 +485,7 @@ void AppendProductRows(CsvPiece& into, std::string_view products, const Catalogu
       w.End();
     }
   }
-  out.Done();
+  rows.Done();
 }
 
 std::int64_t Records(std::string_view bytes, int length) { return static_cast<std::int64_t>(bytes.size() / static_cast<std::size_t>(length)); }
