@@ -114,8 +114,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 // A spool file, a device or a file named by path. A regular file is written in large
-// blocks (bytes are held until a block is full or the printout ends); a device takes
-// each text as it comes. The spool file is never opened through a symbolic link.
+// blocks (bytes are held until a block is full or the printout ends, and a text of a
+// block or more is written as it stands); a device takes each text as it comes. The spool file is never opened through a symbolic link.
 class FileDevice : public PrinterDevice {
  public:
   FileDevice(std::string path, bool spool) : path_(std::move(path)), spool_(spool) {}
@@ -132,8 +132,23 @@ class FileDevice : public PrinterDevice {
     std::size_t taken = 0;
     while (taken < bytes.size()) {
       if (held_.size() >= kBlock && !Flush()) break;
-      const std::size_t take = std::min(bytes.size() - taken, kBlock - held_.size());
-      held_.append(bytes.substr(taken, take));
+      const std::string_view rest = bytes.substr(taken);
+      if (held_.empty() && rest.size() >= kBlock) {
+        // A large text goes to the file as it stands, not copied into blocks first.
+        // When the file stops taking it, the next block is held as a block would be,
+        // and the rest refused.
+        const std::size_t n = WriteSome(fd_, rest, 0);
+        taken += n;
+        if (n < rest.size()) {
+          const std::size_t hold = std::min(rest.size() - n, kBlock);
+          held_.append(rest.substr(n, hold));
+          taken += hold;
+          break;
+        }
+        continue;
+      }
+      const std::size_t take = std::min(rest.size(), kBlock - held_.size());
+      held_.append(rest.substr(0, take));
       taken += take;
     }
     return taken;

@@ -15,6 +15,7 @@
 #include "console/numtext.h"
 #include "console/printer.h"
 #include "console/textlib.h"
+#include "data/parallel_ranges.h"
 #include "data/record_bytes.h"
 #include "data/record_file.h"
 #include "data/settings.h"
@@ -93,10 +94,9 @@ int NoteCount(std::string_view rec, bool notes) {
 const NumberMask kCostMask = ParseNumberMask("$$###.##"), kCountMask = ParseNumberMask("####,.#"),
                  kYieldMask = ParseNumberMask("###.#"), kUnitCostMask = ParseNumberMask("$$###.####");
 
-// An item's two lines and its notes, formatted into one kept buffer and sent at once.
-bool PrintItem(forms::Report& r, std::string_view rec, bool notes, std::string& block) {
+// An item's two lines and its notes added to out; returns the lines it takes.
+int AppendItem(std::string& out, std::string_view rec, bool notes) {
   using forms::kLineEnd;
-  block.clear();
   // The texts are of fixed widths: put together in place, then added at once.
   char texts[64];
   auto put = [&texts](std::size_t at, std::string_view text, std::size_t gap) {
@@ -106,41 +106,43 @@ bool PrintItem(forms::Report& r, std::string_view rec, bool notes, std::string& 
   put(0, Field(rec, so::ITMDESCR, 25), 4);
   put(29, Field(rec, so::VENDOR, 10), 4);
   put(43, Field(rec, so::DEPT, 8), 4);
-  block.append(texts, 55);
-  forms::AppendShortDate(block, bytes::GetI16(rec, so::COSTDATE));
-  block.append(kLineEnd);
+  out.append(texts, 55);
+  forms::AppendShortDate(out, bytes::GetI16(rec, so::COSTDATE));
+  out.append(kLineEnd);
 
-  AppendMask(block, bytes::GetDouble(rec, so::PURCCOST), kCostMask);
+  AppendMask(out, bytes::GetDouble(rec, so::PURCCOST), kCostMask);
   put(0, "   ", 0);
   put(3, Field(rec, so::PURCUNIT, 7), 3);
   put(13, Field(rec, so::PACKUNIT, 7), 4);
-  block.append(texts, 24);
-  AppendMask(block, bytes::GetSingle(rec, so::PACKCNT), kCountMask);
+  out.append(texts, 24);
+  AppendMask(out, bytes::GetSingle(rec, so::PACKCNT), kCountMask);
   put(0, "   ", 0);
   put(3, Field(rec, so::USEDBY, 7), 3);
-  block.append(texts, 13);
-  AppendMask(block, bytes::GetSingle(rec, so::CNTPERPK), kCountMask);
-  block.append(4, ' ');
-  AppendMask(block, bytes::GetSingle(rec, so::YIELD), kYieldMask);
-  block.append("% ");
-  AppendMask(block, bytes::GetDouble(rec, so::UNITCOST), kUnitCostMask);
-  block.append(kLineEnd);
+  out.append(texts, 13);
+  AppendMask(out, bytes::GetSingle(rec, so::CNTPERPK), kCountMask);
+  out.append(4, ' ');
+  AppendMask(out, bytes::GetSingle(rec, so::YIELD), kYieldMask);
+  out.append("% ");
+  AppendMask(out, bytes::GetDouble(rec, so::UNITCOST), kUnitCostMask);
+  out.append(kLineEnd);
 
   int lines = 3;  // the two above and the empty line that ends the item
   if (notes)
     for (int off : kNotes) {
       const std::string_view note = Field(rec, off, 53);
       if (BlankNote(note)) continue;
-      block.append(9, ' ').append(note).append(kLineEnd);
+      out.append(9, ' ').append(note).append(kLineEnd);
       ++lines;
     }
-  block.append(kLineEnd);
-  return forms::PrintLines(r, block, lines);
+  out.append(kLineEnd);
+  return lines;
 }
 
-bool PrintHeading(forms::Report& r, std::string_view reportText) {
-  const std::string title = "Report date " + forms::ShortDate(TodayDay()) + "     Stock item(s): " +
-                            std::string(reportText);
+std::string HeadingTitle(std::string_view reportText) {
+  return "Report date " + forms::ShortDate(TodayDay()) + "     Stock item(s): " + std::string(reportText);
+}
+
+bool PrintHeading(forms::Report& r, std::string_view title) {
   return forms::Heading(r, title, {kColumns1, kColumns2, kColumns3, kColumns4});
 }
 
@@ -206,12 +208,14 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
   const std::int32_t h = std::clamp(listing.selected, 1, listing.shown);
   const std::uint8_t* he = listing.Entry(h);
   if (!forms::StartReport(r)) return false;
+  const std::string title = HeadingTitle(reportText);
 
   if (choice == 1) {
     std::string rec;
     if (!data::ReadRecordOf(data::kStockFileName, data::kStockRecordSize, EntryNumber(he), rec)) rec.clear();
-    std::string line;
-    return forms::TopMargin(r) && PrintHeading(r, reportText) && PrintItem(r, rec, notes, line) &&
+    std::string block;
+    const int lines = AppendItem(block, rec, notes);
+    return forms::TopMargin(r) && PrintHeading(r, title) && forms::PrintLines(r, block, lines) &&
            forms::FormFeed(r) && forms::EndReport(r);
   }
 
@@ -232,17 +236,77 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
     AbandonPrintJob(r.port);
     return true;
   }
+  if (!(forms::TopMargin(r) && PrintHeading(r, title))) return false;
 
+  // The pages are made in ranges of items on several threads and sent in order. Where
+  // the pages break depends only on the lines each item takes, so those are counted
+  // first and the page state at the start of every range worked out from them.
+  const auto count = static_cast<std::int64_t>(chosen.size());
+  auto record = [&](std::int64_t k) {
+    return records.Record(EntryNumber(listing.Entry(chosen[static_cast<std::size_t>(k)])));
+  };
+  std::vector<std::uint8_t> lines(chosen.size(), 3);
+  const std::int64_t ranges = data::RangesFor(count, 2000);
+  if (notes)
+    data::ForEachRange(count, ranges, [&](std::int64_t, std::int64_t first, std::int64_t last) {
+      for (std::int64_t k = first - 1; k < last; ++k)
+        lines[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(3 + NoteCount(record(k), true));
+    });
+  struct Range {
+    int line = 1, page = 1;      // the page state before the range's first item
+    std::string text;            // the range's pages as sent
+    std::vector<std::size_t> at;  // where each item's page check starts in text
+  };
+  std::vector<Range> parts(static_cast<std::size_t>(ranges));
+  {
+    forms::Report layout = r;
+    std::string discarded;
+    layout.block = &discarded;
+    std::int64_t next = 0;  // the range whose first item comes next
+    for (std::int64_t k = 0; k < count; ++k) {
+      while (next < ranges && k == count * next / ranges) {
+        parts[static_cast<std::size_t>(next)].line = layout.line;
+        parts[static_cast<std::size_t>(next)].page = layout.page;
+        ++next;
+      }
+      forms::PageCheck(layout, lines[static_cast<std::size_t>(k)], [&] { return PrintHeading(layout, title); });
+      layout.line += lines[static_cast<std::size_t>(k)];
+      discarded.clear();
+    }
+  }
+  data::ForEachRange(count, ranges, [&](std::int64_t range, std::int64_t first, std::int64_t last) {
+    Range& part = parts[static_cast<std::size_t>(range)];
+    forms::Report pages = r;
+    pages.line = part.line;
+    pages.page = part.page;
+    pages.block = &part.text;
+    part.text.reserve(static_cast<std::size_t>(last - first + 1) * 200);
+    part.at.reserve(static_cast<std::size_t>(last - first + 1));
+    for (std::int64_t k = first - 1; k < last; ++k) {
+      if (k + 8 < last) bytes::Prefetch(record(k + 8));
+      part.at.push_back(part.text.size());
+      forms::PageCheck(pages, lines[static_cast<std::size_t>(k)], [&] { return PrintHeading(pages, title); });
+      pages.line += AppendItem(part.text, record(k), notes);
+    }
+    part.line = pages.line;
+    part.page = pages.page;
+  });
+
+  // While an item is sent it is the listing's selected entry, so the not-ready prompt
+  // shows with the item it stopped in selected.
   const std::int32_t selected = listing.selected;
-  std::string line;
-  line.reserve(512);
-  bool ok = forms::TopMargin(r) && PrintHeading(r, reportText);
-  for (std::size_t k = 0; ok && k < chosen.size(); ++k) {
-    if (k + 8 < chosen.size()) bytes::Prefetch(records.Record(EntryNumber(listing.Entry(chosen[k + 8]))));
-    listing.selected = chosen[k];
-    const std::string_view rec = records.Record(EntryNumber(listing.Entry(chosen[k])));
-    ok = forms::PageCheck(r, NoteCount(rec, notes) + 3, [&] { return PrintHeading(r, reportText); }) &&
-         PrintItem(r, rec, notes, line);
+  bool ok = true;
+  std::int64_t firstOfPart = 0;
+  for (std::int64_t range = 0; ok && range < ranges; ++range) {
+    const Range& part = parts[static_cast<std::size_t>(range)];
+    ok = forms::Send(r, part.text, [&](std::size_t gone) {
+      const auto it = std::upper_bound(part.at.begin(), part.at.end(), gone);
+      const auto k = firstOfPart + (it - part.at.begin()) - 1;
+      if (k >= firstOfPart) listing.selected = chosen[static_cast<std::size_t>(k)];
+    });
+    firstOfPart += static_cast<std::int64_t>(part.at.size());
+    r.line = part.line;
+    r.page = part.page;
   }
   listing.selected = selected;
   return ok && forms::FinishPage(r) && forms::EndReport(r);
