@@ -167,7 +167,7 @@ bool FinishPage(Report& r) {
 }
 
 bool PageCheck(Report& r, int blockLines, const std::function<bool()>& heading) {
-  if (r.bottomMargin + r.line + blockLines < r.linesPerPage) return !r.cancelled;
+  if (!PageBreakDue(r, blockLines)) return !r.cancelled;
   if (!FinishPage(r) || !TopMargin(r)) return false;
   if (r.headingsOnAllPages && heading) return heading();
   return true;

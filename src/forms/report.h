@@ -77,6 +77,10 @@ bool FinishPage(Report& r);
 // page length, finish the page, print the top margin and, with headings on all pages,
 // call heading.
 bool PageCheck(Report& r, int blockLines, const std::function<bool()>& heading);
+// Whether PageCheck would finish the page before a block of blockLines lines.
+inline bool PageBreakDue(const Report& r, int blockLines) {
+  return r.bottomMargin + r.line + blockLines >= r.linesPerPage;
+}
 
 // The report choice (1 to choices.size() - 1; element 0 holds "1") whose text, without
 // trailing blanks, is the choice field's text without trailing blanks; 0 when none is.

@@ -83,14 +83,6 @@ bool BlankNote(std::string_view note) {
   return true;
 }
 
-int NoteCount(std::string_view rec, bool notes) {
-  if (!notes) return 0;
-  int m = 0;
-  for (int off : kNotes)
-    if (!BlankNote(Field(rec, off, 53))) ++m;
-  return m;
-}
-
 const NumberMask kCostMask = ParseNumberMask("$$###.##"), kCountMask = ParseNumberMask("####,.#"),
                  kYieldMask = ParseNumberMask("###.#"), kUnitCostMask = ParseNumberMask("$$###.####");
 
@@ -145,6 +137,9 @@ std::string HeadingTitle(std::string_view reportText) {
 bool PrintHeading(forms::Report& r, std::string_view title) {
   return forms::Heading(r, title, {kColumns1, kColumns2, kColumns3, kColumns4});
 }
+
+// Items formatted together, in one range of the multi-item reports.
+constexpr std::int64_t kRangeItems = 2048;
 
 // Whether entry e belongs to multi-item choice 2 to 6 made on entry h.
 bool Matches(int choice, const std::uint8_t* e, const std::uint8_t* h, std::string_view rec) {
@@ -238,76 +233,59 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
   }
   if (!(forms::TopMargin(r) && PrintHeading(r, title))) return false;
 
-  // The pages are made in ranges of items on several threads and sent in order. Where
-  // the pages break depends only on the lines each item takes, so those are counted
-  // first and the page state at the start of every range worked out from them.
+  // The items are formatted in ranges on other threads while this one sends the ranges
+  // done, in order, breaking the pages between them as it goes.
   const auto count = static_cast<std::int64_t>(chosen.size());
+  struct Range {
+    std::string text;                 // the items' lines, one after the other
+    std::vector<std::uint32_t> ends;  // where each item's lines end in text
+    std::vector<std::uint8_t> lines;  // the lines each item takes
+  };
+  const std::int64_t ranges = count < kRangeItems ? 1 : (count + kRangeItems - 1) / kRangeItems;
+  std::vector<Range> parts(static_cast<std::size_t>(ranges));
   auto record = [&](std::int64_t k) {
     return records.Record(EntryNumber(listing.Entry(chosen[static_cast<std::size_t>(k)])));
   };
-  std::vector<std::uint8_t> lines(chosen.size(), 3);
-  const std::int64_t ranges = data::RangesFor(count, 2000);
-  if (notes)
-    data::ForEachRange(count, ranges, [&](std::int64_t, std::int64_t first, std::int64_t last) {
-      for (std::int64_t k = first - 1; k < last; ++k)
-        lines[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(3 + NoteCount(record(k), true));
-    });
-  struct Range {
-    int line = 1, page = 1;      // the page state before the range's first item
-    std::string text;            // the range's pages as sent
-    std::vector<std::size_t> at;  // where each item's page check starts in text
-  };
-  std::vector<Range> parts(static_cast<std::size_t>(ranges));
-  {
-    forms::Report layout = r;
-    std::string discarded;
-    layout.block = &discarded;
-    std::int64_t next = 0;  // the range whose first item comes next
-    for (std::int64_t k = 0; k < count; ++k) {
-      while (next < ranges && k == count * next / ranges) {
-        parts[static_cast<std::size_t>(next)].line = layout.line;
-        parts[static_cast<std::size_t>(next)].page = layout.page;
-        ++next;
-      }
-      forms::PageCheck(layout, lines[static_cast<std::size_t>(k)], [&] { return PrintHeading(layout, title); });
-      layout.line += lines[static_cast<std::size_t>(k)];
-      discarded.clear();
-    }
-  }
-  data::ForEachRange(count, ranges, [&](std::int64_t range, std::int64_t first, std::int64_t last) {
+  auto format = [&](std::int64_t range, std::int64_t first, std::int64_t last) {
     Range& part = parts[static_cast<std::size_t>(range)];
-    forms::Report pages = r;
-    pages.line = part.line;
-    pages.page = part.page;
-    pages.block = &part.text;
     part.text.reserve(static_cast<std::size_t>(last - first + 1) * 200);
-    part.at.reserve(static_cast<std::size_t>(last - first + 1));
+    part.ends.reserve(static_cast<std::size_t>(last - first + 1));
+    part.lines.reserve(static_cast<std::size_t>(last - first + 1));
     for (std::int64_t k = first - 1; k < last; ++k) {
       if (k + 8 < last) bytes::Prefetch(record(k + 8));
-      part.at.push_back(part.text.size());
-      forms::PageCheck(pages, lines[static_cast<std::size_t>(k)], [&] { return PrintHeading(pages, title); });
-      pages.line += AppendItem(part.text, record(k), notes);
+      part.lines.push_back(static_cast<std::uint8_t>(AppendItem(part.text, record(k), notes)));
+      part.ends.push_back(static_cast<std::uint32_t>(part.text.size()));
     }
-    part.line = pages.line;
-    part.page = pages.page;
-  });
-
-  // While an item is sent it is the listing's selected entry, so the not-ready prompt
-  // shows with the item it stopped in selected.
+  };
+  // While an item is sent it is the listing's selected entry, so that the not-ready
+  // prompt shows with the item it stopped in selected.
   const std::int32_t selected = listing.selected;
-  bool ok = true;
-  std::int64_t firstOfPart = 0;
-  for (std::int64_t range = 0; ok && range < ranges; ++range) {
-    const Range& part = parts[static_cast<std::size_t>(range)];
-    ok = forms::Send(r, part.text, [&](std::size_t gone) {
-      const auto it = std::upper_bound(part.at.begin(), part.at.end(), gone);
-      const auto k = firstOfPart + (it - part.at.begin()) - 1;
-      if (k >= firstOfPart) listing.selected = chosen[static_cast<std::size_t>(k)];
-    });
-    firstOfPart += static_cast<std::int64_t>(part.at.size());
-    r.line = part.line;
-    r.page = part.page;
-  }
+  auto send = [&](std::int64_t range) {
+    Range& part = parts[static_cast<std::size_t>(range)];
+    const std::int64_t first = count * range / ranges;  // the range's first item
+    std::size_t from = 0;                                // the first byte not yet sent
+    auto sendUpTo = [&](std::size_t to) {
+      const std::size_t start = from;
+      from = to;
+      return start == to || forms::Send(r, std::string_view(part.text).substr(start, to - start), [&](std::size_t gone) {
+               const auto it = std::upper_bound(part.ends.begin(), part.ends.end(), start + gone);
+               listing.selected = chosen[static_cast<std::size_t>(first + (it - part.ends.begin()))];
+             });
+    };
+    for (std::size_t j = 0; j < part.lines.size(); ++j) {
+      const int lines = part.lines[j];
+      if (forms::PageBreakDue(r, lines)) {
+        if (!sendUpTo(j == 0 ? 0 : part.ends[j - 1])) return false;
+        listing.selected = chosen[static_cast<std::size_t>(first) + j];
+        if (!forms::PageCheck(r, lines, [&] { return PrintHeading(r, title); })) return false;
+      }
+      r.line += lines;
+    }
+    const bool sent = sendUpTo(part.text.size());
+    part = Range{};  // sent: its memory goes back
+    return sent;
+  };
+  const bool ok = data::ForEachRangeInOrder(count, ranges, data::RangesFor(count, kRangeItems) - 1, format, send);
   listing.selected = selected;
   return ok && forms::FinishPage(r) && forms::EndReport(r);
 }
