@@ -225,16 +225,20 @@ int AppendProductDetail(std::string& block, const data::ProductRecord& p, const 
 // Products formatted together, in one range of a detail printout.
 constexpr std::int64_t kRangeProducts = 128;
 
+// The entries a printout goes through, in order, and their product numbers.
+struct Chosen {
+  std::vector<std::int32_t> entries, numbers;
+};
+
 // The summary blocks of the chosen entries, after the top margin and the heading, with
 // a page check before each.
-bool PrintSummaryBlocks(const std::vector<std::int32_t>& chosen, const data::ProductEntries& entries,
-                        const ProductCatalogueImage& image, const ProductReportOptions& o, std::int32_t& highlighted,
-                        forms::Report& r) {
+bool PrintSummaryBlocks(const Chosen& chosen, const ProductCatalogueImage& image, const ProductReportOptions& o,
+                        std::int32_t& highlighted, forms::Report& r) {
   if (!(forms::TopMargin(r) && PrintHeading(r, o.reportText))) return false;
   data::ProductRecord p;
-  for (const std::int32_t i : chosen) {
-    highlighted = i;
-    image.Product(data::ProductEntryNumber(entries.Entry(i)), p);
+  for (std::size_t k = 0; k < chosen.entries.size(); ++k) {
+    highlighted = chosen.entries[k];
+    image.Product(chosen.numbers[k], p);
     if (!(forms::PageCheck(r, NoteCount(p, o.notes) + 3, [&] { return PrintHeading(r, o.reportText); }) &&
           PrintBlock(r, p, data::ProductDefinedCost(p, image.catalogue.tables), o.notes)))
       return false;
@@ -245,15 +249,14 @@ bool PrintSummaryBlocks(const std::vector<std::int32_t>& chosen, const data::Pro
 // The detail pages of the chosen entries: made in ranges on other threads while this
 // one sends the ranges done, in order. While a page is sent its entry is highlighted,
 // so that the not-ready prompt shows with the product it stopped in highlighted.
-bool PrintDetailPages(const data::ProductEntries& entries, const std::vector<std::int32_t>& chosen,
-                      const ProductCatalogueImage& image, bool notes, std::int32_t& highlighted, forms::Report& r) {
+bool PrintDetailPages(const Chosen& chosen, const ProductCatalogueImage& image, bool notes, std::int32_t& highlighted,
+                      forms::Report& r) {
   const data::CatalogueImage& catalogue = image.catalogue;
   const std::vector<double>& unitCost = catalogue.tables.unitCost;
   const std::vector<data::ArrangementTerms>& terms = catalogue.tables.arrangements;
   const std::string reportDate = forms::ShortDate(TodayDay());
   auto productRecord = [&](std::int64_t k) {
-    return data::RecordAt(image.products, data::kProductRecordLength,
-                          data::ProductEntryNumber(entries.Entry(chosen[static_cast<std::size_t>(k)])));
+    return data::RecordAt(image.products, data::kProductRecordLength, chosen.numbers[static_cast<std::size_t>(k)]);
   };
   // Asks for the stock items and arrangements that the lines of the k-th product name,
   // read from its record as it lies in the image.
@@ -284,7 +287,7 @@ bool PrintDetailPages(const data::ProductEntries& entries, const std::vector<std
     std::string text;                 // the pages, one after the other
     std::vector<std::uint32_t> ends;  // where each page ends in text
   };
-  const auto count = static_cast<std::int64_t>(chosen.size());
+  const auto count = static_cast<std::int64_t>(chosen.numbers.size());
   const std::int64_t ranges = count < kRangeProducts ? 1 : (count + kRangeProducts - 1) / kRangeProducts;
   std::vector<Range> parts(static_cast<std::size_t>(ranges));
   auto format = [&](std::int64_t range, std::int64_t first, std::int64_t last) {
@@ -309,7 +312,7 @@ bool PrintDetailPages(const data::ProductEntries& entries, const std::vector<std
       // and the record of the one after it.
       if (k + 1 < last) prefetchLines(k + 1);
       if (k + 2 < last) data::bytes::Prefetch(productRecord(k + 2));
-      image.Product(data::ProductEntryNumber(entries.Entry(chosen[static_cast<std::size_t>(k)])), p);
+      image.Product(chosen.numbers[static_cast<std::size_t>(k)], p);
       AppendProductDetail(part.text, p, unitCostOf, itemOf, reportDate, r.topMargin, notes);
       forms::FormFeed(pages);
       part.ends.push_back(static_cast<std::uint32_t>(part.text.size()));
@@ -320,7 +323,7 @@ bool PrintDetailPages(const data::ProductEntries& entries, const std::vector<std
     const std::int64_t first = count * range / ranges;
     const bool sent = forms::Send(r, part.text, [&](std::size_t gone) {
       const auto it = std::upper_bound(part.ends.begin(), part.ends.end(), gone);
-      highlighted = chosen[static_cast<std::size_t>(first + (it - part.ends.begin()))];
+      highlighted = chosen.entries[static_cast<std::size_t>(first + (it - part.ends.begin()))];
     });
     r.line = 1;
     r.page += static_cast<int>(part.ends.size());
@@ -397,15 +400,17 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
   const ProductCatalogueImage image = LoadProductCatalogueImage();
   const std::string_view dept = data::ProductEntryDepartment(he);
   const std::int32_t selected = highlighted;
-  std::vector<std::int32_t> chosen;  // the entries printed, in order
+  Chosen chosen;
   for (std::int32_t i = 1; i <= entries.slots; ++i) {
     const std::uint8_t* e = entries.Entry(i);
-    if (data::ProductEntryNumber(e) != 0 &&
-        (o.choice != 2 || forms::SameLetters(data::ProductEntryDepartment(e), dept)))
-      chosen.push_back(i);
+    const std::int32_t n = data::ProductEntryNumber(e);
+    if (n != 0 && (o.choice != 2 || forms::SameLetters(data::ProductEntryDepartment(e), dept))) {
+      chosen.entries.push_back(i);
+      chosen.numbers.push_back(n);
+    }
   }
-  const bool ok = o.detail ? PrintDetailPages(entries, chosen, image, o.notes, highlighted, r)
-                           : PrintSummaryBlocks(chosen, entries, image, o, highlighted, r);
+  const bool ok = o.detail ? PrintDetailPages(chosen, image, o.notes, highlighted, r)
+                           : PrintSummaryBlocks(chosen, image, o, highlighted, r);
   highlighted = selected;
   if (!ok) return false;
   return (o.detail || forms::FinishPage(r)) && forms::EndReport(r);

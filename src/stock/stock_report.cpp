@@ -216,11 +216,14 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
 
   StockRecords records;
   records.ReadAll();
-  std::vector<std::int32_t> chosen;
+  std::vector<std::int32_t> chosen, numbers;  // the entries printed and their records
   for (std::int32_t i = 1; i <= listing.slots; ++i) {
     const std::uint8_t* e = listing.Entry(i);
     const std::int32_t n = EntryNumber(e);
-    if (n != 0 && Matches(choice, e, he, records.Record(n))) chosen.push_back(i);
+    if (n != 0 && Matches(choice, e, he, records.Record(n))) {
+      chosen.push_back(i);
+      numbers.push_back(n);
+    }
   }
   if (choice == 6 && chosen.empty()) {
     forms::MessageBox("", 32, r.colours);
@@ -243,9 +246,7 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
   };
   const std::int64_t ranges = count < kRangeItems ? 1 : (count + kRangeItems - 1) / kRangeItems;
   std::vector<Range> parts(static_cast<std::size_t>(ranges));
-  auto record = [&](std::int64_t k) {
-    return records.Record(EntryNumber(listing.Entry(chosen[static_cast<std::size_t>(k)])));
-  };
+  auto record = [&](std::int64_t k) { return records.Record(numbers[static_cast<std::size_t>(k)]); };
   auto format = [&](std::int64_t range, std::int64_t first, std::int64_t last) {
     Range& part = parts[static_cast<std::size_t>(range)];
     part.text.reserve(static_cast<std::size_t>(last - first + 1) * 200);
