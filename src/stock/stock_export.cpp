@@ -15,7 +15,7 @@
 #include "console/numtext.h"
 #include "data/parallel_ranges.h"
 #include "data/record_bytes.h"
-#include "data/record_file.h"
+#include "data/record_scan.h"
 #include "data/stock_file.h"
 #include "forms/msgbox.h"
 #include "forms/recordio.h"
@@ -183,17 +183,11 @@ std::string StockExportLine(std::string_view rec) {
 }
 
 std::string StockExportText(const StockListing& listing) {
-  data::RecordFile file(data::kStockFileName, data::kStockRecordSize);
-  std::string all;
-  const std::int32_t count = file.Count();
-  if (count <= 0 || !file.ReadMany(1, count, all)) all.clear();
-  // Record n of the image; a record that is not in the file reads blank, as a record
-  // read would give it.
-  auto record = [&all](std::int32_t n) {
-    if (n < 1 || static_cast<std::size_t>(n) * data::kStockRecordSize > all.size()) return std::string_view();
-    return std::string_view(all).substr(static_cast<std::size_t>(n - 1) * data::kStockRecordSize,
-                                        data::kStockRecordSize);
-  };
+  // A record that is not in the file reads blank, as a record read would give it.
+  console::ImageBuffer image;
+  if (!data::ReadAllRecords(data::kStockFileName, data::kStockRecordSize, image)) image = console::ImageBuffer{};
+  const std::string_view all = image.view();
+  auto record = [all](std::int32_t n) { return data::RecordAt(all, data::kStockRecordSize, n); };
   // The records in listing order, then their lines made in ranges on several threads.
   std::vector<std::int32_t> numbers(static_cast<std::size_t>(std::max(listing.shown, 0)));
   for (std::int32_t i = 1; i <= listing.shown; ++i) numbers[static_cast<std::size_t>(i - 1)] = EntryNumber(listing.Entry(i));

@@ -18,6 +18,7 @@
 #include "data/parallel_ranges.h"
 #include "data/record_bytes.h"
 #include "data/record_file.h"
+#include "data/record_scan.h"
 #include "data/settings.h"
 #include "data/stock_file.h"
 #include "data/sort_records.h"
@@ -41,24 +42,6 @@ constexpr std::string_view kColumns2 =
 constexpr std::string_view kColumns3 =
     "   COST      UNIT   PACK UNIT  PURCH UNIT  UNIT    PACK UNIT    YIELD     COST  ";
 const std::string kColumns4(80, '-');
-
-// The records the report reads: all of STOCK.DAT in one read, or a single record.
-struct StockRecords {
-  console::ImageBuffer all;
-  std::int32_t count = 0;
-
-  void ReadAll() {
-    data::RecordFile file(data::kStockFileName, data::kStockRecordSize);
-    count = file.Count();
-    if (count <= 0 || !file.ReadMany(1, count, all)) count = 0;
-  }
-  // Record n as the record read gives it: a record that is not in the file reads blank.
-  std::string_view Record(std::int32_t n) const {
-    if (n < 1 || n > count) return {};
-    return all.view().substr(static_cast<std::size_t>(n - 1) * data::kStockRecordSize,
-                                        data::kStockRecordSize);
-  }
-};
 
 // The width bytes of a text field; a record that is not there reads blank.
 std::string_view Field(std::string_view rec, int offset, int width) {
@@ -214,13 +197,15 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
            forms::FormFeed(r) && forms::EndReport(r);
   }
 
-  StockRecords records;
-  records.ReadAll();
+  // STOCK.DAT in one read; a record that is not in the file reads blank.
+  console::ImageBuffer image;
+  if (!data::ReadAllRecords(data::kStockFileName, data::kStockRecordSize, image)) image = console::ImageBuffer{};
+  const auto record = [all = image.view()](std::int32_t n) { return data::RecordAt(all, data::kStockRecordSize, n); };
   std::vector<std::int32_t> chosen, numbers;  // the entries printed and their records
   for (std::int32_t i = 1; i <= listing.slots; ++i) {
     const std::uint8_t* e = listing.Entry(i);
     const std::int32_t n = EntryNumber(e);
-    if (n != 0 && Matches(choice, e, he, records.Record(n))) {
+    if (n != 0 && Matches(choice, e, he, record(n))) {
       chosen.push_back(i);
       numbers.push_back(n);
     }
@@ -246,15 +231,15 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
   };
   const std::int64_t ranges = count < kRangeItems ? 1 : (count + kRangeItems - 1) / kRangeItems;
   std::vector<Range> parts(static_cast<std::size_t>(ranges));
-  auto record = [&](std::int64_t k) { return records.Record(numbers[static_cast<std::size_t>(k)]); };
+  auto itemRecord = [&](std::int64_t k) { return record(numbers[static_cast<std::size_t>(k)]); };
   auto format = [&](std::int64_t range, std::int64_t first, std::int64_t last) {
     Range& part = parts[static_cast<std::size_t>(range)];
     part.text.reserve(static_cast<std::size_t>(last - first + 1) * 200);
     part.ends.reserve(static_cast<std::size_t>(last - first + 1));
     part.lines.reserve(static_cast<std::size_t>(last - first + 1));
     for (std::int64_t k = first - 1; k < last; ++k) {
-      if (k + 8 < last) bytes::Prefetch(record(k + 8));
-      part.lines.push_back(static_cast<std::uint8_t>(AppendItem(part.text, record(k), notes)));
+      if (k + 8 < last) bytes::Prefetch(itemRecord(k + 8));
+      part.lines.push_back(static_cast<std::uint8_t>(AppendItem(part.text, itemRecord(k), notes)));
       part.ends.push_back(static_cast<std::uint32_t>(part.text.size()));
     }
   };
