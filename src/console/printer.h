@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-typedef struct _cairo cairo_t;
+#include "console/cairo_library.h"
 
 namespace kalmira::console {
 
@@ -36,9 +36,9 @@ inline constexpr int kPrinterPorts = 3;
 enum class JobEnd { Printed, NotReady, Cancelled };
 
 // A page a caller draws itself, after the printout's own pages, on a port that makes
-// documents: called with the page's cairo context and its size in points (1/72 inch),
-// the origin at the top left.
-using DrawPage = std::function<void(cairo_t* cr, double width, double height)>;
+// documents: called with the cairo functions, the page's context and its size in points
+// (1/72 inch), the origin at the top left.
+using DrawPage = std::function<void(const CairoFunctions& cairo, cairo_t* cr, double width, double height)>;
 
 // What a port knows of the printout beside its bytes.
 struct PrintJob {
@@ -86,7 +86,8 @@ void SetPrintoutLines(int port, int linesPerPage);
 // port that makes no documents (PortDrawsPages false) drops it. Call it while the
 // report runs, before EndReport: for example
 //   if (console::PortDrawsPages(r.port))
-//     console::AddDrawnPage(r.port, [&chart](cairo_t* cr, double w, double h) { DrawChart(chart, cr, w, h); });
+//     console::AddDrawnPage(r.port, [&chart](const console::CairoFunctions& cairo, cairo_t* cr, double w,
+//                                            double h) { DrawChart(cairo, cr, w, h, chart); });
 // The function is called from EndPrintJob, so what it captures must live until then.
 void AddDrawnPage(int port, DrawPage draw);
 bool PortDrawsPages(int port);
@@ -160,7 +161,9 @@ PaperSize DocumentPaper(const char* papersizeFile = "/etc/papersize");
 
 // The printout as a PDF document: a monospace font at the size that fits 80 columns
 // (more when a line is longer) and linesPerPage lines (more when a page is longer),
-// characters struck twice in bold, then the drawn pages. Empty when cairo failed.
-std::string RenderPrintout(std::string_view bytes, const PrintJob& job, PaperSize paper);
+// characters struck twice in bold, then the drawn pages. Empty when cairo failed; when
+// the cairo library could not be loaded, why (if given) receives the message saying so.
+std::string RenderPrintout(std::string_view bytes, const PrintJob& job, PaperSize paper,
+                           std::string* why = nullptr);
 
 }  // namespace kalmira::console

@@ -235,5 +235,26 @@ TEST_F(MixE2E, AChartThatCannotBeWrittenIsOneLineAndStatusOneWithNothingOnStanda
   EXPECT_EQ(ReadFile(dir + "/old.svg"), "kept");
 }
 
+// With a library named like cairo's that holds none of its functions found first, the
+// chart is refused with the loader's reason and the program ends normally.
+TEST_F(MixE2E, AChartWithoutAUsableCairoLibraryIsOneLineNamingIt) {
+  WriteFile(dir + "/SPRING.MMX", MixRecord("Vase of tulips", 3, 1));
+  ASSERT_EQ(::setenv("LD_LIBRARY_PATH", NOT_CAIRO_DIR, 1), 0);
+  for (const char* name : {"spring.pdf", "spring.svg", "spring.png"}) {
+    std::string out, err;
+    EXPECT_EQ(RunIn(dir, std::string("--analyse SPRING.MMX --chart ") + name, out, err), 1) << name;
+    EXPECT_EQ(err, std::string("kalmira: ") + name + ": the chart needs the cairo library (libcairo.so.2): " +
+                       NOT_CAIRO_DIR + "/libcairo.so.2: undefined symbol: cairo_arc\n")
+        << name;
+    EXPECT_EQ(out, "") << name;
+    EXPECT_FALSE(std::ifstream(dir + "/" + name).good()) << name;
+  }
+  // The CSV alone needs no cairo.
+  std::string out, err;
+  EXPECT_EQ(RunIn(dir, "--analyse SPRING.MMX", out, err), 0) << err;
+  EXPECT_NE(out.find("Vase of tulips"), std::string::npos);
+  ::unsetenv("LD_LIBRARY_PATH");
+}
+
 }  // namespace
 }  // namespace kalmira::e2e
