@@ -239,7 +239,12 @@ TEST_F(MixE2E, AChartThatCannotBeWrittenIsOneLineAndStatusOneWithNothingOnStanda
 // chart is refused with the loader's reason and the program ends normally.
 TEST_F(MixE2E, AChartWithoutAUsableCairoLibraryIsOneLineNamingIt) {
   WriteFile(dir + "/SPRING.MMX", MixRecord("Vase of tulips", 3, 1));
-  ASSERT_EQ(::setenv("LD_LIBRARY_PATH", NOT_CAIRO_DIR, 1), 0);
+  struct NotCairoFirst {
+    const bool had = std::getenv("LD_LIBRARY_PATH") != nullptr;
+    const std::string old = had ? std::getenv("LD_LIBRARY_PATH") : "";
+    NotCairoFirst() { ::setenv("LD_LIBRARY_PATH", NOT_CAIRO_DIR, 1); }
+    ~NotCairoFirst() { had ? ::setenv("LD_LIBRARY_PATH", old.c_str(), 1) : ::unsetenv("LD_LIBRARY_PATH"); }
+  } notCairoFirst;
   for (const char* name : {"spring.pdf", "spring.svg", "spring.png"}) {
     std::string out, err;
     EXPECT_EQ(RunIn(dir, std::string("--analyse SPRING.MMX --chart ") + name, out, err), 1) << name;
@@ -253,7 +258,6 @@ TEST_F(MixE2E, AChartWithoutAUsableCairoLibraryIsOneLineNamingIt) {
   std::string out, err;
   EXPECT_EQ(RunIn(dir, "--analyse SPRING.MMX", out, err), 0) << err;
   EXPECT_NE(out.find("Vase of tulips"), std::string::npos);
-  ::unsetenv("LD_LIBRARY_PATH");
 }
 
 }  // namespace
