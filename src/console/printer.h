@@ -5,7 +5,8 @@
 //     symbolic link of that name is never written through;
 //   - "pdf:PATH": each printout is a PDF document at PATH, the printer's bytes set as a
 //     printer sets them (see RenderPrintout); a "{n}" in PATH becomes the first counter
-//     from 1 that names no file yet, else the file is replaced whole;
+//     from 1 that names no file yet, else the file is replaced whole; without a usable
+//     cairo library the printout is not ready and the port's problem says why;
 //   - "text:PATH": each printout appended to PATH as plain UTF-8 text (see PrintoutText);
 //   - one word holding a "/" (for example /dev/usb/lp0) that is no program: an existing
 //     device or file, written as a stream (a regular file is appended to);
