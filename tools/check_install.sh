@@ -19,7 +19,8 @@ grep -q "kalmira $version" "$prefix/share/man/man1/kalmira.1" || fail "the manua
 # cairo is opened when a PDF document or a chart is first made, never loaded at start.
 if command -v readelf >/dev/null 2>&1; then
   readelf -d "$prefix/bin/kalmira" >"$work/dynamic" || fail "readelf cannot read the installed program"
-  ! grep -q 'NEEDED.*libcairo' "$work/dynamic" || fail "the installed program links libcairo instead of opening it when needed"
+  ! grep -q 'NEEDED.*libcairo' "$work/dynamic" ||
+    fail "the installed program links libcairo instead of opening it when needed"
 fi
 
 if ! command -v dpkg-deb >/dev/null 2>&1 || ! command -v cpack >/dev/null 2>&1; then

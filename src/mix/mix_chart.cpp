@@ -39,7 +39,9 @@ data::ChartTextWidth Measure(const console::CairoFunctions& cairo, cairo_t* cr) 
   };
 }
 
-void Colour(const console::CairoFunctions& cairo, cairo_t* cr, const data::ChartColour& c) { cairo.set_source_rgb(cr, c.r, c.g, c.b); }
+void Colour(const console::CairoFunctions& cairo, cairo_t* cr, const data::ChartColour& c) {
+  cairo.set_source_rgb(cr, c.r, c.g, c.b);
+}
 
 void Render(const console::CairoFunctions& cairo, cairo_t* cr, const data::MixChartLayout& layout) {
   using Kind = data::ChartShape::Kind;
