@@ -46,6 +46,8 @@ check() {
     # The tests read PDF printouts back (pdftotext, pdftoppm) and parse CSV with Python.
     have pdftotext || need "poppler's PDF tools" poppler-utils
     have python3 || need "Python 3" python3
+    # A decimal-comma locale is built for one test from the locale sources.
+    [ -f /usr/share/i18n/locales/de_DE ] || need "the locale sources" locales
   fi
 }
 
