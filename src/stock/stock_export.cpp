@@ -183,9 +183,10 @@ std::string StockExportLine(std::string_view rec) {
 }
 
 std::string StockExportText(const StockListing& listing) {
-  // A record that is not in the file reads blank, as a record read would give it.
+  // STOCK.DAT in one read (none when it cannot be read); a record that is not in the
+  // file reads blank, as a record read would give it.
   console::ImageBuffer image;
-  if (!data::ReadAllRecords(data::kStockFileName, data::kStockRecordSize, image)) image = console::ImageBuffer{};
+  data::ReadAllRecords(data::kStockFileName, data::kStockRecordSize, image);
   const std::string_view all = image.view();
   auto record = [all](std::int32_t n) { return data::RecordAt(all, data::kStockRecordSize, n); };
   // The records in listing order, then their lines made in ranges on several threads.

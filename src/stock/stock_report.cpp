@@ -197,9 +197,10 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
            forms::FormFeed(r) && forms::EndReport(r);
   }
 
-  // STOCK.DAT in one read; a record that is not in the file reads blank.
+  // STOCK.DAT in one read (none when it cannot be read); a record that is not in the
+  // file reads blank.
   console::ImageBuffer image;
-  if (!data::ReadAllRecords(data::kStockFileName, data::kStockRecordSize, image)) image = console::ImageBuffer{};
+  data::ReadAllRecords(data::kStockFileName, data::kStockRecordSize, image);
   const auto record = [all = image.view()](std::int32_t n) { return data::RecordAt(all, data::kStockRecordSize, n); };
   std::vector<std::int32_t> chosen, numbers;  // the entries printed and their records
   for (std::int32_t i = 1; i <= listing.slots; ++i) {
@@ -253,10 +254,11 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
     auto sendUpTo = [&](std::size_t to) {
       const std::size_t start = from;
       from = to;
-      return start == to || forms::Send(r, std::string_view(part.text).substr(start, to - start), [&](std::size_t gone) {
-               const auto it = std::upper_bound(part.ends.begin(), part.ends.end(), start + gone);
-               listing.selected = chosen[static_cast<std::size_t>(first + (it - part.ends.begin()))];
-             });
+      const auto refusedAt = [&](std::size_t gone) {
+        const auto it = std::upper_bound(part.ends.begin(), part.ends.end(), start + gone);
+        listing.selected = chosen[static_cast<std::size_t>(first + (it - part.ends.begin()))];
+      };
+      return start == to || forms::Send(r, std::string_view(part.text).substr(start, to - start), refusedAt);
     };
     for (std::size_t j = 0; j < part.lines.size(); ++j) {
       const int lines = part.lines[j];
