@@ -290,9 +290,10 @@ bool PrintDetailPages(const Chosen& chosen, const ProductCatalogueImage& image, 
   const auto count = static_cast<std::int64_t>(chosen.numbers.size());
   const std::int64_t ranges = count < kRangeProducts ? 1 : (count + kRangeProducts - 1) / kRangeProducts;
   std::vector<Range> parts(static_cast<std::size_t>(ranges));
+  const forms::Report settings = r;  // what the other threads read of the printout
   auto format = [&](std::int64_t range, std::int64_t first, std::int64_t last) {
     Range& part = parts[static_cast<std::size_t>(range)];
-    forms::Report pages = r;
+    forms::Report pages = settings;
     pages.block = &part.text;
     part.text.reserve(static_cast<std::size_t>(last - first + 1) * 3600);
     data::ProductRecord p;
@@ -313,7 +314,7 @@ bool PrintDetailPages(const Chosen& chosen, const ProductCatalogueImage& image, 
       if (k + 1 < last) prefetchLines(k + 1);
       if (k + 2 < last) data::bytes::Prefetch(productRecord(k + 2));
       image.Product(chosen.numbers[static_cast<std::size_t>(k)], p);
-      AppendProductDetail(part.text, p, unitCostOf, itemOf, reportDate, r.topMargin, notes);
+      AppendProductDetail(part.text, p, unitCostOf, itemOf, reportDate, settings.topMargin, notes);
       forms::FormFeed(pages);
       part.ends.push_back(static_cast<std::uint32_t>(part.text.size()));
     }
