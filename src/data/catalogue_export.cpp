@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <charconv>
 #include <cstring>
@@ -139,6 +140,30 @@ struct DayTexts {
   }
 };
 
+// Copies n bytes to p, the short texts of a row without a call: a word at a time, never
+// reading past the source's end.
+inline char* CopyBytes(char* p, const char* from, std::size_t n) {
+  if (n > 64) {
+    std::memcpy(p, from, n);
+    return p + n;
+  }
+  for (; n >= 8; n -= 8, p += 8, from += 8) std::memcpy(p, from, 8);
+  for (; n > 0; --n) *p++ = *from++;
+  return p;
+}
+
+// The texts of the quantities seen last, by their bits: the lines of a catalogue use a
+// few quantities over and over.
+struct QuantityTexts {
+  static constexpr std::size_t kSlots = 1024;
+  struct Slot {
+    std::uint32_t bits = 0;
+    std::uint8_t length = 0;  // 0: empty
+    char text[27];
+  };
+  std::array<Slot, kSlots> slots{};
+};
+
 // One row being written: fields separated by commas.
 struct RowWriter {
   Buffer& out;
@@ -154,8 +179,7 @@ struct RowWriter {
   }
   void Put(std::string_view t) {
     out.Room(t.size() + kRowRoom);
-    std::memcpy(out.p, t.data(), t.size());
-    out.p += t.size();
+    out.p = CopyBytes(out.p, t.data(), t.size());
   }
   // Text of the data files: UTF-8 as the screens show it, trailing blanks dropped.
   void Text(std::string_view cp437Text) {
@@ -163,8 +187,7 @@ struct RowWriter {
     std::size_t n = TrimmedLength(cp437Text);
     const std::string_view t = cp437Text.substr(0, n);
     if (PlainText(t)) {  // printable ASCII without a comma or quote: written as it stands
-      std::memcpy(out.p, t.data(), n);
-      out.p += n;
+      out.p = CopyBytes(out.p, t.data(), n);
       return;
     }
     unsigned kinds = 0;
@@ -186,9 +209,31 @@ struct RowWriter {
     csv::AppendField(slow, text);
     Put(slow);
   }
+  // A quantity of two places, from the texts of those seen last when it is one of them.
+  void Quantity(QuantityTexts& seen, float value) {
+    Sep();
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    QuantityTexts::Slot& slot = seen.slots[(bits ^ (bits >> 13)) % QuantityTexts::kSlots];
+    if (slot.length != 0 && slot.bits == bits) {
+      out.p = CopyBytes(out.p, slot.text, slot.length);
+      return;
+    }
+    const std::size_t start = out.Used();
+    Figure(value, 2);
+    const std::size_t n = out.Used() - start;
+    if (n <= sizeof slot.text) {
+      std::memcpy(slot.text, out.Data() + start, n);
+      slot.length = static_cast<std::uint8_t>(n);
+      slot.bits = bits;
+    }
+  }
   template <class T>
   void Number(T value, int places) {
     Sep();
+    Figure(value, places);
+  }
+  template <class T>
+  void Figure(T value, int places) {
     if (csv::WriteDecimal(out.p, value, places)) return;
     slow.clear();
     csv::AppendDecimal(slow, value, places);
@@ -206,8 +251,7 @@ struct RowWriter {
   void Date(std::int16_t day) {
     Sep();
     const std::string_view iso = days.Of(day);
-    std::memcpy(out.p, iso.data(), iso.size());
-    out.p += iso.size();
+    out.p = CopyBytes(out.p, iso.data(), iso.size());
   }
   void Empty(int count) {
     for (int i = 0; i < count; ++i) Sep();
@@ -296,10 +340,11 @@ void PrepareItemTexts(ItemTexts& texts, std::int64_t count, std::int64_t parts) 
 
 // The end of a line's row, as the line windows show it: the item's description and
 // department (names), the quantity, the item's unit and unit cost (unit), the line's cost.
-void LineFieldsOf(RowWriter& w, std::string_view names, std::string_view unit, float qty, double lineCost) {
+void LineFieldsOf(RowWriter& w, QuantityTexts& quantities, std::string_view names, std::string_view unit, float qty,
+                  double lineCost) {
   w.Sep();
   w.Put(names);
-  w.Number(qty, 2);
+  w.Quantity(quantities, qty);
   w.Sep();
   w.Put(unit);
   w.Number(lineCost, 4);
@@ -372,6 +417,7 @@ struct HeadedRows {
   std::string headBytes;
   Buffer headOut{headBytes};
   RowWriter head{headOut, days}, row{out, days};
+  QuantityTexts quantities;
   explicit HeadedRows(CsvPiece& into) : out(into) {}
   void StartHead() { headOut.p = headBytes.data(); }  // the head's room stays for the next one
   std::string_view Head() const { return {headOut.Data(), headOut.Used()}; }
@@ -421,7 +467,7 @@ void AppendArrangementRows(CsvPiece& into, const CatalogueImage& image, const It
       w.Start(head);
       w.Integer(++line);
       w.Integer(item);
-      LineFieldsOf(w, stockTexts.Names(item), stockTexts.Unit(item), lineQty,
+      LineFieldsOf(w, rows.quantities, stockTexts.Names(item), stockTexts.Unit(item), lineQty,
                    static_cast<double>(lineQty) * StockUnitCost(image.tables, item));
     }
     if (line == 0) {
@@ -477,7 +523,8 @@ void AppendProductRows(CsvPiece& into, std::string_view products, const Catalogu
       w.Sep();
       w.Put(stock ? "stock item" : "arrangement");
       w.Integer(item);
-      LineFieldsOf(w, texts.Names(item), texts.Unit(item), r.MQty[i], ShownProductLineCost(r.MSrc[i], r.MQty[i], unitCost));
+      LineFieldsOf(w, rows.quantities, texts.Names(item), texts.Unit(item), r.MQty[i],
+                   ShownProductLineCost(r.MSrc[i], r.MQty[i], unitCost));
     }
     if (line == 0) {
       w.Start(head);
