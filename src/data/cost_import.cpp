@@ -532,31 +532,44 @@ CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImp
   return plan;
 }
 
+CostTables CostsBeforeImport(const CostImportBytes& files) {
+  CostTables before;
+  const std::int64_t items = static_cast<std::int64_t>(files.stock.size() / kStockRecordSize);
+  before.unitCost.assign(static_cast<std::size_t>(items) + 1, 0.0);
+  for (std::int64_t n = 1; n <= items; ++n) {
+    const std::string_view rec = RecordAt(files.stock, kStockRecordSize, n);
+    if (bytes::GetI32(rec, so::INGRNUM) != 0) before.unitCost[static_cast<std::size_t>(n)] = bytes::GetDouble(rec, so::UNITCOST);
+  }
+  const std::int64_t arrangements = static_cast<std::int64_t>(files.arrangements.size() / kArrangementRecordLength);
+  before.arrangements.assign(static_cast<std::size_t>(arrangements) + 1, ArrangementTerms{});
+  for (std::int64_t n = 1; n <= arrangements; ++n) {
+    const std::string_view rec = RecordAt(files.arrangements, kArrangementRecordLength, n);
+    if (bytes::GetI32(rec, ao::Number) != 0)
+      before.arrangements[static_cast<std::size_t>(n)] = TermsOfArrangement(rec, before.unitCost);
+  }
+  return before;
+}
+
 void AddRipple(CostImportPlan& plan, const CostImportBytes& files) {
+  if (plan.anyChange) AddRipple(plan, files, CostsBeforeImport(files));
+}
+
+void AddRipple(CostImportPlan& plan, const CostImportBytes& files, const CostTables& before) {
   if (!plan.anyChange) return;
   // The ripple: the products whose lines reach a changed stock item, directly or through
   // an arrangement, costed from the old unit costs and from the new ones. The others
   // keep their defined cost.
-  CostTables before, after;
-  const std::int64_t items = static_cast<std::int64_t>(files.stock.size() / kStockRecordSize);
-  before.unitCost.assign(static_cast<std::size_t>(items) + 1, 0.0);
-  ForEachRange(items, RangesFor(items, 20000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
-    for (std::int64_t n = first; n <= last; ++n) {
-      const std::string_view rec = RecordAt(files.stock, kStockRecordSize, n);
-      if (bytes::GetI32(rec, so::INGRNUM) != 0) before.unitCost[static_cast<std::size_t>(n)] = bytes::GetDouble(rec, so::UNITCOST);
-    }
-  });
+  CostTables after;
   after.unitCost = before.unitCost;
-  std::vector<char> changedItem(static_cast<std::size_t>(items) + 1, 0);
+  std::vector<char> changedItem(after.unitCost.size(), 0);
   for (const RepricedItem& i : plan.items)
     if (i.changed) {
       after.unitCost[static_cast<std::size_t>(i.number)] = i.newUnitCost;
       changedItem[static_cast<std::size_t>(i.number)] = 1;
     }
-  const std::int64_t arrangementCount = static_cast<std::int64_t>(files.arrangements.size() / kArrangementRecordLength);
-  before.arrangements.assign(static_cast<std::size_t>(arrangementCount) + 1, ArrangementTerms{});
-  after.arrangements.assign(static_cast<std::size_t>(arrangementCount) + 1, ArrangementTerms{});
-  std::vector<char> changedArrangement(static_cast<std::size_t>(arrangementCount) + 1, 0);
+  const std::int64_t arrangementCount = static_cast<std::int64_t>(before.arrangements.size()) - 1;
+  after.arrangements = before.arrangements;
+  std::vector<char> changedArrangement(before.arrangements.size(), 0);
   auto reaches = [](const std::vector<char>& changed, std::int32_t n) {
     return n > 0 && static_cast<std::size_t>(n) < changed.size() && changed[static_cast<std::size_t>(n)] != 0;
   };
@@ -564,12 +577,11 @@ void AddRipple(CostImportPlan& plan, const CostImportBytes& files) {
     for (std::int64_t n = first; n <= last; ++n) {
       const std::string_view rec = RecordAt(files.arrangements, kArrangementRecordLength, n);
       if (bytes::GetI32(rec, ao::Number) == 0) continue;
-      const auto k = static_cast<std::size_t>(n);
-      before.arrangements[k] = TermsOfArrangement(rec, before.unitCost);
       bool reached = false;
       for (int i = 0; i < kArrangementLines && !reached; ++i) reached = reaches(changedItem, bytes::GetI32(rec, ao::LineItem + 4 * i));
-      after.arrangements[k] = reached ? TermsOfArrangement(rec, after.unitCost) : before.arrangements[k];
-      changedArrangement[k] = reached ? 1 : 0;
+      if (!reached) continue;
+      after.arrangements[static_cast<std::size_t>(n)] = TermsOfArrangement(rec, after.unitCost);
+      changedArrangement[static_cast<std::size_t>(n)] = 1;
     }
   });
   const std::int64_t products = static_cast<std::int64_t>(files.products.size() / kProductRecordLength);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/csv.h"
+#include "data/product_cost.h"
 
 namespace kalmira::data {
 
@@ -78,6 +79,11 @@ CostImportPlan PlanCostImport(std::string_view csvText, const CostImportBytes& f
 CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImportBytes& files, std::int16_t today,
                                 const std::function<StockRepricing()>& newRepricing);
 void AddRipple(CostImportPlan& plan, const CostImportBytes& files);
+// The same from the cost tables of the files as they are, worked out beforehand by
+// CostsBeforeImport on the calling thread alone (while the stock items are priced on
+// the others).
+CostTables CostsBeforeImport(const CostImportBytes& files);
+void AddRipple(CostImportPlan& plan, const CostImportBytes& files, const CostTables& before);
 
 // STOCK.DAT with the plan's changes: the file's bytes with every changed record put in.
 std::string NewStockImage(const CostImportPlan& plan, std::string_view stock);

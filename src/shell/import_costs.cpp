@@ -104,7 +104,9 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
   std::vector<std::unique_ptr<stock::StockRepricer>> forms;
   auto planned = std::async(std::launch::async, [&parsed, &forms, stockOnly = files, today] {
     return data::PlanStockChanges(parsed.get(), stockOnly, today, [&forms] {
-      forms.push_back(std::make_unique<stock::StockRepricer>());
+      // The first form read from its definition, the others copies of it.
+      forms.push_back(forms.empty() ? std::make_unique<stock::StockRepricer>()
+                                    : std::make_unique<stock::StockRepricer>(*forms.front()));
       stock::StockRepricer& form = *forms.back();
       return data::StockRepricing([&form](std::int32_t n, std::string& record, std::string_view cost, bool costChanged,
                                           std::int16_t day, std::string& why) {
@@ -119,6 +121,7 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
   }
   files.arrangements = arrangementImage.view();
   files.products = productImage.view();
+  const data::CostTables before = data::CostsBeforeImport(files);  // for the ripple, meanwhile
   data::CostImportPlan plan = planned.get();
   if (!plan.fileProblem.empty()) {
     messages.push_back(shownName + ": " + plan.fileProblem);
@@ -138,7 +141,7 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
       return console::ReplaceFile(data::kStockFileName, data::NewStockImage(plan, files.stock));
     });
   auto itemsTable = std::async(std::launch::async, [&plan] { return data::StockItemsTable(plan); });
-  data::AddRipple(plan, files);
+  data::AddRipple(plan, files, before);
   out = itemsTable.get() + data::RippleTable(plan);
   if (!apply) {
     if (bad > 0) {
