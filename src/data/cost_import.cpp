@@ -293,32 +293,60 @@ CostImportPlan PlanCostImport(std::string_view csvText, const CostImportBytes& f
   return plan;
 }
 
-CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImportBytes& files, std::int16_t today,
-                                const std::function<StockRepricing()>& newRepricing) {
-  CostImportPlan plan;
-  if (rows.empty()) {
-    plan.fileProblem = "the price list is empty: it needs a header row and a row per stock item";
-    return plan;
-  }
-  Columns col;
-  if (!ReadHeader(rows[0], col, plan.fileProblem)) return plan;
+namespace {
 
-  const std::string_view stock = files.stock;
-  const std::int32_t count = static_cast<std::int32_t>(stock.size() / kStockRecordSize);
+// The rows read and checked as far as they can be without STOCK.DAT: a row naming an
+// item by number keeps a problem of its cost or date until the number is looked up, so
+// that a number that names no item is the row's problem first.
+struct Pending {
+  int line = 0;
+  std::size_t row = 0;      // in rows
+  std::int64_t number = 0;  // 0: matched by key
+  std::string numberText;   // as the list writes it
+  std::string later;        // a problem of the numbered row's cost or date
+  bool keyed = false;       // a key of texts that fit the fields
+  Key key{};
+  std::string costText;
+  std::int16_t day = 0;
+  bool dated = false;
+};
+
+}  // namespace
+
+struct PriceList::Rows {
+  std::vector<csv::Row> rows;
+  Columns col;
+  std::string fileProblem;
+  std::vector<Pending> pending;
+  std::vector<RowProblem> problems;
+};
+
+PriceList::PriceList() = default;
+PriceList::~PriceList() = default;
+PriceList::PriceList(PriceList&&) noexcept = default;
+PriceList& PriceList::operator=(PriceList&&) noexcept = default;
+
+CostImportPlan PlanStockChanges(std::vector<csv::Row> rows, const CostImportBytes& files, std::int16_t today,
+                                const std::function<StockRepricing()>& newRepricing) {
+  return PlanStockChanges(ReadPriceList(std::move(rows), today), files, newRepricing);
+}
+
+PriceList ReadPriceList(std::vector<csv::Row> parsed, std::int16_t today) {
+  PriceList list;
+  list.rows = std::make_unique<PriceList::Rows>();
+  PriceList::Rows& read = *list.rows;
+  read.rows = std::move(parsed);
+  const std::vector<csv::Row>& rows = read.rows;
+  if (rows.empty()) {
+    read.fileProblem = "the price list is empty: it needs a header row and a row per stock item";
+    return list;
+  }
+  Columns& col = read.col;
+  if (!ReadHeader(rows[0], col, read.fileProblem)) return list;
 
   // 1. Each row read: the item it names (a number, or a key of description and vendor),
   // its cost as typed and its date. In ranges of rows on several threads, joined in
   // the order of the list.
-  struct Pending {
-    int line = 0;
-    std::size_t row = 0;      // in rows
-    std::int32_t number = 0;  // 0: matched by key
-    bool keyed = false;       // a key of texts that fit the fields
-    Key key{};
-    std::string costText;
-    std::int16_t day = 0;
-    bool dated = false;
-  };
   const std::int64_t listed = static_cast<std::int64_t>(rows.size()) - 1;
   const std::int64_t rowRanges = RangesFor(listed, 2000);
   std::vector<std::vector<Pending>> pendingParts(static_cast<std::size_t>(rowRanges));
@@ -328,6 +356,12 @@ CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImp
     std::vector<RowProblem>& problems = problemParts[static_cast<std::size_t>(r)];
     pending.reserve(static_cast<std::size_t>(last - first + 1));
     auto problem = [&problems](int line, std::string why) { problems.push_back({line, std::move(why)}); };
+    // A problem of the cost or date: a numbered row's waits for its number.
+    auto costProblem = [&problem, &pending](Pending& p, std::string why) {
+      if (p.number == 0) return problem(p.line, std::move(why));
+      p.later = std::move(why);
+      pending.push_back(std::move(p));
+    };
     std::string description, vendor, why;
     std::string lastDate;  // the date text of the row before, and its day: lists give most rows one date
     int lastDay = console::kNoDate;
@@ -350,11 +384,8 @@ CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImp
           problem(row.line, "the number \"" + Shown(number) + "\" is no stock item number");
           continue;
         }
-        if (v > count || bytes::GetI32(RecordAt(stock, kStockRecordSize, v), so::INGRNUM) == 0) {
-          problem(row.line, "there is no stock item number " + std::string(number));
-          continue;
-        }
-        p.number = static_cast<std::int32_t>(v);
+        p.number = v;  // looked up in STOCK.DAT later
+        p.numberText.assign(number);
       } else if (col.description >= 0 && col.vendor >= 0) {
         if (!NamesOf(row, col, description, vendor, why)) {
           problem(row.line, why);
@@ -373,11 +404,11 @@ CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImp
       }
       const std::string_view rawCost = FieldView(row, col.cost);
       if (TrimView(rawCost).empty()) {
-        problem(row.line, "no cost");
+        costProblem(p, "no cost");
         continue;
       }
       if (!ParseCost(rawCost, p.costText)) {
-        problem(row.line, "the cost \"" + Shown(TrimView(rawCost)) + "\" is no amount of dollars");
+        costProblem(p, "the cost \"" + Shown(TrimView(rawCost)) + "\" is no amount of dollars");
         continue;
       }
       const std::string_view rawDate = col.date >= 0 ? TrimView(FieldView(row, col.date)) : std::string_view();
@@ -389,7 +420,7 @@ CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImp
         }
         day = lastDay;
         if (day == console::kNoDate) {
-          problem(row.line, "the date \"" + Shown(rawDate) + "\" is no date written as MM-DD-YYYY");
+          costProblem(p, "the date \"" + Shown(rawDate) + "\" is no date written as MM-DD-YYYY");
           continue;
         }
       }
@@ -398,11 +429,26 @@ CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImp
       pending.push_back(std::move(p));
     }
   });
-  std::vector<Pending> pending;
-  for (auto& part : pendingParts) std::move(part.begin(), part.end(), std::back_inserter(pending));
-  for (auto& part : problemParts) std::move(part.begin(), part.end(), std::back_inserter(plan.problems));
-  pendingParts.clear();
+  for (auto& part : pendingParts) std::move(part.begin(), part.end(), std::back_inserter(read.pending));
+  for (auto& part : problemParts) std::move(part.begin(), part.end(), std::back_inserter(read.problems));
+  return list;
+}
+
+CostImportPlan PlanStockChanges(const PriceList& list, const CostImportBytes& files,
+                                const std::function<StockRepricing()>& newRepricing) {
+  CostImportPlan plan;
+  const PriceList::Rows& read = *list.rows;
+  if (!read.fileProblem.empty()) {
+    plan.fileProblem = read.fileProblem;
+    return plan;
+  }
+  const std::vector<csv::Row>& rows = read.rows;
+  const Columns& col = read.col;
+  const std::vector<Pending>& pending = read.pending;
+  plan.problems = read.problems;
   auto problem = [&plan](int line, std::string why) { plan.problems.push_back({line, std::move(why)}); };
+  const std::string_view stock = files.stock;
+  const std::int32_t count = static_cast<std::int32_t>(stock.size() / kStockRecordSize);
 
   // 2. The items of the keys: STOCK.DAT scanned once against the keys of the list, in
   // ranges on several threads; each range's finds join in record order.
@@ -443,7 +489,17 @@ CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImp
   std::vector<int> lineOfItem(static_cast<std::size_t>(count) + 1, 0);
   for (std::size_t i = 0; i < pending.size(); ++i) {
     const Pending& p = pending[i];
-    std::int32_t n = p.number;
+    if (p.number != 0) {
+      if (p.number > count || bytes::GetI32(RecordAt(stock, kStockRecordSize, p.number), so::INGRNUM) == 0) {
+        problem(p.line, "there is no stock item number " + p.numberText);
+        continue;
+      }
+      if (!p.later.empty()) {
+        problem(p.line, p.later);
+        continue;
+      }
+    }
+    auto n = static_cast<std::int32_t>(p.number);
     if (n == 0) {
       static const std::vector<std::int32_t> none;
       const std::vector<std::int32_t>& found = keyOf[i] < 0 ? none : matches[static_cast<std::size_t>(keyOf[i])];

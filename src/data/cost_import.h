@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,10 +74,22 @@ struct CostImportBytes {
 CostImportPlan PlanCostImport(std::string_view csvText, const CostImportBytes& files, std::int16_t today,
                               const std::function<StockRepricing()>& newRepricing);
 
-// The same in two steps: the stock items and the rows that cannot be used, from the
-// rows of the list as csv::Parse reads them; then the products whose defined cost
-// changes with the items (none when no record changes).
-CostImportPlan PlanStockChanges(const std::vector<csv::Row>& rows, const CostImportBytes& files, std::int16_t today,
+// The same in steps: the rows of the list (as csv::Parse reads them) read and checked
+// as far as they can be without the catalogue files; the stock items and the rows that
+// cannot be used; then the products whose defined cost changes with the items (none
+// when no record changes).
+struct PriceList {
+  struct Rows;
+  std::unique_ptr<Rows> rows;
+  PriceList();
+  ~PriceList();
+  PriceList(PriceList&&) noexcept;
+  PriceList& operator=(PriceList&&) noexcept;
+};
+PriceList ReadPriceList(std::vector<csv::Row> rows, std::int16_t today);
+CostImportPlan PlanStockChanges(const PriceList& list, const CostImportBytes& files,
+                                const std::function<StockRepricing()>& newRepricing);
+CostImportPlan PlanStockChanges(std::vector<csv::Row> rows, const CostImportBytes& files, std::int16_t today,
                                 const std::function<StockRepricing()>& newRepricing);
 void AddRipple(CostImportPlan& plan, const CostImportBytes& files);
 // The same from the cost tables of the files as they are, worked out beforehand by

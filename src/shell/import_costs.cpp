@@ -67,7 +67,7 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
     return 1;
   }
   // The list is read into rows while the catalogue files are read.
-  auto parsed = std::async(std::launch::async, [&csvText] { return data::csv::Parse(csvText); });
+  auto parsed = std::async(std::launch::async, [&csvText, today] { return data::ReadPriceList(data::csv::Parse(csvText), today); });
 
   // Applying holds the folder as the program does, for the whole read, plan and write.
   console::FolderLock lock;
@@ -102,8 +102,8 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
   // The stock items are priced while ARRNG.DAT and PROD.DAT are read, for the ripple.
   // One stock item form per thread that reprices, each set up before the threads start.
   std::vector<std::unique_ptr<stock::StockRepricer>> forms;
-  auto planned = std::async(std::launch::async, [&parsed, &forms, stockOnly = files, today] {
-    return data::PlanStockChanges(parsed.get(), stockOnly, today, [&forms] {
+  auto planned = std::async(std::launch::async, [&parsed, &forms, stockOnly = files] {
+    return data::PlanStockChanges(parsed.get(), stockOnly, [&forms] {
       // The first form read from its definition, the others copies of it.
       forms.push_back(forms.empty() ? std::make_unique<stock::StockRepricer>()
                                     : std::make_unique<stock::StockRepricer>(*forms.front()));
