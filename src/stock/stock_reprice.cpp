@@ -149,8 +149,18 @@ bool RepriceDirectly(const StockRepricer& r, std::int32_t n, std::string& record
     if (costText.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos || !forms::ParseNumber(costText, typed) ||
         typed > cost.MaxValue || typed < cost.MinValue)
       return false;
-    const double k = ThroughText(opened[0]), c = ThroughText(opened[1]), y = ThroughText(opened[2]);
-    const double share = ThroughText(y / 100.0);
+    auto seen = [&r](float v) -> const StockRepricer::Seen& {
+      const auto bits = std::bit_cast<std::uint32_t>(v);
+      StockRepricer::Seen& s = r.seen[(bits ^ (bits >> 11) ^ (bits >> 23)) % r.seen.size()];
+      if (!s.filled || s.bits != bits) {
+        s.bits = bits;
+        s.filled = true;
+        s.value = ThroughText(v);
+        s.share = ThroughText(s.value / 100.0);
+      }
+      return s;
+    };
+    const double k = seen(opened[0]).value, c = seen(opened[1]).value, share = seen(opened[2]).share;
     if (k == 0 || c == 0 || share == 0) return false;
     const double worked = ThroughText(ThroughText(ThroughText(typed) / k) / c) / share;
     if (!std::isfinite(worked) || !ShownAndStored(cost, true, typed, purchase) ||

@@ -4,6 +4,7 @@
 // the purchase cost is typed, the cost date typed after it and F6 pressed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,15 @@ namespace kalmira::stock {
 struct StockRepricer {
   StockForm form;
   bool loaded;
+  // The counts and yields seen last, by their bits, with their values read back from
+  // their number texts (and a yield's share, YIELD / 100.00, read back from its own):
+  // an item list uses a few of them over and over.
+  struct Seen {
+    std::uint32_t bits = 0;
+    bool filled = false;
+    double value = 0, share = 0;
+  };
+  mutable std::array<Seen, 512> seen{};
   StockRepricer() : loaded(LoadStockItemForm(form)) {}
 };
 
