@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,6 +13,7 @@
 #include "console/textlib.h"
 #include "data/arrangement_file.h"
 #include "data/csv.h"
+#include "data/parallel_ranges.h"
 #include "data/record_bytes.h"
 #include "data/record_file.h"
 #include "data/product_cost.h"
@@ -59,17 +62,11 @@ std::string Where(const Source& from) {
 // its recipe the amount takes, amount / (RQty x RYield / 100), as the defined cost charges
 // it), and note(make) for everything else worth a note; make() gives its text, so the
 // texts are made only by a walk that keeps them.
+// WalkEntries takes the entries begin .. end - 1 alone.
 template <typename Stock, typename Note>
-void Walk(const MixFile& mix, const ProductFileImage& products, std::string_view arrangements, Stock&& stock,
-          Note&& note) {
-  for (const MixEntry& e : mix.dropped) {
-    note([&] {
-      const std::string entry = console::Trim(e.description) + " (product " + std::to_string(e.number) + ")";
-      return products.Record(e.number).empty() ? entry + " is not in PROD.DAT; not ordered."
-                                               : entry + " is deleted; not ordered.";
-    });
-  }
-  for (std::size_t i = 0; i < mix.entries.size(); ++i) {
+void WalkEntries(const MixFile& mix, const ProductFileImage& products, std::string_view arrangements,
+                 std::size_t begin, std::size_t end, Stock&& stock, Note&& note) {
+  for (std::size_t i = begin; i < end; ++i) {
     const MixEntry& e = mix.entries[i];
     const std::string_view rec = products.Record(e.number);
     namespace po = product_offsets;
@@ -121,6 +118,19 @@ void Walk(const MixFile& mix, const ProductFileImage& products, std::string_view
   }
 }
 
+template <typename Stock, typename Note>
+void Walk(const MixFile& mix, const ProductFileImage& products, std::string_view arrangements, Stock&& stock,
+          Note&& note) {
+  for (const MixEntry& e : mix.dropped) {
+    note([&] {
+      const std::string entry = console::Trim(e.description) + " (product " + std::to_string(e.number) + ")";
+      return products.Record(e.number).empty() ? entry + " is not in PROD.DAT; not ordered."
+                                               : entry + " is deleted; not ordered.";
+    });
+  }
+  WalkEntries(mix, products, arrangements, 0, mix.entries.size(), stock, note);
+}
+
 void FillItem(OrderItem& item, std::int32_t n, double usage, std::string_view rec, double unitCost) {
   item.number = n;
   std::memcpy(item.description.bytes.data(), rec.data() + so::ITMDESCR, 25);
@@ -158,14 +168,16 @@ void FillItem(OrderItem& item, std::int32_t n, double usage, std::string_view re
 // upper-cased, big-endian; then, in the last word's spare bits, which of its bytes are
 // lower-case letters (the bytes as stored, where the upper-cased ones tie: the first
 // byte the two differ in is a letter, lower-case in the greater one), then the item
-// number.
+// number, which the key thus carries. Beside it, where the item's bytes are held.
 struct SortKey {
   std::array<std::uint64_t, 4> words;
-  std::uint32_t index;
+  std::uint32_t held;
+  std::int32_t Number() const { return static_cast<std::int32_t>(words[3] & 0x7FFFFFFF); }
+  bool operator<(const SortKey& other) const { return words < other.words; }
 };
 
-SortKey KeyOf(std::string_view description, std::int32_t number, std::uint32_t index) {
-  SortKey key{{}, index};
+SortKey KeyOf(std::string_view description, std::int32_t number, std::uint32_t held) {
+  SortKey key{{}, held};
   unsigned char bytes32[32] = {};
   std::uint64_t lower = 0;
   for (int c = 0; c < 25; ++c) {
@@ -175,37 +187,18 @@ SortKey KeyOf(std::string_view description, std::int32_t number, std::uint32_t i
   }
   for (int w = 0; w < 4; ++w)
     for (int b = 0; b < 8; ++b) key.words[w] = key.words[w] << 8 | bytes32[w * 8 + b];
-  // Live item numbers run from 1 to the item count, well within 31 bits.
+  // Item numbers run from 1 to the record count, well within 31 bits.
   key.words[3] |= lower << 31 | static_cast<std::uint32_t>(number);
   return key;
 }
 
-// The items reached, as the stock pass finds them: each one made while its record is
-// at hand, with its sort key, its vendor and the vendor's bytes as stored.
-struct FoundItems {
-  std::vector<OrderItem> items;
-  std::vector<SortKey> keysOf;
-  std::vector<std::uint32_t> vendorOf;
-  std::vector<std::array<char, 10>> vendorBytes;
+// The vendors of VENDOR fields (letter case and the blanks around them aside), looked
+// up by the bytes as stored first: the few spellings of a vendor are folded and
+// trimmed once each.
+struct Vendors {
   std::unordered_map<std::string, std::uint32_t> byKey;
-  std::vector<std::string> keys;
+  std::vector<std::string> keys;  // folded and trimmed, by vendor
 
-  void Reserve(std::size_t n) {
-    items.reserve(n);
-    keysOf.reserve(n);
-    vendorOf.reserve(n);
-    vendorBytes.reserve(n);
-  }
-  void Add(std::int32_t n, double usage, std::string_view rec) {
-    const auto i = static_cast<std::uint32_t>(items.size());
-    FillItem(items.emplace_back(), n, usage, rec, bytes::GetDouble(rec, so::UNITCOST));
-    keysOf.push_back(KeyOf(rec.substr(so::ITMDESCR, 25), n, i));
-    std::memcpy(vendorBytes.emplace_back().data(), rec.data() + so::VENDOR, 10);
-    vendorOf.push_back(VendorOf(rec.substr(so::VENDOR, 10)));
-  }
-
-  // The vendor of a VENDOR field, looked up by its bytes as stored first: the few
-  // spellings of a vendor are folded and trimmed once each.
   struct Spelling {
     std::uint64_t head = 0;
     std::uint16_t tail = 0;
@@ -215,7 +208,7 @@ struct FoundItems {
   std::vector<Spelling> spellings = std::vector<Spelling>(1024);
   std::size_t spellingCount = 0;
 
-  std::uint32_t VendorOf(std::string_view field) {
+  std::uint32_t Of(std::string_view field) {
     std::uint64_t head;
     std::uint16_t tail;
     std::memcpy(&head, field.data(), 8);
@@ -224,9 +217,8 @@ struct FoundItems {
     std::size_t at = Slot(head, tail);
     for (; spellings[at].used; at = (at + 1) & mask)
       if (spellings[at].head == head && spellings[at].tail == tail) return spellings[at].vendor;
-    auto [it, added] = byKey.try_emplace(Upper(console::Trim(field)), static_cast<std::uint32_t>(keys.size()));
-    if (added) keys.push_back(it->first);
-    spellings[at] = {head, tail, it->second, true};
+    const std::uint32_t vendor = Named(Upper(console::Trim(field.substr(0, 10))));
+    spellings[at] = {head, tail, vendor, true};
     if (++spellingCount * 2 > spellings.size()) {
       std::vector<Spelling> old(spellings.size() * 2);
       old.swap(spellings);
@@ -234,6 +226,12 @@ struct FoundItems {
       for (const Spelling& sp : old)
         if (sp.used) Place(sp);
     }
+    return vendor;
+  }
+  // The vendor of a folded and trimmed name.
+  std::uint32_t Named(std::string key) {
+    auto [it, added] = byKey.try_emplace(std::move(key), static_cast<std::uint32_t>(keys.size()));
+    if (added) keys.push_back(it->first);
     return it->second;
   }
   std::size_t Slot(std::uint64_t head, std::uint16_t tail) const {
@@ -249,44 +247,107 @@ struct FoundItems {
   }
 };
 
-// The items grouped by vendor (letter case aside; named vendors by name, the items
-// without one last), each vendor's items by description, and the totals.
-void GroupByVendor(FoundItems& f, OrderSheet& sheet) {
-  const auto& keys = f.keys;
-  std::vector<std::uint32_t> vendorOrder(keys.size());
+// The bytes of a stock record that its item on the sheet is made from (ITMDESCR to
+// PURCCOST, and UNITCOST), and the item's usage.
+struct ItemBytes {
+  std::array<char, so::PURCCOST + 8> head;
+  double unitCost;
+  double usage;
+  std::string_view Head() const { return {head.data(), head.size()}; }
+};
+
+// One range of STOCK.DAT, worked on by a thread of its own: the items of the range that
+// the mix reaches, found in one read of the range, by the thread's own vendors; each
+// vendor's items made and sorted on the same thread, with their sort keys beside them.
+struct alignas(64) StockRange {
+  bool unread = false;  // a read failed; the records after it are not looked at
+  std::size_t reached = 0, found = 0;
+  Vendors vendors;
+  struct Sorted {
+    std::vector<SortKey> keys;
+    std::vector<OrderItem> items;
+    std::array<char, 10> firstVendor{};  // VENDOR of the first item, as stored
+  };
+  std::vector<Sorted> byVendor;
+};
+
+// The ranges' items grouped by vendor (letter case aside; named vendors by name, the
+// items without one last), each vendor's items by description merged from the
+// ranges' sorted lists on several threads, and the totals.
+void GroupByVendor(const std::vector<StockRange>& ranges, OrderSheet& sheet) {
+  // The ranges' vendors as one.
+  Vendors all;
+  std::vector<std::vector<std::uint32_t>> vendorOf(ranges.size());
+  for (std::size_t t = 0; t < ranges.size(); ++t)
+    for (const std::string& key : ranges[t].vendors.keys) vendorOf[t].push_back(all.Named(key));
+  const std::vector<std::string>& keys = all.keys;
+  const std::size_t vendorCount = keys.size();
+  std::vector<std::uint32_t> vendorOrder(vendorCount);
   std::iota(vendorOrder.begin(), vendorOrder.end(), 0u);
   std::sort(vendorOrder.begin(), vendorOrder.end(), [&keys](std::uint32_t a, std::uint32_t b) {
     if (keys[a].empty() != keys[b].empty()) return keys[b].empty();
     return keys[a] < keys[b];
   });
-  // The sort keys of each vendor's items side by side (a counting sort).
-  std::vector<std::size_t> start(keys.size() + 1, 0);
-  for (std::uint32_t v : f.vendorOf) ++start[v + 1];
-  for (std::size_t v = 0; v < keys.size(); ++v) start[v + 1] += start[v];
-  std::vector<SortKey> grouped(f.items.size());
-  {
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
-    for (std::uint32_t i = 0; i < f.items.size(); ++i) grouped[next[f.vendorOf[i]]++] = f.keysOf[i];
-  }
-  const auto less = [](const SortKey& a, const SortKey& b) { return a.words < b.words; };
-  sheet.vendors.resize(keys.size());
-  for (std::size_t r = 0; r < vendorOrder.size(); ++r) {
-    const std::uint32_t v = vendorOrder[r];
-    OrderVendor& out = sheet.vendors[r];
-    const auto first = grouped.begin() + static_cast<std::ptrdiff_t>(start[v]),
-               last = grouped.begin() + static_cast<std::ptrdiff_t>(start[v + 1]);
-    std::sort(first, last, less);
-    out.items.reserve(static_cast<std::size_t>(last - first));
-    for (auto k = first; k != last; ++k) {
-      const OrderItem& item = out.items.emplace_back(f.items[k->index]);
-      out.usageCost += item.usageCost;
-      if (item.purchaseKnown) out.purchaseCost += item.purchaseCost;
-      else ++out.unconverted;
+  // Each vendor's sorted lists, one from each range that has any, by the vendor's place
+  // on the sheet.
+  struct Part {
+    std::vector<const StockRange::Sorted*> lists;
+    std::size_t size = 0;
+  };
+  std::vector<Part> parts(vendorCount);
+  std::vector<std::size_t> placeOf(vendorCount);
+  for (std::size_t r = 0; r < vendorCount; ++r) placeOf[vendorOrder[r]] = r;
+  std::size_t items = 0;
+  for (std::size_t t = 0; t < ranges.size(); ++t)
+    for (std::size_t local = 0; local < ranges[t].byVendor.size(); ++local) {
+      const StockRange::Sorted& list = ranges[t].byVendor[local];
+      Part& part = parts[placeOf[vendorOf[t][local]]];
+      part.lists.push_back(&list);
+      part.size += list.keys.size();
+      items += list.keys.size();
     }
-    // As its first item spells it.
-    out.name = console::Trim(std::string_view(f.vendorBytes[first->index].data(), 10));
-  }
-  for (const OrderVendor& out : sheet.vendors) {
+  // The largest vendors first, so that no thread is left with a large one at the end.
+  std::vector<std::uint32_t> bySize(vendorCount);
+  std::iota(bySize.begin(), bySize.end(), 0u);
+  std::sort(bySize.begin(), bySize.end(), [&parts](std::uint32_t a, std::uint32_t b) {
+    return parts[a].size != parts[b].size ? parts[a].size > parts[b].size : a < b;
+  });
+  sheet.vendors.resize(vendorCount);
+  ForEachTask(static_cast<std::int64_t>(vendorCount), RangesFor(static_cast<std::int64_t>(items)), [&](std::int64_t task) {
+    const std::size_t place = bySize[static_cast<std::size_t>(task)];
+    const Part& part = parts[place];
+    std::vector<OrderItem> rows;
+    rows.reserve(part.size);
+    // The next item of each list, the least key first; the vendor named as its first
+    // item spells it.
+    std::vector<std::size_t> next(part.lists.size(), 0);
+    std::string_view name;
+    for (;;) {
+      std::size_t least = part.lists.size();
+      for (std::size_t l = 0; l < part.lists.size(); ++l)
+        if (next[l] < part.lists[l]->keys.size() &&
+            (least == part.lists.size() || part.lists[l]->keys[next[l]] < part.lists[least]->keys[next[least]]))
+          least = l;
+      if (least == part.lists.size()) break;
+      if (rows.empty()) name = std::string_view(part.lists[least]->firstVendor.data(), 10);
+      rows.push_back(part.lists[least]->items[next[least]++]);
+    }
+    // The totals summed apart: the vendors lie side by side.
+    double purchaseCost = 0, usageCost = 0;
+    int unconverted = 0;
+    for (const OrderItem& item : rows) {
+      usageCost += item.usageCost;
+      if (item.purchaseKnown) purchaseCost += item.purchaseCost;
+      else ++unconverted;
+    }
+    OrderVendor& out = sheet.vendors[place];
+    out.name = console::Trim(name);
+    out.items = std::move(rows);
+    out.purchaseCost = purchaseCost;
+    out.usageCost = usageCost;
+    out.unconverted = unconverted;
+  });
+  for (OrderVendor& out : sheet.vendors) {
     sheet.items += static_cast<int>(out.items.size());
     sheet.purchaseCost += out.purchaseCost;
     sheet.usageCost += out.usageCost;
@@ -316,96 +377,159 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
     if (file.State() == FileState::Unreadable || file.State() == FileState::TooLarge)
       unreadable.push_back(file.Problem() + "; its items are not ordered.");
   };
-  std::string arrangements;
+  console::ImageBuffer arrangementImage;
   RecordFile stockFile(kStockFileName, kStockRecordSize);
   if (!mix.entries.empty()) {
     RecordFile arrFile(kArrangementFileName, kArrangementRecordLength);
     problem(arrFile);
     problem(stockFile);
-    if (arrFile.Count() > 0 && !arrFile.ReadMany(1, arrFile.Count(), arrangements)) {
-      arrangements.clear();
+    if (arrFile.Count() > 0 && !arrFile.ReadMany(1, arrFile.Count(), arrangementImage))
       unreadable.push_back(std::string(kArrangementFileName) + " cannot be read; its items are not ordered.");
-    }
   }
-
-  // The usage of every stock item reached, without a look at STOCK.DAT yet: a walk that
-  // keeps no notes, only whether there is anything to note.
-  const std::int32_t stockCount = mix.entries.empty() ? 0 : stockFile.Count();
-  std::vector<double> usage(static_cast<std::size_t>(stockCount) + 1, 0.0);
-  std::vector<char> reached(usage.size(), 0);
-  std::size_t reachedCount = 0;
-  bool noteworthy = !unreadable.empty(), stockMissing = false;
-  Walk(
-      mix, products, arrangements,
-      [&](std::int32_t n, double amount, const Source&) {
-        if (n < 1 || n > stockCount) {
-          noteworthy = stockMissing = true;
-          return;
-        }
-        const std::size_t k = static_cast<std::size_t>(n);
-        if (!reached[k]) {
-          reached[k] = 1;
-          ++reachedCount;
-        }
-        usage[k] += amount;
-      },
-      [&](auto&&) { noteworthy = true; });
-
-  // STOCK.DAT read once, in blocks: the items reached, and every live item's UNITCOST
-  // for the defined costs.
-  CostTables tables;
-  tables.unitCost.assign(usage.size(), 0.0);
-  std::vector<char> live(usage.size(), 0);
-  FoundItems found;
-  found.Reserve(reachedCount);
-  if (stockCount > 0)
-    ForEachLive(stockFile, so::INGRNUM, [&](std::int32_t n, std::string_view rec) {
-      const std::size_t k = static_cast<std::size_t>(n);
-      live[k] = 1;
-      tables.unitCost[k] = bytes::GetDouble(rec, so::UNITCOST);
-      if (reached[k]) found.Add(n, usage[k], rec);
-    });
-  stockMissing = stockMissing || found.items.size() != reachedCount;
-  noteworthy = noteworthy || stockMissing;
-
+  const std::string_view arrangements = arrangementImage.view();
   OrderSheet sheet;
   sheet.notes = std::move(unreadable);
-  if (noteworthy) {
+  const std::int32_t stockCount = mix.entries.empty() ? 0 : stockFile.Count();
+
+  // The notes, made beside the rest: they need no stock item unless one is missing, and
+  // are then made again once the stock pass has found which.
+  std::vector<char> live(static_cast<std::size_t>(stockCount) + 1, 0);
+  const auto makeNotes = [&](bool checkStock) {
+    std::vector<std::string> notes;
     std::unordered_set<std::string> noted;
     const auto note = [&](auto&& make) {
       std::string text = make();
-      if (noted.insert(text).second) sheet.notes.push_back(std::move(text));
+      if (noted.insert(text).second) notes.push_back(std::move(text));
     };
     const auto missing = [&](std::int32_t n, double, const Source& from) {
       if (n < 1 || n > stockCount || !live[static_cast<std::size_t>(n)])
         note([&] { return Where(from) + ": stock item " + std::to_string(n) + " is free or missing; not ordered."; });
     };
-    // Without a missing stock item the lines need no second look.
-    if (stockMissing) Walk(mix, products, arrangements, missing, note);
+    if (checkStock) Walk(mix, products, arrangements, missing, note);
     else Walk(mix, products, arrangements, [](std::int32_t, double, const Source&) {}, note);
-  }
-  GroupByVendor(found, sheet);
+    return notes;
+  };
+  std::future<std::vector<std::string>> notesAside = std::async(std::launch::async, makeNotes, false);
 
-  // The mix's total defined cost, as the product mix screen totals it: the terms of the
-  // arrangements its products name.
-  const std::size_t count = arrangements.size() / kArrangementRecordLength;
-  tables.arrangements.assign(count + 1, ArrangementTerms{});
-  std::vector<char> termed(count + 1, 0);
-  for (const MixEntry& e : mix.entries) {
-    const std::string_view rec = products.Record(e.number);
-    for (int j = 0; j < kProductLines; ++j) {
-      const std::int32_t n = bytes::GetI32(rec, product_offsets::MItem + 4 * j);
-      if (n < 1 || static_cast<std::size_t>(n) > count || termed[static_cast<std::size_t>(n)] ||
-          bytes::GetI16(rec, product_offsets::MSrc + 2 * j) == 1)
-        continue;
-      termed[static_cast<std::size_t>(n)] = 1;
-      tables.arrangements[static_cast<std::size_t>(n)] =
-          TermsOfArrangement(RecordAt(arrangements, kArrangementRecordLength, n), tables.unitCost);
+  // The mix walked down to its stock items in slices of entries, each on a thread of its
+  // own: the amounts of the stock lines reached, in the order of the walk.
+  struct Use {
+    std::int32_t item;
+    double amount;
+  };
+  const auto entryCount = static_cast<std::int64_t>(mix.entries.size());
+  std::vector<std::vector<Use>> uses(static_cast<std::size_t>(RangesFor(entryCount * kProductLines)));
+  std::vector<char> beyond(uses.size(), 0);  // a slice names an item outside STOCK.DAT
+  if (stockCount > 0)
+    ForEachRange(entryCount, static_cast<std::int64_t>(uses.size()), [&](std::int64_t s, std::int64_t first, std::int64_t last) {
+      std::vector<Use>& slice = uses[static_cast<std::size_t>(s)];
+      bool outside = false;
+      WalkEntries(
+          mix, products, arrangements, static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last),
+          [&](std::int32_t n, double amount, const Source&) {
+            if (n < 1 || n > stockCount) outside = true;
+            else slice.push_back({n, amount});
+          },
+          [](auto&&) {});
+      beyond[static_cast<std::size_t>(s)] = outside;
+    });
+
+  // STOCK.DAT in ranges, each on a thread of its own: the usage of each item of the
+  // range (its amounts added in the order of the walk), then one read of the range in
+  // blocks: every live item's UNITCOST for the defined costs, and the items reached,
+  // made and sorted by vendor.
+  CostTables tables;
+  tables.unitCost.assign(live.size(), 0.0);
+  std::vector<double> usage(live.size(), 0.0);
+  std::vector<char> reached(live.size(), 0);
+  std::vector<StockRange> ranges(static_cast<std::size_t>(stockCount > 0 ? RangesFor(stockCount) : 0));
+  ForEachRange(stockCount, static_cast<std::int64_t>(ranges.size()), [&](std::int64_t r, std::int64_t first, std::int64_t last) {
+    StockRange& range = ranges[static_cast<std::size_t>(r)];
+    for (const std::vector<Use>& slice : uses)
+      for (const Use& use : slice)
+        if (use.item >= first && use.item <= last) {
+          reached[static_cast<std::size_t>(use.item)] = 1;
+          usage[static_cast<std::size_t>(use.item)] += use.amount;
+        }
+    range.reached = static_cast<std::size_t>(
+        std::count(reached.begin() + first, reached.begin() + last + 1, static_cast<char>(1)));
+    // Of each item reached, the bytes it is made from and its sort key, by vendor.
+    std::vector<ItemBytes> held;
+    held.reserve(range.reached);
+    std::vector<std::vector<SortKey>> keysBy;
+    constexpr std::int64_t kPerBlock = (64 << 10) / kStockRecordSize;
+    std::string block;
+    for (std::int64_t at = first; at <= last && !range.unread; at += kPerBlock) {
+      const auto k = static_cast<std::int32_t>(std::min(kPerBlock, last - at + 1));
+      if (!stockFile.ReadMany(static_cast<std::int32_t>(at), k, block)) {
+        range.unread = true;
+        break;
+      }
+      for (std::int32_t i = 0; i < k; ++i) {
+        const std::string_view rec(block.data() + static_cast<std::size_t>(i) * kStockRecordSize, kStockRecordSize);
+        if (bytes::GetI32(rec, so::INGRNUM) == 0) continue;
+        const auto n = static_cast<std::size_t>(at + i);
+        live[n] = 1;
+        tables.unitCost[n] = bytes::GetDouble(rec, so::UNITCOST);
+        if (!reached[n]) continue;
+        const std::uint32_t v = range.vendors.Of(rec.substr(so::VENDOR, 10));
+        if (v >= keysBy.size()) keysBy.resize(v + 1);
+        keysBy[v].push_back(KeyOf(rec.substr(so::ITMDESCR, 25), static_cast<std::int32_t>(n),
+                                  static_cast<std::uint32_t>(held.size())));
+        ItemBytes& to = held.emplace_back();
+        std::memcpy(to.head.data(), rec.data(), to.head.size());
+        to.unitCost = tables.unitCost[n];
+        to.usage = usage[n];
+      }
     }
-  }
-  const std::vector<MixProduct> costed = MixProducts(
-      mix.entries, products, [&tables](const ProductRecord& r) { return ProductDefinedCost(r, tables); });
-  sheet.definedCost = ComputeMixTotals(mix.entries, costed).cost;
+    range.found = held.size();
+    range.byVendor.resize(keysBy.size());
+    for (std::size_t v = 0; v < keysBy.size(); ++v) {
+      StockRange::Sorted& sorted = range.byVendor[v];
+      sorted.keys = std::move(keysBy[v]);
+      std::sort(sorted.keys.begin(), sorted.keys.end());
+      sorted.items.resize(sorted.keys.size());
+      for (std::size_t k = 0; k < sorted.keys.size(); ++k) {
+        const ItemBytes& from = held[sorted.keys[k].held];
+        FillItem(sorted.items[k], sorted.keys[k].Number(), from.usage, from.Head(), from.unitCost);
+      }
+      std::memcpy(sorted.firstVendor.data(), held[sorted.keys.front().held].head.data() + so::VENDOR, 10);
+    }
+  });
+  bool stockMissing = stockCount == 0 && !mix.entries.empty();
+  for (const char outside : beyond) stockMissing = stockMissing || outside;
+  for (const StockRange& range : ranges) stockMissing = stockMissing || range.found != range.reached;
+  if (std::any_of(ranges.begin(), ranges.end(), [](const StockRange& r) { return r.unread; }))
+    sheet.notes.push_back(std::string(kStockFileName) + " cannot be read; its items are not ordered.");
+
+  // The mix's total defined cost, as the product mix screen totals it, beside the
+  // sheet: the terms of the arrangements its products name.
+  std::future<double> definedCost = std::async(std::launch::async, [&] {
+    const std::size_t count = arrangements.size() / kArrangementRecordLength;
+    tables.arrangements.assign(count + 1, ArrangementTerms{});
+    std::vector<char> termed(count + 1, 0);
+    for (const MixEntry& e : mix.entries) {
+      const std::string_view rec = products.Record(e.number);
+      for (int j = 0; j < kProductLines; ++j) {
+        const std::int32_t n = bytes::GetI32(rec, product_offsets::MItem + 4 * j);
+        if (n < 1 || static_cast<std::size_t>(n) > count || termed[static_cast<std::size_t>(n)] ||
+            bytes::GetI16(rec, product_offsets::MSrc + 2 * j) == 1)
+          continue;
+        termed[static_cast<std::size_t>(n)] = 1;
+        tables.arrangements[static_cast<std::size_t>(n)] =
+            TermsOfArrangement(RecordAt(arrangements, kArrangementRecordLength, n), tables.unitCost);
+      }
+    }
+    const std::vector<MixProduct> costed = MixProducts(
+        mix.entries, products, [&tables](const ProductRecord& r) { return ProductDefinedCost(r, tables); });
+    return ComputeMixTotals(mix.entries, costed).cost;
+  });
+
+  GroupByVendor(ranges, sheet);
+  std::vector<std::string> notes = notesAside.get();
+  if (stockMissing) notes = makeNotes(true);
+  sheet.notes.insert(sheet.notes.end(), notes.begin(), notes.end());
+  sheet.definedCost = definedCost.get();
   return sheet;
 }
 

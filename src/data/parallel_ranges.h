@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <string>
@@ -29,6 +30,17 @@ void ForEachRange(std::int64_t count, std::int64_t ranges, const Work& work) {
     }));
   work(0, 1, count / ranges);
   for (auto& f : running) f.get();
+}
+
+// Calls work(task) for the tasks 0 .. count - 1 on the given number of threads, each
+// thread taking the next task not yet taken (tasks of very different sizes, the
+// largest first, keep all threads busy to the end); returns when all are done.
+template <class Work>
+void ForEachTask(std::int64_t count, std::int64_t threads, const Work& work) {
+  std::atomic<std::int64_t> next{0};
+  ForEachRange(std::min(threads, count), std::min(threads, count), [&](std::int64_t, std::int64_t, std::int64_t) {
+    for (std::int64_t task; (task = next.fetch_add(1)) < count;) work(task);
+  });
 }
 
 // The text of records 1 .. count appended to out, made by rows(first, last, text) for
