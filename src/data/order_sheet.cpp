@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <future>
+#include <memory>
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
@@ -229,10 +229,12 @@ struct Vendors {
     return vendor;
   }
   // The vendor of a folded and trimmed name.
-  std::uint32_t Named(std::string key) {
-    auto [it, added] = byKey.try_emplace(std::move(key), static_cast<std::uint32_t>(keys.size()));
-    if (added) keys.push_back(it->first);
-    return it->second;
+  std::uint32_t Named(const std::string& key) {
+    if (const auto it = byKey.find(key); it != byKey.end()) return it->second;
+    const auto vendor = static_cast<std::uint32_t>(keys.size());
+    byKey.emplace(key, vendor);
+    keys.push_back(key);
+    return vendor;
   }
   std::size_t Slot(std::uint64_t head, std::uint16_t tail) const {
     const std::uint64_t h = (head ^ (std::uint64_t{tail} << 48) ^ tail) * 0x9E3779B97F4A7C15ull;
@@ -272,49 +274,52 @@ struct alignas(64) StockRange {
 };
 
 // The ranges' items grouped by vendor (letter case aside; named vendors by name, the
-// items without one last), each vendor's items by description merged from the
-// ranges' sorted lists on several threads, and the totals.
-void GroupByVendor(const std::vector<StockRange>& ranges, OrderSheet& sheet) {
-  // The ranges' vendors as one.
-  Vendors all;
-  std::vector<std::vector<std::uint32_t>> vendorOf(ranges.size());
-  for (std::size_t t = 0; t < ranges.size(); ++t)
-    for (const std::string& key : ranges[t].vendors.keys) vendorOf[t].push_back(all.Named(key));
-  const std::vector<std::string>& keys = all.keys;
-  const std::size_t vendorCount = keys.size();
-  std::vector<std::uint32_t> vendorOrder(vendorCount);
-  std::iota(vendorOrder.begin(), vendorOrder.end(), 0u);
-  std::sort(vendorOrder.begin(), vendorOrder.end(), [&keys](std::uint32_t a, std::uint32_t b) {
-    if (keys[a].empty() != keys[b].empty()) return keys[b].empty();
-    return keys[a] < keys[b];
-  });
-  // Each vendor's sorted lists, one from each range that has any, by the vendor's place
-  // on the sheet.
+// items without one last), each vendor's items by description: the vendors are found
+// once (Prepare), each vendor's rows merged from the ranges' sorted lists as a task
+// of its own (Merge, on any thread, the largest vendors first), and the totals
+// summed when all are merged (Total).
+struct VendorMerge {
   struct Part {
-    std::vector<const StockRange::Sorted*> lists;
+    std::vector<const StockRange::Sorted*> lists;  // one from each range that has any
     std::size_t size = 0;
   };
-  std::vector<Part> parts(vendorCount);
-  std::vector<std::size_t> placeOf(vendorCount);
-  for (std::size_t r = 0; r < vendorCount; ++r) placeOf[vendorOrder[r]] = r;
-  std::size_t items = 0;
-  for (std::size_t t = 0; t < ranges.size(); ++t)
-    for (std::size_t local = 0; local < ranges[t].byVendor.size(); ++local) {
-      const StockRange::Sorted& list = ranges[t].byVendor[local];
-      Part& part = parts[placeOf[vendorOf[t][local]]];
-      part.lists.push_back(&list);
-      part.size += list.keys.size();
-      items += list.keys.size();
-    }
-  // The largest vendors first, so that no thread is left with a large one at the end.
-  std::vector<std::uint32_t> bySize(vendorCount);
-  std::iota(bySize.begin(), bySize.end(), 0u);
-  std::sort(bySize.begin(), bySize.end(), [&parts](std::uint32_t a, std::uint32_t b) {
-    return parts[a].size != parts[b].size ? parts[a].size > parts[b].size : a < b;
-  });
-  sheet.vendors.resize(vendorCount);
-  ForEachTask(static_cast<std::int64_t>(vendorCount), RangesFor(static_cast<std::int64_t>(items)), [&](std::int64_t task) {
-    const std::size_t place = bySize[static_cast<std::size_t>(task)];
+  std::vector<Part> parts;           // by the vendor's place on the sheet
+  std::vector<std::uint32_t> bySize;  // places, the largest vendor first
+
+  void Prepare(const std::vector<StockRange>& ranges, OrderSheet& sheet) {
+    // The ranges' vendors as one.
+    Vendors all;
+    std::vector<std::vector<std::uint32_t>> vendorOf(ranges.size());
+    for (std::size_t t = 0; t < ranges.size(); ++t)
+      for (const std::string& key : ranges[t].vendors.keys) vendorOf[t].push_back(all.Named(key));
+    const std::vector<std::string>& keys = all.keys;
+    const std::size_t vendorCount = keys.size();
+    std::vector<std::uint32_t> vendorOrder(vendorCount);
+    std::iota(vendorOrder.begin(), vendorOrder.end(), 0u);
+    std::sort(vendorOrder.begin(), vendorOrder.end(), [&keys](std::uint32_t a, std::uint32_t b) {
+      if (keys[a].empty() != keys[b].empty()) return keys[b].empty();
+      return keys[a] < keys[b];
+    });
+    std::vector<std::size_t> placeOf(vendorCount);
+    for (std::size_t r = 0; r < vendorCount; ++r) placeOf[vendorOrder[r]] = r;
+    parts.assign(vendorCount, Part{});
+    for (std::size_t t = 0; t < ranges.size(); ++t)
+      for (std::size_t local = 0; local < ranges[t].byVendor.size(); ++local) {
+        const StockRange::Sorted& list = ranges[t].byVendor[local];
+        Part& part = parts[placeOf[vendorOf[t][local]]];
+        part.lists.push_back(&list);
+        part.size += list.keys.size();
+      }
+    bySize.resize(vendorCount);
+    std::iota(bySize.begin(), bySize.end(), 0u);
+    std::sort(bySize.begin(), bySize.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return parts[a].size != parts[b].size ? parts[a].size > parts[b].size : a < b;
+    });
+    sheet.vendors.resize(vendorCount);
+  }
+
+  void Merge(std::size_t task, OrderSheet& sheet) const {
+    const std::size_t place = bySize[task];
     const Part& part = parts[place];
     std::vector<OrderItem> rows;
     rows.reserve(part.size);
@@ -332,7 +337,7 @@ void GroupByVendor(const std::vector<StockRange>& ranges, OrderSheet& sheet) {
       if (rows.empty()) name = std::string_view(part.lists[least]->firstVendor.data(), 10);
       rows.push_back(part.lists[least]->items[next[least]++]);
     }
-    // The totals summed apart: the vendors lie side by side.
+    // The vendor's totals summed apart: the vendors lie side by side.
     double purchaseCost = 0, usageCost = 0;
     int unconverted = 0;
     for (const OrderItem& item : rows) {
@@ -346,14 +351,17 @@ void GroupByVendor(const std::vector<StockRange>& ranges, OrderSheet& sheet) {
     out.purchaseCost = purchaseCost;
     out.usageCost = usageCost;
     out.unconverted = unconverted;
-  });
-  for (OrderVendor& out : sheet.vendors) {
-    sheet.items += static_cast<int>(out.items.size());
-    sheet.purchaseCost += out.purchaseCost;
-    sheet.usageCost += out.usageCost;
-    sheet.unconverted += out.unconverted;
   }
-}
+
+  static void Total(OrderSheet& sheet) {
+    for (const OrderVendor& out : sheet.vendors) {
+      sheet.items += static_cast<int>(out.items.size());
+      sheet.purchaseCost += out.purchaseCost;
+      sheet.usageCost += out.usageCost;
+      sheet.unconverted += out.unconverted;
+    }
+  }
+};
 
 std::string Count(int n, std::string_view one) {
   return std::to_string(n) + " " + std::string(one) + (n == 1 ? "" : "s");
@@ -370,32 +378,65 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
   const ProductFileImage products = ReadProductFileImage();
   mix = ReadMixFile(mixName, products);
   if (!mix.opened) return {};
+  OrderSheet sheet;
   // A catalogue that is there but cannot be read is named: its items would otherwise all
   // read as missing.
-  std::vector<std::string> unreadable;
-  const auto problem = [&unreadable](const RecordFile& file) {
+  const auto problem = [&sheet](const RecordFile& file) {
     if (file.State() == FileState::Unreadable || file.State() == FileState::TooLarge)
-      unreadable.push_back(file.Problem() + "; its items are not ordered.");
+      sheet.notes.push_back(file.Problem() + "; its items are not ordered.");
   };
-  console::ImageBuffer arrangementImage;
-  RecordFile stockFile(kStockFileName, kStockRecordSize);
+  RecordFile stockFile(kStockFileName, kStockRecordSize), arrFile(kArrangementFileName, kArrangementRecordLength);
   if (!mix.entries.empty()) {
-    RecordFile arrFile(kArrangementFileName, kArrangementRecordLength);
     problem(arrFile);
     problem(stockFile);
-    if (arrFile.Count() > 0 && !arrFile.ReadMany(1, arrFile.Count(), arrangementImage))
-      unreadable.push_back(std::string(kArrangementFileName) + " cannot be read; its items are not ordered.");
   }
-  const std::string_view arrangements = arrangementImage.view();
-  OrderSheet sheet;
-  sheet.notes = std::move(unreadable);
   const std::int32_t stockCount = mix.entries.empty() ? 0 : stockFile.Count();
+  const std::int32_t arrangementCount = mix.entries.empty() ? 0 : arrFile.Count();
+  const auto entryCount = static_cast<std::int64_t>(mix.entries.size());
 
-  // The notes, made beside the rest: they need no stock item unless one is missing, and
-  // are then made again once the stock pass has found which.
-  std::vector<char> live(static_cast<std::size_t>(stockCount) + 1, 0);
+  // What the work shares, each part written by one thread at a time: ARRNG.DAT's
+  // records; by stock item, whether it is live, its UNITCOST, whether the mix reaches it
+  // and its usage.
+  const std::size_t arrangementBytes = static_cast<std::size_t>(arrangementCount) * kArrangementRecordLength;
+  const auto arrangementImage = std::make_unique_for_overwrite<char[]>(arrangementBytes);
+  std::atomic<bool> arrangementsUnread{false}, stockUnread{false};
+  std::string_view arrangements;  // the records read, none when a read failed
+  std::vector<char> live(static_cast<std::size_t>(stockCount) + 1, 0), reached(live.size(), 0);
+  CostTables tables;
+  tables.unitCost.assign(live.size(), 0.0);
+  std::vector<double> usage(live.size(), 0.0);
+
+  // The work in phases on one team of threads, each thread taking a range of each file
+  // and a slice of the mix:
+  // 1. its range of ARRNG.DAT read;
+  // 2. its slice of the mix walked down to the stock lines, their amounts kept in the
+  //    order of the walk;
+  // 3. its range of STOCK.DAT: the usage of each item (its amounts added in the order of
+  //    the walk), one read in blocks (UNITCOST of every live item; the items reached,
+  //    made and sorted by vendor);
+  // 4. (thread 0) the vendors found, the arrangements whose terms the defined cost needs;
+  // 5. tasks taken in turn: one vendor's rows, the terms of some arrangements, the notes.
+  const std::int64_t threads =
+      RangesFor(std::max({static_cast<std::int64_t>(stockCount), static_cast<std::int64_t>(arrangementCount),
+                          entryCount * kProductLines}));
+  struct Use {
+    std::int32_t item;
+    double amount;
+  };
+  // By slice, then by the range of STOCK.DAT the item lies in.
+  std::vector<std::vector<std::vector<Use>>> uses(static_cast<std::size_t>(threads));
+  std::vector<char> beyond(uses.size(), 0);  // a slice names an item outside STOCK.DAT
+  std::vector<std::int64_t> rangeEnd;         // the last item of each range
+  for (std::int64_t r = 0; r < threads; ++r) rangeEnd.push_back(RangeOf(stockCount, threads, r).second);
+  std::vector<StockRange> ranges(static_cast<std::size_t>(stockCount > 0 ? threads : 0));
+  VendorMerge vendors;
+  std::vector<std::int32_t> termed;  // the arrangements the mix's products name
+  constexpr std::int64_t kTermTasks = 8;
+  std::int64_t taskCount = 0;
+  std::atomic<std::int64_t> nextTask{0};
+  bool stockMissing = false;
+  std::vector<std::string> notes;
   const auto makeNotes = [&](bool checkStock) {
-    std::vector<std::string> notes;
     std::unordered_set<std::string> noted;
     const auto note = [&](auto&& make) {
       std::string text = make();
@@ -407,129 +448,150 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
     };
     if (checkStock) Walk(mix, products, arrangements, missing, note);
     else Walk(mix, products, arrangements, [](std::int32_t, double, const Source&) {}, note);
-    return notes;
   };
-  std::future<std::vector<std::string>> notesAside = std::async(std::launch::async, makeNotes, false);
 
-  // The mix walked down to its stock items in slices of entries, each on a thread of its
-  // own: the amounts of the stock lines reached, in the order of the walk.
-  struct Use {
-    std::int32_t item;
-    double amount;
-  };
-  const auto entryCount = static_cast<std::int64_t>(mix.entries.size());
-  std::vector<std::vector<Use>> uses(static_cast<std::size_t>(RangesFor(entryCount * kProductLines)));
-  std::vector<char> beyond(uses.size(), 0);  // a slice names an item outside STOCK.DAT
-  if (stockCount > 0)
-    ForEachRange(entryCount, static_cast<std::int64_t>(uses.size()), [&](std::int64_t s, std::int64_t first, std::int64_t last) {
-      std::vector<Use>& slice = uses[static_cast<std::size_t>(s)];
+  RunInPhases(threads, {
+    [&](std::int64_t t) {
+      const auto [first, last] = RangeOf(arrangementCount, threads, t);
+      const std::int64_t offset = (first - 1) * kArrangementRecordLength;
+      const auto bytes = static_cast<int>((last - first + 1) * kArrangementRecordLength);
+      if (bytes > 0 && console::ReadAt(arrFile.handle, offset, arrangementImage.get() + offset, bytes) != bytes)
+        arrangementsUnread = true;
+      if (t != 0) return;
+      // The arrangements whose terms the defined cost takes.
+      tables.arrangements.assign(static_cast<std::size_t>(arrangementCount) + 1, ArrangementTerms{});
+      std::vector<char> named(tables.arrangements.size(), 0);
+      for (const MixEntry& e : mix.entries) {
+        const std::string_view rec = products.Record(e.number);
+        for (int j = 0; j < kProductLines; ++j) {
+          const std::int32_t n = bytes::GetI32(rec, product_offsets::MItem + 4 * j);
+          if (n < 1 || n > arrangementCount || named[static_cast<std::size_t>(n)] ||
+              bytes::GetI16(rec, product_offsets::MSrc + 2 * j) == 1)
+            continue;
+          named[static_cast<std::size_t>(n)] = 1;
+          termed.push_back(n);
+        }
+      }
+    },
+    [&](std::int64_t t) {
+      if (t == 0 && !arrangementsUnread) arrangements = std::string_view(arrangementImage.get(), arrangementBytes);
+      if (stockCount == 0) return;
+      const auto [first, last] = RangeOf(entryCount, threads, t);
+      std::vector<std::vector<Use>>& slice = uses[static_cast<std::size_t>(t)];
+      slice.resize(rangeEnd.size());
       bool outside = false;
       WalkEntries(
-          mix, products, arrangements, static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last),
+          mix, products, arrangementsUnread ? std::string_view() : std::string_view(arrangementImage.get(), arrangementBytes),
+          static_cast<std::size_t>(first - 1), static_cast<std::size_t>(std::max(first - 1, last)),
           [&](std::int32_t n, double amount, const Source&) {
-            if (n < 1 || n > stockCount) outside = true;
-            else slice.push_back({n, amount});
+            if (n < 1 || n > stockCount) {
+              outside = true;
+              return;
+            }
+            std::size_t r = static_cast<std::size_t>((static_cast<std::int64_t>(n) - 1) * threads / stockCount);
+            while (n > rangeEnd[r]) ++r;
+            while (r > 0 && n <= rangeEnd[r - 1]) --r;
+            slice[r].push_back({n, amount});
           },
           [](auto&&) {});
-      beyond[static_cast<std::size_t>(s)] = outside;
-    });
-
-  // STOCK.DAT in ranges, each on a thread of its own: the usage of each item of the
-  // range (its amounts added in the order of the walk), then one read of the range in
-  // blocks: every live item's UNITCOST for the defined costs, and the items reached,
-  // made and sorted by vendor.
-  CostTables tables;
-  tables.unitCost.assign(live.size(), 0.0);
-  std::vector<double> usage(live.size(), 0.0);
-  std::vector<char> reached(live.size(), 0);
-  std::vector<StockRange> ranges(static_cast<std::size_t>(stockCount > 0 ? RangesFor(stockCount) : 0));
-  ForEachRange(stockCount, static_cast<std::int64_t>(ranges.size()), [&](std::int64_t r, std::int64_t first, std::int64_t last) {
-    StockRange& range = ranges[static_cast<std::size_t>(r)];
-    for (const std::vector<Use>& slice : uses)
-      for (const Use& use : slice)
-        if (use.item >= first && use.item <= last) {
+      beyond[static_cast<std::size_t>(t)] = outside;
+    },
+    [&](std::int64_t t) {
+      if (ranges.empty()) return;
+      const auto [first, last] = RangeOf(stockCount, threads, t);
+      StockRange& range = ranges[static_cast<std::size_t>(t)];
+      for (const std::vector<std::vector<Use>>& slice : uses) {
+        if (slice.empty()) continue;
+        for (const Use& use : slice[static_cast<std::size_t>(t)]) {
           reached[static_cast<std::size_t>(use.item)] = 1;
           usage[static_cast<std::size_t>(use.item)] += use.amount;
         }
-    range.reached = static_cast<std::size_t>(
-        std::count(reached.begin() + first, reached.begin() + last + 1, static_cast<char>(1)));
-    // Of each item reached, the bytes it is made from and its sort key, by vendor.
-    std::vector<ItemBytes> held;
-    held.reserve(range.reached);
-    std::vector<std::vector<SortKey>> keysBy;
-    constexpr std::int64_t kPerBlock = (64 << 10) / kStockRecordSize;
-    std::string block;
-    for (std::int64_t at = first; at <= last && !range.unread; at += kPerBlock) {
-      const auto k = static_cast<std::int32_t>(std::min(kPerBlock, last - at + 1));
-      if (!stockFile.ReadMany(static_cast<std::int32_t>(at), k, block)) {
-        range.unread = true;
-        break;
       }
-      for (std::int32_t i = 0; i < k; ++i) {
-        const std::string_view rec(block.data() + static_cast<std::size_t>(i) * kStockRecordSize, kStockRecordSize);
-        if (bytes::GetI32(rec, so::INGRNUM) == 0) continue;
-        const auto n = static_cast<std::size_t>(at + i);
-        live[n] = 1;
-        tables.unitCost[n] = bytes::GetDouble(rec, so::UNITCOST);
-        if (!reached[n]) continue;
-        const std::uint32_t v = range.vendors.Of(rec.substr(so::VENDOR, 10));
-        if (v >= keysBy.size()) keysBy.resize(v + 1);
-        keysBy[v].push_back(KeyOf(rec.substr(so::ITMDESCR, 25), static_cast<std::int32_t>(n),
-                                  static_cast<std::uint32_t>(held.size())));
-        ItemBytes& to = held.emplace_back();
-        std::memcpy(to.head.data(), rec.data(), to.head.size());
-        to.unitCost = tables.unitCost[n];
-        to.usage = usage[n];
+      if (last < first) return;
+      range.reached = static_cast<std::size_t>(
+          std::count(reached.begin() + first, reached.begin() + last + 1, static_cast<char>(1)));
+      // Of each item reached, the bytes it is made from and its sort key, by vendor.
+      std::vector<ItemBytes> held;
+      held.reserve(range.reached);
+      std::vector<std::vector<SortKey>> keysBy;
+      constexpr std::int64_t kPerBlock = (64 << 10) / kStockRecordSize;
+      std::string block;
+      for (std::int64_t at = first; at <= last; at += kPerBlock) {
+        const auto k = static_cast<std::int32_t>(std::min(kPerBlock, last - at + 1));
+        if (!stockFile.ReadMany(static_cast<std::int32_t>(at), k, block)) {
+          stockUnread = true;
+          break;
+        }
+        for (std::int32_t i = 0; i < k; ++i) {
+          const std::string_view rec(block.data() + static_cast<std::size_t>(i) * kStockRecordSize, kStockRecordSize);
+          if (bytes::GetI32(rec, so::INGRNUM) == 0) continue;
+          const auto n = static_cast<std::size_t>(at + i);
+          live[n] = 1;
+          tables.unitCost[n] = bytes::GetDouble(rec, so::UNITCOST);
+          if (!reached[n]) continue;
+          const std::uint32_t v = range.vendors.Of(rec.substr(so::VENDOR, 10));
+          if (v >= keysBy.size()) keysBy.resize(v + 1);
+          keysBy[v].push_back(KeyOf(rec.substr(so::ITMDESCR, 25), static_cast<std::int32_t>(n),
+                                    static_cast<std::uint32_t>(held.size())));
+          ItemBytes& to = held.emplace_back();
+          std::memcpy(to.head.data(), rec.data(), to.head.size());
+          to.unitCost = tables.unitCost[n];
+          to.usage = usage[n];
+        }
       }
-    }
-    range.found = held.size();
-    range.byVendor.resize(keysBy.size());
-    for (std::size_t v = 0; v < keysBy.size(); ++v) {
-      StockRange::Sorted& sorted = range.byVendor[v];
-      sorted.keys = std::move(keysBy[v]);
-      std::sort(sorted.keys.begin(), sorted.keys.end());
-      sorted.items.resize(sorted.keys.size());
-      for (std::size_t k = 0; k < sorted.keys.size(); ++k) {
-        const ItemBytes& from = held[sorted.keys[k].held];
-        FillItem(sorted.items[k], sorted.keys[k].Number(), from.usage, from.Head(), from.unitCost);
+      range.found = held.size();
+      range.byVendor.resize(keysBy.size());
+      for (std::size_t v = 0; v < keysBy.size(); ++v) {
+        StockRange::Sorted& sorted = range.byVendor[v];
+        sorted.keys = std::move(keysBy[v]);
+        std::sort(sorted.keys.begin(), sorted.keys.end());
+        sorted.items.resize(sorted.keys.size());
+        for (std::size_t k = 0; k < sorted.keys.size(); ++k) {
+          if (k + 8 < sorted.keys.size())
+            bytes::Prefetch({reinterpret_cast<const char*>(&held[sorted.keys[k + 8].held]), sizeof(ItemBytes)});
+          const ItemBytes& from = held[sorted.keys[k].held];
+          FillItem(sorted.items[k], sorted.keys[k].Number(), from.usage, from.Head(), from.unitCost);
+        }
+        std::memcpy(sorted.firstVendor.data(), held[sorted.keys.front().held].head.data() + so::VENDOR, 10);
       }
-      std::memcpy(sorted.firstVendor.data(), held[sorted.keys.front().held].head.data() + so::VENDOR, 10);
-    }
+    },
+    [&](std::int64_t t) {
+      if (t != 0) return;
+      if (arrangementsUnread)
+        sheet.notes.push_back(std::string(kArrangementFileName) + " cannot be read; its items are not ordered.");
+      if (stockUnread) sheet.notes.push_back(std::string(kStockFileName) + " cannot be read; its items are not ordered.");
+      stockMissing = stockCount == 0 && !mix.entries.empty();
+      for (const char outside : beyond) stockMissing = stockMissing || outside;
+      for (const StockRange& range : ranges) stockMissing = stockMissing || range.found != range.reached;
+      vendors.Prepare(ranges, sheet);
+      if (arrangementsUnread) termed.clear();
+      taskCount = static_cast<std::int64_t>(vendors.bySize.size()) + kTermTasks + 1;
+    },
+    [&](std::int64_t) {
+      for (std::int64_t task; (task = nextTask.fetch_add(1)) < taskCount;) {
+        const auto vendorTasks = static_cast<std::int64_t>(vendors.bySize.size());
+        if (task < vendorTasks) {
+          vendors.Merge(static_cast<std::size_t>(task), sheet);
+        } else if (task < vendorTasks + kTermTasks) {
+          const auto [first, last] = RangeOf(static_cast<std::int64_t>(termed.size()), kTermTasks, task - vendorTasks);
+          for (std::int64_t i = first; i <= last; ++i) {
+            const std::int32_t n = termed[static_cast<std::size_t>(i - 1)];
+            tables.arrangements[static_cast<std::size_t>(n)] =
+                TermsOfArrangement(RecordAt(arrangements, kArrangementRecordLength, n), tables.unitCost);
+          }
+        } else {
+          makeNotes(stockMissing);
+        }
+      }
+    },
   });
-  bool stockMissing = stockCount == 0 && !mix.entries.empty();
-  for (const char outside : beyond) stockMissing = stockMissing || outside;
-  for (const StockRange& range : ranges) stockMissing = stockMissing || range.found != range.reached;
-  if (std::any_of(ranges.begin(), ranges.end(), [](const StockRange& r) { return r.unread; }))
-    sheet.notes.push_back(std::string(kStockFileName) + " cannot be read; its items are not ordered.");
-
-  // The mix's total defined cost, as the product mix screen totals it, beside the
-  // sheet: the terms of the arrangements its products name.
-  std::future<double> definedCost = std::async(std::launch::async, [&] {
-    const std::size_t count = arrangements.size() / kArrangementRecordLength;
-    tables.arrangements.assign(count + 1, ArrangementTerms{});
-    std::vector<char> termed(count + 1, 0);
-    for (const MixEntry& e : mix.entries) {
-      const std::string_view rec = products.Record(e.number);
-      for (int j = 0; j < kProductLines; ++j) {
-        const std::int32_t n = bytes::GetI32(rec, product_offsets::MItem + 4 * j);
-        if (n < 1 || static_cast<std::size_t>(n) > count || termed[static_cast<std::size_t>(n)] ||
-            bytes::GetI16(rec, product_offsets::MSrc + 2 * j) == 1)
-          continue;
-        termed[static_cast<std::size_t>(n)] = 1;
-        tables.arrangements[static_cast<std::size_t>(n)] =
-            TermsOfArrangement(RecordAt(arrangements, kArrangementRecordLength, n), tables.unitCost);
-      }
-    }
-    const std::vector<MixProduct> costed = MixProducts(
-        mix.entries, products, [&tables](const ProductRecord& r) { return ProductDefinedCost(r, tables); });
-    return ComputeMixTotals(mix.entries, costed).cost;
-  });
-
-  GroupByVendor(ranges, sheet);
-  std::vector<std::string> notes = notesAside.get();
-  if (stockMissing) notes = makeNotes(true);
+  VendorMerge::Total(sheet);
   sheet.notes.insert(sheet.notes.end(), notes.begin(), notes.end());
-  sheet.definedCost = definedCost.get();
+
+  // The mix's total defined cost, as the product mix screen totals it.
+  const std::vector<MixProduct> costed = MixProducts(
+      mix.entries, products, [&tables](const ProductRecord& r) { return ProductDefinedCost(r, tables); });
+  sheet.definedCost = ComputeMixTotals(mix.entries, costed).cost;
   return sheet;
 }
 

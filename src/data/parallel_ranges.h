@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kalmira::data {
@@ -32,15 +37,56 @@ void ForEachRange(std::int64_t count, std::int64_t ranges, const Work& work) {
   for (auto& f : running) f.get();
 }
 
-// Calls work(task) for the tasks 0 .. count - 1 on the given number of threads, each
-// thread taking the next task not yet taken (tasks of very different sizes, the
-// largest first, keep all threads busy to the end); returns when all are done.
-template <class Work>
-void ForEachTask(std::int64_t count, std::int64_t threads, const Work& work) {
-  std::atomic<std::int64_t> next{0};
-  ForEachRange(std::min(threads, count), std::min(threads, count), [&](std::int64_t, std::int64_t, std::int64_t) {
-    for (std::int64_t task; (task = next.fetch_add(1)) < count;) work(task);
-  });
+// The range of records 1 .. count that range r of ranges takes in ForEachRange, as
+// first and last (last < first for an empty one).
+inline std::pair<std::int64_t, std::int64_t> RangeOf(std::int64_t count, std::int64_t ranges, std::int64_t r) {
+  return {1 + count * r / ranges, count * (r + 1) / ranges};
+}
+
+// Runs the phases one after another on `threads` threads at once, the calling thread
+// being thread 0: every thread calls each phase with its number, and no thread starts
+// a phase before all have finished the one before (so a phase sees all that the
+// earlier ones did). An exception skips the later phases and is rethrown when all
+// threads are done.
+inline void RunInPhases(std::int64_t threads, const std::vector<std::function<void(std::int64_t)>>& phases) {
+  threads = std::max<std::int64_t>(threads, 1);
+  std::barrier sync(threads);
+  std::mutex errorLock;
+  std::exception_ptr error;
+  std::atomic<bool> failed{false};
+  const auto run = [&](std::int64_t t) {
+    for (const auto& phase : phases) {
+      if (!failed.load()) {
+        try {
+          phase(t);
+        } catch (...) {
+          const std::lock_guard<std::mutex> lock(errorLock);
+          if (!error) error = std::current_exception();
+          failed = true;
+        }
+      }
+      sync.arrive_and_wait();
+    }
+  };
+  // The threads start once all of them are there: a thread that cannot be made leaves
+  // the others nothing to wait for.
+  std::promise<bool> go;
+  const std::shared_future<bool> started = go.get_future().share();
+  std::vector<std::thread> team;
+  try {
+    for (std::int64_t t = 1; t < threads; ++t)
+      team.emplace_back([&run, started, t] {
+        if (started.get()) run(t);
+      });
+  } catch (...) {
+    go.set_value(false);
+    for (std::thread& member : team) member.join();
+    throw;
+  }
+  go.set_value(true);
+  run(0);
+  for (std::thread& member : team) member.join();
+  if (error) std::rethrow_exception(error);
 }
 
 // The text of records 1 .. count appended to out, made by rows(first, last, text) for
