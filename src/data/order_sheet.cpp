@@ -367,6 +367,15 @@ std::string Count(int n, std::string_view one) {
   return std::to_string(n) + " " + std::string(one) + (n == 1 ? "" : "s");
 }
 
+// Range t of threads ranges of an open file's records read into image (which holds
+// the whole file); false when the read fails.
+bool ReadRange(const RecordFile& file, std::int64_t threads, std::int64_t t, char* image) {
+  const auto [first, last] = RangeOf(file.Count(), threads, t);
+  const std::int64_t offset = (first - 1) * file.length;
+  const auto bytes = static_cast<int>((last - first + 1) * file.length);
+  return bytes <= 0 || console::ReadAt(file.handle, offset, image + offset, bytes) == bytes;
+}
+
 }  // namespace
 
 double WholeUnitsFor(double need, double perUnit) {
@@ -375,50 +384,37 @@ double WholeUnitsFor(double need, double perUnit) {
 }
 
 OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
-  const ProductFileImage products = ReadProductFileImage();
-  mix = ReadMixFile(mixName, products);
-  if (!mix.opened) return {};
   OrderSheet sheet;
-  // A catalogue that is there but cannot be read is named: its items would otherwise all
-  // read as missing.
-  const auto problem = [&sheet](const RecordFile& file) {
-    if (file.State() == FileState::Unreadable || file.State() == FileState::TooLarge)
-      sheet.notes.push_back(file.Problem() + "; its items are not ordered.");
+  RecordFile productFile(kProductFileName, kProductRecordLength), stockFile(kStockFileName, kStockRecordSize),
+      arrFile(kArrangementFileName, kArrangementRecordLength);
+  // What the work shares, each part written by one thread at a time: the images of
+  // PROD.DAT and ARRNG.DAT; by stock item, whether it is live, its UNITCOST, whether
+  // the mix reaches it and its usage.
+  const auto imageOf = [](const RecordFile& file) {
+    return std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(file.Count()) * static_cast<std::size_t>(file.length));
   };
-  RecordFile stockFile(kStockFileName, kStockRecordSize), arrFile(kArrangementFileName, kArrangementRecordLength);
-  if (!mix.entries.empty()) {
-    problem(arrFile);
-    problem(stockFile);
-  }
-  const std::int32_t stockCount = mix.entries.empty() ? 0 : stockFile.Count();
-  const std::int32_t arrangementCount = mix.entries.empty() ? 0 : arrFile.Count();
-  const auto entryCount = static_cast<std::int64_t>(mix.entries.size());
-
-  // What the work shares, each part written by one thread at a time: ARRNG.DAT's
-  // records; by stock item, whether it is live, its UNITCOST, whether the mix reaches it
-  // and its usage.
-  const std::size_t arrangementBytes = static_cast<std::size_t>(arrangementCount) * kArrangementRecordLength;
-  const auto arrangementImage = std::make_unique_for_overwrite<char[]>(arrangementBytes);
-  std::atomic<bool> arrangementsUnread{false}, stockUnread{false};
+  const auto productImage = imageOf(productFile), arrangementImage = imageOf(arrFile);
+  std::atomic<bool> productsUnread{false}, arrangementsUnread{false}, stockUnread{false};
+  ProductFileImage products;
   std::string_view arrangements;  // the records read, none when a read failed
-  std::vector<char> live(static_cast<std::size_t>(stockCount) + 1, 0), reached(live.size(), 0);
+  std::int32_t stockCount = 0;    // the items looked at: none without entries
+  std::vector<char> live, reached;
+  std::vector<double> usage;
   CostTables tables;
-  tables.unitCost.assign(live.size(), 0.0);
-  std::vector<double> usage(live.size(), 0.0);
 
   // The work in phases on one team of threads, each thread taking a range of each file
   // and a slice of the mix:
-  // 1. its range of ARRNG.DAT read;
-  // 2. its slice of the mix walked down to the stock lines, their amounts kept in the
-  //    order of the walk;
-  // 3. its range of STOCK.DAT: the usage of each item (its amounts added in the order of
+  // 1. its ranges of PROD.DAT and ARRNG.DAT read;
+  // 2. (thread 0) the mix file read, the arrangements whose terms the defined cost needs;
+  // 3. its slice of the mix walked down to the stock lines, their amounts kept in the
+  //    order of the walk by the range of STOCK.DAT they fall in;
+  // 4. its range of STOCK.DAT: the usage of each item (its amounts added in the order of
   //    the walk), one read in blocks (UNITCOST of every live item; the items reached,
   //    made and sorted by vendor);
-  // 4. (thread 0) the vendors found, the arrangements whose terms the defined cost needs;
-  // 5. tasks taken in turn: one vendor's rows, the terms of some arrangements, the notes.
-  const std::int64_t threads =
-      RangesFor(std::max({static_cast<std::int64_t>(stockCount), static_cast<std::int64_t>(arrangementCount),
-                          entryCount * kProductLines}));
+  // 5. (thread 0) the vendors found;
+  // 6. tasks taken in turn: one vendor's rows, the terms of some arrangements, the notes.
+  // Only thread 0 opens files, and only while the others wait.
+  const std::int64_t threads = RangesFor(std::max({stockFile.Count(), arrFile.Count(), productFile.Count()}));
   struct Use {
     std::int32_t item;
     double amount;
@@ -427,8 +423,7 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
   std::vector<std::vector<std::vector<Use>>> uses(static_cast<std::size_t>(threads));
   std::vector<char> beyond(uses.size(), 0);  // a slice names an item outside STOCK.DAT
   std::vector<std::int64_t> rangeEnd;         // the last item of each range
-  for (std::int64_t r = 0; r < threads; ++r) rangeEnd.push_back(RangeOf(stockCount, threads, r).second);
-  std::vector<StockRange> ranges(static_cast<std::size_t>(stockCount > 0 ? threads : 0));
+  std::vector<StockRange> ranges;
   VendorMerge vendors;
   std::vector<std::int32_t> termed;  // the arrangements the mix's products name
   constexpr std::int64_t kTermTasks = 8;
@@ -452,13 +447,37 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
 
   RunInPhases(threads, {
     [&](std::int64_t t) {
-      const auto [first, last] = RangeOf(arrangementCount, threads, t);
-      const std::int64_t offset = (first - 1) * kArrangementRecordLength;
-      const auto bytes = static_cast<int>((last - first + 1) * kArrangementRecordLength);
-      if (bytes > 0 && console::ReadAt(arrFile.handle, offset, arrangementImage.get() + offset, bytes) != bytes)
-        arrangementsUnread = true;
+      if (!ReadRange(productFile, threads, t, productImage.get())) productsUnread = true;
+      if (!ReadRange(arrFile, threads, t, arrangementImage.get())) arrangementsUnread = true;
       if (t != 0) return;
+      live.assign(static_cast<std::size_t>(stockFile.Count()) + 1, 0);
+      reached.assign(live.size(), 0);
+      usage.assign(live.size(), 0.0);
+      tables.unitCost.assign(live.size(), 0.0);
+    },
+    [&](std::int64_t t) {
+      if (t != 0) return;
+      // A PROD.DAT that cannot be read in full reads as none, as the mix screen reads it.
+      if (!productsUnread) {
+        products.bytes = std::string_view(productImage.get(), static_cast<std::size_t>(productFile.Count()) * kProductRecordLength);
+        products.count = productFile.Count();
+      }
+      mix = ReadMixFile(mixName, products);
+      if (!mix.opened || mix.entries.empty()) return;
+      // A catalogue that is there but cannot be read is named: its items would
+      // otherwise all read as missing.
+      for (const RecordFile* file : {&arrFile, &stockFile})
+        if (file->State() == FileState::Unreadable || file->State() == FileState::TooLarge)
+          sheet.notes.push_back(file->Problem() + "; its items are not ordered.");
+      if (arrangementsUnread)
+        sheet.notes.push_back(std::string(kArrangementFileName) + " cannot be read; its items are not ordered.");
+      else
+        arrangements = std::string_view(arrangementImage.get(), static_cast<std::size_t>(arrFile.Count()) * kArrangementRecordLength);
+      stockCount = stockFile.Count();
+      for (std::int64_t r = 0; r < threads; ++r) rangeEnd.push_back(RangeOf(stockCount, threads, r).second);
+      ranges.resize(static_cast<std::size_t>(stockCount > 0 ? threads : 0));
       // The arrangements whose terms the defined cost takes.
+      const auto arrangementCount = static_cast<std::int32_t>(arrangements.size() / kArrangementRecordLength);
       tables.arrangements.assign(static_cast<std::size_t>(arrangementCount) + 1, ArrangementTerms{});
       std::vector<char> named(tables.arrangements.size(), 0);
       for (const MixEntry& e : mix.entries) {
@@ -474,15 +493,13 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
       }
     },
     [&](std::int64_t t) {
-      if (t == 0 && !arrangementsUnread) arrangements = std::string_view(arrangementImage.get(), arrangementBytes);
       if (stockCount == 0) return;
-      const auto [first, last] = RangeOf(entryCount, threads, t);
+      const auto [first, last] = RangeOf(static_cast<std::int64_t>(mix.entries.size()), threads, t);
       std::vector<std::vector<Use>>& slice = uses[static_cast<std::size_t>(t)];
       slice.resize(rangeEnd.size());
       bool outside = false;
       WalkEntries(
-          mix, products, arrangementsUnread ? std::string_view() : std::string_view(arrangementImage.get(), arrangementBytes),
-          static_cast<std::size_t>(first - 1), static_cast<std::size_t>(std::max(first - 1, last)),
+          mix, products, arrangements, static_cast<std::size_t>(first - 1), static_cast<std::size_t>(std::max(first - 1, last)),
           [&](std::int32_t n, double amount, const Source&) {
             if (n < 1 || n > stockCount) {
               outside = true;
@@ -557,14 +574,11 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
     },
     [&](std::int64_t t) {
       if (t != 0) return;
-      if (arrangementsUnread)
-        sheet.notes.push_back(std::string(kArrangementFileName) + " cannot be read; its items are not ordered.");
       if (stockUnread) sheet.notes.push_back(std::string(kStockFileName) + " cannot be read; its items are not ordered.");
       stockMissing = stockCount == 0 && !mix.entries.empty();
       for (const char outside : beyond) stockMissing = stockMissing || outside;
       for (const StockRange& range : ranges) stockMissing = stockMissing || range.found != range.reached;
       vendors.Prepare(ranges, sheet);
-      if (arrangementsUnread) termed.clear();
       taskCount = static_cast<std::int64_t>(vendors.bySize.size()) + kTermTasks + 1;
     },
     [&](std::int64_t) {
@@ -585,6 +599,7 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
       }
     },
   });
+  if (!mix.opened) return {};
   VendorMerge::Total(sheet);
   sheet.notes.insert(sheet.notes.end(), notes.begin(), notes.end());
 
