@@ -620,21 +620,66 @@ std::string OrderSheetCsv(const OrderSheet& sheet) {
     return text;
   };
   std::string out;
-  out.reserve(static_cast<std::size_t>(sheet.items) * 96 + 1024);
   csv::AppendRow(out, {"Record", "Vendor", "Description", "Usage unit", "Usage needed", "Pack unit", "Packs",
                        "Purchase unit", "Purchase units", "Purchase cost", "Usage cost", "Defined cost", "Note"});
-  for (const OrderVendor& v : sheet.vendors) {
-    for (const OrderItem& i : v.items) {
-      csv::AppendRow(out, {"item", v.name, trimmed(i.description), trimmed(i.usedBy), Decimal(i.usage, 2),
-                           trimmed(i.packUnit), i.packsKnown ? Decimal(i.packs, 0) : "", trimmed(i.purchaseUnit),
-                           i.unitsKnown ? Decimal(i.purchaseUnits, 0) : "",
-                           i.purchaseKnown ? Decimal(i.purchaseCost, 2) : "", Decimal(i.usageCost, 2), "",
-                           i.unconverted});
-    }
-    csv::AppendRow(out, {"vendor total", v.name, "", "", "", "", "", "", "", Decimal(v.purchaseCost, 2),
-                         Decimal(v.usageCost, 2), "",
-                         v.unconverted > 0 ? Count(v.unconverted, "item") + " without a purchase cost" : ""});
+  // The rows of the vendors, each vendor's items and then its total, written straight
+  // into the text in ranges of rows on several threads; each vendor's name as a field
+  // once.
+  std::vector<std::string> names(sheet.vendors.size());
+  std::vector<std::size_t> firstRow(sheet.vendors.size() + 1, 0);
+  for (std::size_t v = 0; v < sheet.vendors.size(); ++v) {
+    csv::AppendField(names[v], sheet.vendors[v].name);
+    firstRow[v + 1] = firstRow[v] + sheet.vendors[v].items.size() + 1;
   }
+  const auto field = [](std::string& text, std::string_view value) {
+    text += ',';
+    csv::AppendField(text, value);
+  };
+  const auto figure = [](std::string& text, double value, int places) {
+    text += ',';
+    csv::AppendDecimal(text, value, places);
+  };
+  AppendInRanges(out, static_cast<std::int64_t>(firstRow.back()), 110,
+                 [&](std::int64_t first, std::int64_t last, std::string& text) {
+                   const auto from = static_cast<std::size_t>(first - 1), to = static_cast<std::size_t>(last);
+                   std::size_t v = static_cast<std::size_t>(std::upper_bound(firstRow.begin(), firstRow.end(), from) -
+                                                            firstRow.begin()) - 1;
+                   for (std::size_t row = from; row < to; ++row) {
+                     while (row >= firstRow[v + 1]) ++v;
+                     const OrderVendor& vendor = sheet.vendors[v];
+                     const std::size_t k = row - firstRow[v];
+                     if (k == vendor.items.size()) {
+                       text += "vendor total,";
+                       text += names[v];
+                       text += ",,,,,,,";
+                       figure(text, vendor.purchaseCost, 2);
+                       figure(text, vendor.usageCost, 2);
+                       text += ',';
+                       if (vendor.unconverted > 0) field(text, Count(vendor.unconverted, "item") + " without a purchase cost");
+                       else text += ',';
+                       text += "\r\n";
+                       continue;
+                     }
+                     const OrderItem& i = vendor.items[k];
+                     text += "item,";
+                     text += names[v];
+                     field(text, trimmed(i.description));
+                     field(text, trimmed(i.usedBy));
+                     figure(text, i.usage, 2);
+                     field(text, trimmed(i.packUnit));
+                     text += ',';
+                     if (i.packsKnown) csv::AppendDecimal(text, i.packs, 0);
+                     field(text, trimmed(i.purchaseUnit));
+                     text += ',';
+                     if (i.unitsKnown) csv::AppendDecimal(text, i.purchaseUnits, 0);
+                     text += ',';
+                     if (i.purchaseKnown) csv::AppendDecimal(text, i.purchaseCost, 2);
+                     figure(text, i.usageCost, 2);
+                     text += ',';
+                     field(text, i.unconverted);
+                     text += "\r\n";
+                   }
+                 });
   csv::AppendRow(out, {"grand total", "", "", "", "", "", "", "", "", Decimal(sheet.purchaseCost, 2),
                        Decimal(sheet.usageCost, 2), Decimal(sheet.definedCost, 2),
                        sheet.unconverted > 0 ? Count(sheet.unconverted, "item") + " without a purchase cost" : ""});
