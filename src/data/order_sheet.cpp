@@ -411,8 +411,9 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
   // 4. its range of STOCK.DAT: the usage of each item (its amounts added in the order of
   //    the walk), one read in blocks (UNITCOST of every live item; the items reached,
   //    made and sorted by vendor);
-  // 5. (thread 0) the vendors found;
-  // 6. tasks taken in turn: one vendor's rows, the terms of some arrangements, the notes.
+  // 5. (thread 0) what is missing, the vendors found;
+  // 6. tasks taken in turn: the notes, the terms of some arrangements, one vendor's rows;
+  // 7. its slice of the mix: the products' defined costs.
   // Only thread 0 opens files, and only while the others wait.
   const std::int64_t threads = RangesFor(std::max({stockFile.Count(), arrFile.Count(), productFile.Count()}));
   struct Use {
@@ -431,6 +432,7 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
   std::atomic<std::int64_t> nextTask{0};
   bool stockMissing = false;
   std::vector<std::string> notes;
+  std::vector<MixProduct> costed;  // by entry: the defined cost alone
   const auto makeNotes = [&](bool checkStock) {
     std::unordered_set<std::string> noted;
     const auto note = [&](auto&& make) {
@@ -579,23 +581,32 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
       for (const char outside : beyond) stockMissing = stockMissing || outside;
       for (const StockRange& range : ranges) stockMissing = stockMissing || range.found != range.reached;
       vendors.Prepare(ranges, sheet);
+      costed.resize(mix.entries.size());
       taskCount = static_cast<std::int64_t>(vendors.bySize.size()) + kTermTasks + 1;
     },
     [&](std::int64_t) {
+      // The notes and the terms first, then the vendors from the largest down.
       for (std::int64_t task; (task = nextTask.fetch_add(1)) < taskCount;) {
-        const auto vendorTasks = static_cast<std::int64_t>(vendors.bySize.size());
-        if (task < vendorTasks) {
-          vendors.Merge(static_cast<std::size_t>(task), sheet);
-        } else if (task < vendorTasks + kTermTasks) {
-          const auto [first, last] = RangeOf(static_cast<std::int64_t>(termed.size()), kTermTasks, task - vendorTasks);
+        if (task == 0) {
+          makeNotes(stockMissing);
+        } else if (task <= kTermTasks) {
+          const auto [first, last] = RangeOf(static_cast<std::int64_t>(termed.size()), kTermTasks, task - 1);
           for (std::int64_t i = first; i <= last; ++i) {
             const std::int32_t n = termed[static_cast<std::size_t>(i - 1)];
             tables.arrangements[static_cast<std::size_t>(n)] =
                 TermsOfArrangement(RecordAt(arrangements, kArrangementRecordLength, n), tables.unitCost);
           }
         } else {
-          makeNotes(stockMissing);
+          vendors.Merge(static_cast<std::size_t>(task - 1 - kTermTasks), sheet);
         }
+      }
+    },
+    [&](std::int64_t t) {
+      // The products' defined costs, each thread a slice of the entries.
+      const auto [first, last] = RangeOf(static_cast<std::int64_t>(mix.entries.size()), threads, t);
+      for (std::int64_t i = first; i <= last; ++i) {
+        MixProduct& product = costed[static_cast<std::size_t>(i - 1)];
+        product.definedCost = ProductDefinedCost(products.Record(mix.entries[static_cast<std::size_t>(i - 1)].number), tables);
       }
     },
   });
@@ -604,8 +615,6 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
   sheet.notes.insert(sheet.notes.end(), notes.begin(), notes.end());
 
   // The mix's total defined cost, as the product mix screen totals it.
-  const std::vector<MixProduct> costed = MixProducts(
-      mix.entries, products, [&tables](const ProductRecord& r) { return ProductDefinedCost(r, tables); });
   sheet.definedCost = ComputeMixTotals(mix.entries, costed).cost;
   return sheet;
 }
