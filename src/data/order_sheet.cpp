@@ -486,13 +486,13 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
         const std::string_view rec = products.Record(e.number);
         for (int j = 0; j < kProductLines; ++j) {
           const std::int32_t n = bytes::GetI32(rec, product_offsets::MItem + 4 * j);
-          if (n < 1 || n > arrangementCount || named[static_cast<std::size_t>(n)] ||
-              bytes::GetI16(rec, product_offsets::MSrc + 2 * j) == 1)
-            continue;
-          named[static_cast<std::size_t>(n)] = 1;
-          termed.push_back(n);
+          if (n >= 1 && n <= arrangementCount && bytes::GetI16(rec, product_offsets::MSrc + 2 * j) != 1)
+            named[static_cast<std::size_t>(n)] = 1;
         }
       }
+      // In number order, so that each task's terms lie together.
+      for (std::int32_t n = 1; n <= arrangementCount; ++n)
+        if (named[static_cast<std::size_t>(n)]) termed.push_back(n);
     },
     [&](std::int64_t t) {
       if (stockCount == 0) return;
@@ -649,7 +649,11 @@ std::string OrderSheetCsv(const OrderSheet& sheet) {
     csv::AppendDecimal(text, value, places);
   };
   AppendInRanges(out, static_cast<std::int64_t>(firstRow.back()), 110,
-                 [&](std::int64_t first, std::int64_t last, std::string& text) {
+                 [&](std::int64_t first, std::int64_t last, std::string& part) {
+                   // Made in a text of this thread's own and added in one piece: the parts'
+                   // texts lie side by side, and each append writes its text's length.
+                   std::string text;
+                   text.reserve(static_cast<std::size_t>(last - first + 1) * 110);
                    const auto from = static_cast<std::size_t>(first - 1), to = static_cast<std::size_t>(last);
                    std::size_t v = static_cast<std::size_t>(std::upper_bound(firstRow.begin(), firstRow.end(), from) -
                                                             firstRow.begin()) - 1;
@@ -688,6 +692,7 @@ std::string OrderSheetCsv(const OrderSheet& sheet) {
                      field(text, i.unconverted);
                      text += "\r\n";
                    }
+                   part += text;
                  });
   csv::AppendRow(out, {"grand total", "", "", "", "", "", "", "", "", Decimal(sheet.purchaseCost, 2),
                        Decimal(sheet.usageCost, 2), Decimal(sheet.definedCost, 2),
