@@ -258,13 +258,15 @@ struct ItemBytes {
   std::string_view Head() const { return {head.data(), head.size()}; }
 };
 
-// One range of STOCK.DAT, worked on by a thread of its own: the items of the range that
-// the mix reaches, found in one read of the range, by the thread's own vendors; each
-// vendor's items made and sorted on the same thread, with their sort keys beside them.
+// What one thread finds in the pieces of STOCK.DAT it takes: the items the mix
+// reaches, by the thread's own vendors; of each, the bytes it is made from and its
+// sort key; then each vendor's items made and sorted on the same thread, their sort
+// keys beside them.
 struct alignas(64) StockRange {
-  bool unread = false;  // a read failed; the records after it are not looked at
-  std::size_t reached = 0, found = 0;
+  std::size_t reached = 0;
   Vendors vendors;
+  std::vector<ItemBytes> held;
+  std::vector<std::vector<SortKey>> keysBy;  // by vendor, as found
   struct Sorted {
     std::vector<SortKey> keys;
     std::vector<OrderItem> items;
@@ -402,28 +404,35 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
   std::vector<double> usage;
   CostTables tables;
 
-  // The work in phases on one team of threads, each thread taking a range of each file
-  // and a slice of the mix:
-  // 1. its ranges of PROD.DAT and ARRNG.DAT read;
+  // The work in phases on one team of threads, each thread taking pieces of the files
+  // and slices of the mix one after another until none are left (so that a thread held
+  // up takes fewer):
+  // 1. pieces of PROD.DAT and ARRNG.DAT read;
   // 2. (thread 0) the mix file read, the arrangements whose terms the defined cost needs;
-  // 3. its slice of the mix walked down to the stock lines, their amounts kept in the
-  //    order of the walk by the range of STOCK.DAT they fall in;
-  // 4. its range of STOCK.DAT: the usage of each item (its amounts added in the order of
-  //    the walk), one read in blocks (UNITCOST of every live item; the items reached,
-  //    made and sorted by vendor);
+  // 3. slices of the mix walked down to the stock lines, their amounts kept in the order
+  //    of the walk by the piece of STOCK.DAT they fall in;
+  // 4. pieces of STOCK.DAT: the usage of each item (its amounts added in the order of
+  //    the walk), one read in blocks (UNITCOST of every live item; the items reached);
+  //    then the thread's items made and sorted by vendor;
   // 5. (thread 0) what is missing, the vendors found;
   // 6. tasks taken in turn: the notes, the terms of some arrangements, one vendor's rows;
   // 7. its slice of the mix: the products' defined costs.
   // Only thread 0 opens files, and only while the others wait.
   const std::int64_t threads = RangesFor(std::max({stockFile.Count(), arrFile.Count(), productFile.Count()}));
+  const std::int64_t pieces = threads == 1 ? 1 : 4 * threads;
+  struct Take {  // the pieces of a phase, taken in turn
+    std::atomic<std::int64_t> next{0};
+    std::int64_t Next() { return next.fetch_add(1); }
+  };
+  Take readPieces, walkSlices, stockPieces;
   struct Use {
     std::int32_t item;
     double amount;
   };
-  // By slice, then by the range of STOCK.DAT the item lies in.
-  std::vector<std::vector<std::vector<Use>>> uses(static_cast<std::size_t>(threads));
+  // By slice, then by the piece of STOCK.DAT the item lies in.
+  std::vector<std::vector<std::vector<Use>>> uses(static_cast<std::size_t>(pieces));
   std::vector<char> beyond(uses.size(), 0);  // a slice names an item outside STOCK.DAT
-  std::vector<std::int64_t> rangeEnd;         // the last item of each range
+  std::vector<std::int64_t> pieceEnd;         // the last item of each piece
   std::vector<StockRange> ranges;
   VendorMerge vendors;
   std::vector<std::int32_t> termed;  // the arrangements the mix's products name
@@ -449,13 +458,16 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
 
   RunInPhases(threads, {
     [&](std::int64_t t) {
-      if (!ReadRange(productFile, threads, t, productImage.get())) productsUnread = true;
-      if (!ReadRange(arrFile, threads, t, arrangementImage.get())) arrangementsUnread = true;
-      if (t != 0) return;
-      live.assign(static_cast<std::size_t>(stockFile.Count()) + 1, 0);
-      reached.assign(live.size(), 0);
-      usage.assign(live.size(), 0.0);
-      tables.unitCost.assign(live.size(), 0.0);
+      if (t == 0) {
+        live.assign(static_cast<std::size_t>(stockFile.Count()) + 1, 0);
+        reached.assign(live.size(), 0);
+        usage.assign(live.size(), 0.0);
+        tables.unitCost.assign(live.size(), 0.0);
+      }
+      for (std::int64_t piece; (piece = readPieces.Next()) < pieces;) {
+        if (!ReadRange(productFile, pieces, piece, productImage.get())) productsUnread = true;
+        if (!ReadRange(arrFile, pieces, piece, arrangementImage.get())) arrangementsUnread = true;
+      }
     },
     [&](std::int64_t t) {
       if (t != 0) return;
@@ -476,7 +488,7 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
       else
         arrangements = std::string_view(arrangementImage.get(), static_cast<std::size_t>(arrFile.Count()) * kArrangementRecordLength);
       stockCount = stockFile.Count();
-      for (std::int64_t r = 0; r < threads; ++r) rangeEnd.push_back(RangeOf(stockCount, threads, r).second);
+      for (std::int64_t p = 0; p < pieces; ++p) pieceEnd.push_back(RangeOf(stockCount, pieces, p).second);
       ranges.resize(static_cast<std::size_t>(stockCount > 0 ? threads : 0));
       // The arrangements whose terms the defined cost takes.
       const auto arrangementCount = static_cast<std::int32_t>(arrangements.size() / kArrangementRecordLength);
@@ -494,75 +506,80 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
       for (std::int32_t n = 1; n <= arrangementCount; ++n)
         if (named[static_cast<std::size_t>(n)]) termed.push_back(n);
     },
-    [&](std::int64_t t) {
+    [&](std::int64_t) {
       if (stockCount == 0) return;
-      const auto [first, last] = RangeOf(static_cast<std::int64_t>(mix.entries.size()), threads, t);
-      std::vector<std::vector<Use>>& slice = uses[static_cast<std::size_t>(t)];
-      slice.resize(rangeEnd.size());
-      bool outside = false;
-      WalkEntries(
-          mix, products, arrangements, static_cast<std::size_t>(first - 1), static_cast<std::size_t>(std::max(first - 1, last)),
-          [&](std::int32_t n, double amount, const Source&) {
-            if (n < 1 || n > stockCount) {
-              outside = true;
-              return;
-            }
-            std::size_t r = static_cast<std::size_t>((static_cast<std::int64_t>(n) - 1) * threads / stockCount);
-            while (n > rangeEnd[r]) ++r;
-            while (r > 0 && n <= rangeEnd[r - 1]) --r;
-            slice[r].push_back({n, amount});
-          },
-          [](auto&&) {});
-      beyond[static_cast<std::size_t>(t)] = outside;
+      for (std::int64_t s; (s = walkSlices.Next()) < pieces;) {
+        const auto [first, last] = RangeOf(static_cast<std::int64_t>(mix.entries.size()), pieces, s);
+        std::vector<std::vector<Use>>& slice = uses[static_cast<std::size_t>(s)];
+        slice.resize(pieceEnd.size());
+        bool outside = false;
+        WalkEntries(
+            mix, products, arrangements, static_cast<std::size_t>(first - 1),
+            static_cast<std::size_t>(std::max(first - 1, last)),
+            [&](std::int32_t n, double amount, const Source&) {
+              if (n < 1 || n > stockCount) {
+                outside = true;
+                return;
+              }
+              std::size_t p = static_cast<std::size_t>((static_cast<std::int64_t>(n) - 1) * pieces / stockCount);
+              while (n > pieceEnd[p]) ++p;
+              while (p > 0 && n <= pieceEnd[p - 1]) --p;
+              slice[p].push_back({n, amount});
+            },
+            [](auto&&) {});
+        beyond[static_cast<std::size_t>(s)] = outside;
+      }
     },
     [&](std::int64_t t) {
       if (ranges.empty()) return;
-      const auto [first, last] = RangeOf(stockCount, threads, t);
       StockRange& range = ranges[static_cast<std::size_t>(t)];
-      for (const std::vector<std::vector<Use>>& slice : uses) {
-        if (slice.empty()) continue;
-        for (const Use& use : slice[static_cast<std::size_t>(t)]) {
-          reached[static_cast<std::size_t>(use.item)] = 1;
-          usage[static_cast<std::size_t>(use.item)] += use.amount;
-        }
-      }
-      if (last < first) return;
-      range.reached = static_cast<std::size_t>(
-          std::count(reached.begin() + first, reached.begin() + last + 1, static_cast<char>(1)));
-      // Of each item reached, the bytes it is made from and its sort key, by vendor.
-      std::vector<ItemBytes> held;
-      held.reserve(range.reached);
-      std::vector<std::vector<SortKey>> keysBy;
-      constexpr std::int64_t kPerBlock = (64 << 10) / kStockRecordSize;
       std::string block;
-      for (std::int64_t at = first; at <= last; at += kPerBlock) {
-        const auto k = static_cast<std::int32_t>(std::min(kPerBlock, last - at + 1));
-        if (!stockFile.ReadMany(static_cast<std::int32_t>(at), k, block)) {
-          stockUnread = true;
-          break;
+      for (std::int64_t piece; (piece = stockPieces.Next()) < pieces;) {
+        const auto [first, last] = RangeOf(stockCount, pieces, piece);
+        for (const std::vector<std::vector<Use>>& slice : uses) {
+          if (slice.empty()) continue;
+          for (const Use& use : slice[static_cast<std::size_t>(piece)]) {
+            reached[static_cast<std::size_t>(use.item)] = 1;
+            usage[static_cast<std::size_t>(use.item)] += use.amount;
+          }
         }
-        for (std::int32_t i = 0; i < k; ++i) {
-          const std::string_view rec(block.data() + static_cast<std::size_t>(i) * kStockRecordSize, kStockRecordSize);
-          if (bytes::GetI32(rec, so::INGRNUM) == 0) continue;
-          const auto n = static_cast<std::size_t>(at + i);
-          live[n] = 1;
-          tables.unitCost[n] = bytes::GetDouble(rec, so::UNITCOST);
-          if (!reached[n]) continue;
-          const std::uint32_t v = range.vendors.Of(rec.substr(so::VENDOR, 10));
-          if (v >= keysBy.size()) keysBy.resize(v + 1);
-          keysBy[v].push_back(KeyOf(rec.substr(so::ITMDESCR, 25), static_cast<std::int32_t>(n),
-                                    static_cast<std::uint32_t>(held.size())));
-          ItemBytes& to = held.emplace_back();
-          std::memcpy(to.head.data(), rec.data(), to.head.size());
-          to.unitCost = tables.unitCost[n];
-          to.usage = usage[n];
+        if (last < first) continue;
+        const auto count = static_cast<std::size_t>(
+            std::count(reached.begin() + first, reached.begin() + last + 1, static_cast<char>(1)));
+        range.reached += count;
+        if (range.held.capacity() < range.held.size() + count)
+          range.held.reserve(std::max(range.held.size() + count, 2 * range.held.capacity()));
+        constexpr std::int64_t kPerBlock = (64 << 10) / kStockRecordSize;
+        for (std::int64_t at = first; at <= last; at += kPerBlock) {
+          const auto k = static_cast<std::int32_t>(std::min(kPerBlock, last - at + 1));
+          if (!stockFile.ReadMany(static_cast<std::int32_t>(at), k, block)) {
+            stockUnread = true;
+            break;
+          }
+          for (std::int32_t i = 0; i < k; ++i) {
+            const std::string_view rec(block.data() + static_cast<std::size_t>(i) * kStockRecordSize, kStockRecordSize);
+            if (bytes::GetI32(rec, so::INGRNUM) == 0) continue;
+            const auto n = static_cast<std::size_t>(at + i);
+            live[n] = 1;
+            tables.unitCost[n] = bytes::GetDouble(rec, so::UNITCOST);
+            if (!reached[n]) continue;
+            const std::uint32_t v = range.vendors.Of(rec.substr(so::VENDOR, 10));
+            if (v >= range.keysBy.size()) range.keysBy.resize(v + 1);
+            range.keysBy[v].push_back(KeyOf(rec.substr(so::ITMDESCR, 25), static_cast<std::int32_t>(n),
+                                            static_cast<std::uint32_t>(range.held.size())));
+            ItemBytes& to = range.held.emplace_back();
+            std::memcpy(to.head.data(), rec.data(), to.head.size());
+            to.unitCost = tables.unitCost[n];
+            to.usage = usage[n];
+          }
         }
       }
-      range.found = held.size();
-      range.byVendor.resize(keysBy.size());
-      for (std::size_t v = 0; v < keysBy.size(); ++v) {
+      // The thread's items, each vendor's in the order of its keys.
+      const std::vector<ItemBytes>& held = range.held;
+      range.byVendor.resize(range.keysBy.size());
+      for (std::size_t v = 0; v < range.keysBy.size(); ++v) {
         StockRange::Sorted& sorted = range.byVendor[v];
-        sorted.keys = std::move(keysBy[v]);
+        sorted.keys = std::move(range.keysBy[v]);
         std::sort(sorted.keys.begin(), sorted.keys.end());
         sorted.items.resize(sorted.keys.size());
         for (std::size_t k = 0; k < sorted.keys.size(); ++k) {
@@ -579,7 +596,7 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
       if (stockUnread) sheet.notes.push_back(std::string(kStockFileName) + " cannot be read; its items are not ordered.");
       stockMissing = stockCount == 0 && !mix.entries.empty();
       for (const char outside : beyond) stockMissing = stockMissing || outside;
-      for (const StockRange& range : ranges) stockMissing = stockMissing || range.found != range.reached;
+      for (const StockRange& range : ranges) stockMissing = stockMissing || range.held.size() != range.reached;
       vendors.Prepare(ranges, sheet);
       costed.resize(mix.entries.size());
       taskCount = static_cast<std::int64_t>(vendors.bySize.size()) + kTermTasks + 1;
