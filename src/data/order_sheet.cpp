@@ -508,6 +508,7 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
     },
     [&](std::int64_t) {
       if (stockCount == 0) return;
+      const double perItem = static_cast<double>(pieces) / stockCount;  // pieces per stock item
       for (std::int64_t s; (s = walkSlices.Next()) < pieces;) {
         const auto [first, last] = RangeOf(static_cast<std::int64_t>(mix.entries.size()), pieces, s);
         std::vector<std::vector<Use>>& slice = uses[static_cast<std::size_t>(s)];
@@ -521,7 +522,8 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
                 outside = true;
                 return;
               }
-              std::size_t p = static_cast<std::size_t>((static_cast<std::int64_t>(n) - 1) * pieces / stockCount);
+              // The piece from the pieces' mean length, then put right.
+              auto p = std::min(static_cast<std::size_t>((n - 1) * perItem), pieceEnd.size() - 1);
               while (n > pieceEnd[p]) ++p;
               while (p > 0 && n <= pieceEnd[p - 1]) --p;
               slice[p].push_back({n, amount});
