@@ -262,7 +262,7 @@ struct ItemBytes {
 // reaches, by the thread's own vendors; of each, the bytes it is made from and its
 // sort key; then each vendor's items made and sorted on the same thread, their sort
 // keys beside them.
-struct alignas(64) StockRange {
+struct alignas(64) StockFinds {
   std::size_t reached = 0;
   Vendors vendors;
   std::vector<ItemBytes> held;
@@ -275,25 +275,25 @@ struct alignas(64) StockRange {
   std::vector<Sorted> byVendor;
 };
 
-// The ranges' items grouped by vendor (letter case aside; named vendors by name, the
+// The threads' items grouped by vendor (letter case aside; named vendors by name, the
 // items without one last), each vendor's items by description: the vendors are found
-// once (Prepare), each vendor's rows merged from the ranges' sorted lists as a task
+// once (Prepare), each vendor's rows merged from the threads' sorted lists as a task
 // of its own (Merge, on any thread, the largest vendors first), and the totals
 // summed when all are merged (Total).
 struct VendorMerge {
   struct Part {
-    std::vector<const StockRange::Sorted*> lists;  // one from each range that has any
+    std::vector<const StockFinds::Sorted*> lists;  // one from each thread that has any
     std::size_t size = 0;
   };
   std::vector<Part> parts;           // by the vendor's place on the sheet
   std::vector<std::uint32_t> bySize;  // places, the largest vendor first
 
-  void Prepare(const std::vector<StockRange>& ranges, OrderSheet& sheet) {
-    // The ranges' vendors as one.
+  void Prepare(const std::vector<StockFinds>& finds, OrderSheet& sheet) {
+    // The threads' vendors as one.
     Vendors all;
-    std::vector<std::vector<std::uint32_t>> vendorOf(ranges.size());
-    for (std::size_t t = 0; t < ranges.size(); ++t)
-      for (const std::string& key : ranges[t].vendors.keys) vendorOf[t].push_back(all.Named(key));
+    std::vector<std::vector<std::uint32_t>> vendorOf(finds.size());
+    for (std::size_t t = 0; t < finds.size(); ++t)
+      for (const std::string& key : finds[t].vendors.keys) vendorOf[t].push_back(all.Named(key));
     const std::vector<std::string>& keys = all.keys;
     const std::size_t vendorCount = keys.size();
     std::vector<std::uint32_t> vendorOrder(vendorCount);
@@ -305,9 +305,9 @@ struct VendorMerge {
     std::vector<std::size_t> placeOf(vendorCount);
     for (std::size_t r = 0; r < vendorCount; ++r) placeOf[vendorOrder[r]] = r;
     parts.assign(vendorCount, Part{});
-    for (std::size_t t = 0; t < ranges.size(); ++t)
-      for (std::size_t local = 0; local < ranges[t].byVendor.size(); ++local) {
-        const StockRange::Sorted& list = ranges[t].byVendor[local];
+    for (std::size_t t = 0; t < finds.size(); ++t)
+      for (std::size_t local = 0; local < finds[t].byVendor.size(); ++local) {
+        const StockFinds::Sorted& list = finds[t].byVendor[local];
         Part& part = parts[placeOf[vendorOf[t][local]]];
         part.lists.push_back(&list);
         part.size += list.keys.size();
@@ -369,10 +369,10 @@ std::string Count(int n, std::string_view one) {
   return std::to_string(n) + " " + std::string(one) + (n == 1 ? "" : "s");
 }
 
-// Range t of threads ranges of an open file's records read into image (which holds
-// the whole file); false when the read fails.
-bool ReadRange(const RecordFile& file, std::int64_t threads, std::int64_t t, char* image) {
-  const auto [first, last] = RangeOf(file.Count(), threads, t);
+// Piece `piece` of `pieces` pieces of an open file's records read into image (which
+// holds the whole file); false when the read fails.
+bool ReadPiece(const RecordFile& file, std::int64_t pieces, std::int64_t piece, char* image) {
+  const auto [first, last] = RangeOf(file.Count(), pieces, piece);
   const std::int64_t offset = (first - 1) * file.length;
   const auto bytes = static_cast<int>((last - first + 1) * file.length);
   return bytes <= 0 || console::ReadAt(file.handle, offset, image + offset, bytes) == bytes;
@@ -433,7 +433,7 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
   std::vector<std::vector<std::vector<Use>>> uses(static_cast<std::size_t>(pieces));
   std::vector<char> beyond(uses.size(), 0);  // a slice names an item outside STOCK.DAT
   std::vector<std::int64_t> pieceEnd;         // the last item of each piece
-  std::vector<StockRange> ranges;
+  std::vector<StockFinds> finds;
   VendorMerge vendors;
   std::vector<std::int32_t> termed;  // the arrangements the mix's products name
   constexpr std::int64_t kTermTasks = 8;
@@ -465,8 +465,8 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
         tables.unitCost.assign(live.size(), 0.0);
       }
       for (std::int64_t piece; (piece = readPieces.Next()) < pieces;) {
-        if (!ReadRange(productFile, pieces, piece, productImage.get())) productsUnread = true;
-        if (!ReadRange(arrFile, pieces, piece, arrangementImage.get())) arrangementsUnread = true;
+        if (!ReadPiece(productFile, pieces, piece, productImage.get())) productsUnread = true;
+        if (!ReadPiece(arrFile, pieces, piece, arrangementImage.get())) arrangementsUnread = true;
       }
     },
     [&](std::int64_t t) {
@@ -489,7 +489,7 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
         arrangements = std::string_view(arrangementImage.get(), static_cast<std::size_t>(arrFile.Count()) * kArrangementRecordLength);
       stockCount = stockFile.Count();
       for (std::int64_t p = 0; p < pieces; ++p) pieceEnd.push_back(RangeOf(stockCount, pieces, p).second);
-      ranges.resize(static_cast<std::size_t>(stockCount > 0 ? threads : 0));
+      finds.resize(static_cast<std::size_t>(stockCount > 0 ? threads : 0));
       // The arrangements whose terms the defined cost takes.
       const auto arrangementCount = static_cast<std::int32_t>(arrangements.size() / kArrangementRecordLength);
       tables.arrangements.assign(static_cast<std::size_t>(arrangementCount) + 1, ArrangementTerms{});
@@ -533,8 +533,8 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
       }
     },
     [&](std::int64_t t) {
-      if (ranges.empty()) return;
-      StockRange& range = ranges[static_cast<std::size_t>(t)];
+      if (finds.empty()) return;
+      StockFinds& found = finds[static_cast<std::size_t>(t)];
       std::string block;
       for (std::int64_t piece; (piece = stockPieces.Next()) < pieces;) {
         const auto [first, last] = RangeOf(stockCount, pieces, piece);
@@ -548,9 +548,9 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
         if (last < first) continue;
         const auto count = static_cast<std::size_t>(
             std::count(reached.begin() + first, reached.begin() + last + 1, static_cast<char>(1)));
-        range.reached += count;
-        if (range.held.capacity() < range.held.size() + count)
-          range.held.reserve(std::max(range.held.size() + count, 2 * range.held.capacity()));
+        found.reached += count;
+        if (found.held.capacity() < found.held.size() + count)
+          found.held.reserve(std::max(found.held.size() + count, 2 * found.held.capacity()));
         constexpr std::int64_t kPerBlock = (64 << 10) / kStockRecordSize;
         for (std::int64_t at = first; at <= last; at += kPerBlock) {
           const auto k = static_cast<std::int32_t>(std::min(kPerBlock, last - at + 1));
@@ -565,11 +565,11 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
             live[n] = 1;
             tables.unitCost[n] = bytes::GetDouble(rec, so::UNITCOST);
             if (!reached[n]) continue;
-            const std::uint32_t v = range.vendors.Of(rec.substr(so::VENDOR, 10));
-            if (v >= range.keysBy.size()) range.keysBy.resize(v + 1);
-            range.keysBy[v].push_back(KeyOf(rec.substr(so::ITMDESCR, 25), static_cast<std::int32_t>(n),
-                                            static_cast<std::uint32_t>(range.held.size())));
-            ItemBytes& to = range.held.emplace_back();
+            const std::uint32_t v = found.vendors.Of(rec.substr(so::VENDOR, 10));
+            if (v >= found.keysBy.size()) found.keysBy.resize(v + 1);
+            found.keysBy[v].push_back(KeyOf(rec.substr(so::ITMDESCR, 25), static_cast<std::int32_t>(n),
+                                            static_cast<std::uint32_t>(found.held.size())));
+            ItemBytes& to = found.held.emplace_back();
             std::memcpy(to.head.data(), rec.data(), to.head.size());
             to.unitCost = tables.unitCost[n];
             to.usage = usage[n];
@@ -577,11 +577,11 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
         }
       }
       // The thread's items, each vendor's in the order of its keys.
-      const std::vector<ItemBytes>& held = range.held;
-      range.byVendor.resize(range.keysBy.size());
-      for (std::size_t v = 0; v < range.keysBy.size(); ++v) {
-        StockRange::Sorted& sorted = range.byVendor[v];
-        sorted.keys = std::move(range.keysBy[v]);
+      const std::vector<ItemBytes>& held = found.held;
+      found.byVendor.resize(found.keysBy.size());
+      for (std::size_t v = 0; v < found.keysBy.size(); ++v) {
+        StockFinds::Sorted& sorted = found.byVendor[v];
+        sorted.keys = std::move(found.keysBy[v]);
         std::sort(sorted.keys.begin(), sorted.keys.end());
         sorted.items.resize(sorted.keys.size());
         for (std::size_t k = 0; k < sorted.keys.size(); ++k) {
@@ -598,8 +598,8 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
       if (stockUnread) sheet.notes.push_back(std::string(kStockFileName) + " cannot be read; its items are not ordered.");
       stockMissing = stockCount == 0 && !mix.entries.empty();
       for (const char outside : beyond) stockMissing = stockMissing || outside;
-      for (const StockRange& range : ranges) stockMissing = stockMissing || range.held.size() != range.reached;
-      vendors.Prepare(ranges, sheet);
+      for (const StockFinds& found : finds) stockMissing = stockMissing || found.held.size() != found.reached;
+      vendors.Prepare(finds, sheet);
       costed.resize(mix.entries.size());
       taskCount = static_cast<std::int64_t>(vendors.bySize.size()) + kTermTasks + 1;
     },
