@@ -1,7 +1,6 @@
 // The document ports: printouts set as a printer sets them, written as PDF documents
 // (read back with poppler's pdftotext) and as plain text. The reports' own printouts
 // come from the golden files their tests check byte for byte.
-#include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -386,15 +385,15 @@ TEST_F(DocumentPortTest, ACounterKeepsEachDocumentElseTheFileIsReplaced) {
 TEST_F(DocumentPortTest, ACallerDrawsAPageAfterThePrintoutOnPdfPortsOnly) {
   if (!HavePoppler()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
   double seenWidth = 0, seenHeight = 0;
-  auto chart = [&](cairo_t* cr, double width, double height) {
+  auto chart = [&](const CairoFunctions& cairo, cairo_t* cr, double width, double height) {
     seenWidth = width;
     seenHeight = height;
-    cairo_rectangle(cr, 72, 72, width - 144, height - 144);
-    cairo_stroke(cr);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 14);
-    cairo_move_to(cr, 100, 100);
-    cairo_show_text(cr, "QUADRANT CHART");
+    cairo.rectangle(cr, 72, 72, width - 144, height - 144);
+    cairo.stroke(cr);
+    cairo.select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo.set_font_size(cr, 14);
+    cairo.move_to(cr, 100, 100);
+    cairo.show_text(cr, "QUADRANT CHART");
   };
   ASSERT_EQ(Print("pdf:analysis.pdf", "table\n\r\f", 60, chart), JobEnd::Printed);
   EXPECT_TRUE(PortDrawsPages(1));
