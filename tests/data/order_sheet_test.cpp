@@ -450,108 +450,112 @@ ReferenceSheet Reference(const MixFile& mix, double definedCost) {
 // the same descriptions in several cases, vendors spelt with other cases and blanks
 // around them (and none at all), free and missing items and arrangements, arrangements
 // of quantity or yield 0, deleted products, quantities of 0 and fractions, pack figures
-// of 0, negative purchase costs, commas and quotes in the texts.
+// of 0, negative purchase costs, commas and quotes in the texts. Then the same with few
+// stock items beside a large PROD.DAT: more pieces of work than stock items.
 TEST(OrderSheetLarge, SameSheetAndCsvAsWorkedOutThePlainWay) {
   testing::ScratchDir dir;
-  std::mt19937 rng(8);
-  const auto pick = [&rng](const auto& list) { return list[rng() % std::size(list)]; };
-  constexpr int kItems = 30000, kArrangements = 600, kProducts = 500;
-  const char* const descriptions[] = {"Rose red", "ROSE RED", "rose Red", "rose red", "Fern", "FERN", "Vase, \"tall\"",
-                                      "", "  Gerbera", "Gerbera", "Lily white stem extra lo"};
-  const char* const vendors[] = {"Floramart", "FLORAMART", " floramart", "FloraMart ", "", "  ", "Green Co",
-                                 "GREEN CO", "Greenco", "Gr", "Gr\x01", "Z,\"Q\""};
-  std::string stock, arrangements, products, mix;
-  for (int i = 1; i <= kItems; ++i) {
-    if (rng() % 20 == 0) {
-      stock += std::string(kStockRecordSize, '\0');
-      continue;
+  for (const auto& [kItems, kArrangements, kProducts, fewestItems] :
+       {std::tuple(30000, 600, 500, 5000), std::tuple(20, 600, 5000, 5)}) {
+    SCOPED_TRACE(std::to_string(kItems) + " stock items");
+    std::mt19937 rng(8);
+    const auto pick = [&rng](const auto& list) { return list[rng() % std::size(list)]; };
+    const char* const descriptions[] = {"Rose red", "ROSE RED", "rose Red", "rose red", "Fern", "FERN", "Vase, \"tall\"",
+                                        "", "  Gerbera", "Gerbera", "Lily white stem extra lo"};
+    const char* const vendors[] = {"Floramart", "FLORAMART", " floramart", "FloraMart ", "", "  ", "Green Co",
+                                   "GREEN CO", "Greenco", "Gr", "Gr\x01", "Z,\"Q\""};
+    std::string stock, arrangements, products, mix;
+    for (int i = 1; i <= kItems; ++i) {
+      if (rng() % 20 == 0) {
+        stock += std::string(kStockRecordSize, '\0');
+        continue;
+      }
+      const int shape = static_cast<int>(rng() % 10);
+      const double cost = shape <= 1 ? -0.5 * (1 + shape) : 0.05 * static_cast<double>(rng() % 2000);
+      stock += Stock(i, pick(descriptions), pick(vendors), "stem", rng() % 2 ? "bunch" : "", "box",
+                     shape == 2 ? 0.0f : static_cast<float>(1 + rng() % 6),
+                     shape == 3 ? 0.0f : static_cast<float>(5 + rng() % 20),
+                     shape == 4 ? 0.0f : static_cast<float>(75 + rng() % 26), cost);
     }
-    const int shape = static_cast<int>(rng() % 10);
-    const double cost = shape <= 1 ? -0.5 * (1 + shape) : 0.05 * static_cast<double>(rng() % 2000);
-    stock += Stock(i, pick(descriptions), pick(vendors), "stem", rng() % 2 ? "bunch" : "", "box",
-                   shape == 2 ? 0.0f : static_cast<float>(1 + rng() % 6),
-                   shape == 3 ? 0.0f : static_cast<float>(5 + rng() % 20),
-                   shape == 4 ? 0.0f : static_cast<float>(75 + rng() % 26), cost);
-  }
-  const auto anyItem = [&rng] { return static_cast<std::int32_t>(rng() % (kItems + 50)) + 1; };  // some beyond
-  for (int a = 1; a <= kArrangements; ++a) {
-    if (rng() % 25 == 0) {
-      arrangements += std::string(kArrangementRecordLength, '\0');
-      continue;
+    const auto anyItem = [&rng, items = kItems] { return static_cast<std::int32_t>(rng() % (items + 50)) + 1; };  // some beyond
+    for (int a = 1; a <= kArrangements; ++a) {
+      if (rng() % 25 == 0) {
+        arrangements += std::string(kArrangementRecordLength, '\0');
+        continue;
+      }
+      std::vector<std::pair<std::int32_t, float>> lines;
+      for (int k = 0, n = static_cast<int>(rng() % 30); k < n; ++k)
+        lines.emplace_back(rng() % 15 == 0 ? 0 : anyItem(), 0.25f * static_cast<float>(1 + rng() % 12));
+      const float qty = rng() % 30 == 0 ? 0.0f : static_cast<float>(1 + rng() % 4);
+      const float yield = rng() % 30 == 0 ? 0.0f : static_cast<float>(80 + rng() % 21);
+      arrangements += Arrangement(a, rng() % 2 ? "Spring basket" : "SPRING BASKET", qty, yield, lines);
     }
-    std::vector<std::pair<std::int32_t, float>> lines;
-    for (int k = 0, n = static_cast<int>(rng() % 30); k < n; ++k)
-      lines.emplace_back(rng() % 15 == 0 ? 0 : anyItem(), 0.25f * static_cast<float>(1 + rng() % 12));
-    const float qty = rng() % 30 == 0 ? 0.0f : static_cast<float>(1 + rng() % 4);
-    const float yield = rng() % 30 == 0 ? 0.0f : static_cast<float>(80 + rng() % 21);
-    arrangements += Arrangement(a, rng() % 2 ? "Spring basket" : "SPRING BASKET", qty, yield, lines);
-  }
-  for (int p = 1; p <= kProducts; ++p) {
-    if (rng() % 20 == 0) {
-      products += std::string(kProductRecordLength, '\0');
-      continue;
+    for (int p = 1; p <= kProducts; ++p) {
+      if (rng() % 20 == 0) {
+        products += std::string(kProductRecordLength, '\0');
+        continue;
+      }
+      std::vector<Line> lines;
+      for (int k = 0, n = static_cast<int>(rng() % 31); k < n; ++k) {
+        const bool arrangement = rng() % 2 == 0;
+        lines.push_back({static_cast<std::int16_t>(arrangement ? 2 : 1),
+                         arrangement ? static_cast<std::int32_t>(rng() % (kArrangements + 5)) + 1 : anyItem(),
+                         0.5f * static_cast<float>(1 + rng() % 6)});
+      }
+      products += Product(p, "Product " + std::to_string(p % 50), lines);
     }
-    std::vector<Line> lines;
-    for (int k = 0, n = static_cast<int>(rng() % 31); k < n; ++k) {
-      const bool arrangement = rng() % 2 == 0;
-      lines.push_back({static_cast<std::int16_t>(arrangement ? 2 : 1),
-                       arrangement ? static_cast<std::int32_t>(rng() % (kArrangements + 5)) + 1 : anyItem(),
-                       0.5f * static_cast<float>(1 + rng() % 6)});
+    for (int e = 0; e < 400; ++e) {
+      const std::int32_t p = static_cast<std::int32_t>(rng() % (kProducts + 10)) + 1;
+      const float qty = rng() % 25 == 0 ? 0.0f : 0.5f * static_cast<float>(1 + rng() % 40);
+      mix += MixRecord(rng() % 3 ? "Product " + std::to_string(p % 50) : "Stale", qty, p);
     }
-    products += Product(p, "Product " + std::to_string(p % 50), lines);
-  }
-  for (int e = 0; e < 400; ++e) {
-    const std::int32_t p = static_cast<std::int32_t>(rng() % (kProducts + 10)) + 1;
-    const float qty = rng() % 25 == 0 ? 0.0f : 0.5f * static_cast<float>(1 + rng() % 40);
-    mix += MixRecord(rng() % 3 ? "Product " + std::to_string(p % 50) : "Stale", qty, p);
-  }
-  WriteBytes("STOCK.DAT", stock);
-  WriteBytes("ARRNG.DAT", arrangements);
-  WriteBytes("PROD.DAT", products);
-  WriteBytes("BIG.MMX", mix);
+    WriteBytes("STOCK.DAT", stock);
+    WriteBytes("ARRNG.DAT", arrangements);
+    WriteBytes("PROD.DAT", products);
+    WriteBytes("BIG.MMX", mix);
 
-  MixFile read;
-  const OrderSheet sheet = LoadOrderSheet("BIG.MMX", read);
-  ASSERT_TRUE(read.opened);
-  // The defined cost as the mix screen totals it, from the cost tables of the files.
-  const CostTables tables = LoadCostTables();
-  const double definedCost = ComputeMixTotals(read.entries, MixProducts(read.entries, ReadProductFileImage(),
-                                                                        [&tables](const ProductRecord& r) {
-                                                                          return ProductDefinedCost(r, tables);
-                                                                        }))
-                                 .cost;
-  const ReferenceSheet ref = Reference(read, definedCost);
-  const OrderSheet& want = ref.sheet;
-  ASSERT_GT(want.items, 5000);
-  ASSERT_GT(want.vendors.size(), 5u);
-  ASSERT_GT(want.notes.size(), 100u);
-  ASSERT_EQ(sheet.vendors.size(), want.vendors.size());
-  for (std::size_t v = 0; v < want.vendors.size(); ++v) {
-    SCOPED_TRACE("vendor " + want.vendors[v].name);
-    const OrderVendor &got = sheet.vendors[v], &w = want.vendors[v];
-    EXPECT_EQ(got.name, w.name);
-    ASSERT_EQ(got.items.size(), w.items.size());
-    for (std::size_t k = 0; k < w.items.size(); ++k) {
-      const OrderItem &g = got.items[k], &i = w.items[k];
-      ASSERT_EQ(g.number, i.number) << "row " << k;
-      EXPECT_EQ(g.description.View(), i.description.View());
-      EXPECT_EQ(g.usedBy.View(), i.usedBy.View());
-      EXPECT_EQ(g.packUnit.View(), i.packUnit.View());
-      EXPECT_EQ(g.purchaseUnit.View(), i.purchaseUnit.View());
-      EXPECT_EQ(std::tuple(g.usage, g.perPack, g.perPurchaseUnit, g.packs, g.purchaseUnits, g.purchaseCost, g.usageCost),
-                std::tuple(i.usage, i.perPack, i.perPurchaseUnit, i.packs, i.purchaseUnits, i.purchaseCost, i.usageCost))
-          << "item " << i.number;
-      EXPECT_EQ(std::tuple(g.packsKnown, g.unitsKnown, g.purchaseKnown, g.unconverted),
-                std::tuple(i.packsKnown, i.unitsKnown, i.purchaseKnown, i.unconverted))
-          << "item " << i.number;
+    MixFile read;
+    const OrderSheet sheet = LoadOrderSheet("BIG.MMX", read);
+    ASSERT_TRUE(read.opened);
+    // The defined cost as the mix screen totals it, from the cost tables of the files.
+    const CostTables tables = LoadCostTables();
+    const double definedCost = ComputeMixTotals(read.entries, MixProducts(read.entries, ReadProductFileImage(),
+                                                                          [&tables](const ProductRecord& r) {
+                                                                            return ProductDefinedCost(r, tables);
+                                                                          }))
+                                   .cost;
+    const ReferenceSheet ref = Reference(read, definedCost);
+    const OrderSheet& want = ref.sheet;
+    ASSERT_GT(want.items, fewestItems);
+    ASSERT_GT(want.vendors.size(), 2u);
+    ASSERT_GT(want.notes.size(), 100u);
+    ASSERT_EQ(sheet.vendors.size(), want.vendors.size());
+    for (std::size_t v = 0; v < want.vendors.size(); ++v) {
+      SCOPED_TRACE("vendor " + want.vendors[v].name);
+      const OrderVendor &got = sheet.vendors[v], &w = want.vendors[v];
+      EXPECT_EQ(got.name, w.name);
+      ASSERT_EQ(got.items.size(), w.items.size());
+      for (std::size_t k = 0; k < w.items.size(); ++k) {
+        const OrderItem &g = got.items[k], &i = w.items[k];
+        ASSERT_EQ(g.number, i.number) << "row " << k;
+        EXPECT_EQ(g.description.View(), i.description.View());
+        EXPECT_EQ(g.usedBy.View(), i.usedBy.View());
+        EXPECT_EQ(g.packUnit.View(), i.packUnit.View());
+        EXPECT_EQ(g.purchaseUnit.View(), i.purchaseUnit.View());
+        EXPECT_EQ(std::tuple(g.usage, g.perPack, g.perPurchaseUnit, g.packs, g.purchaseUnits, g.purchaseCost, g.usageCost),
+                  std::tuple(i.usage, i.perPack, i.perPurchaseUnit, i.packs, i.purchaseUnits, i.purchaseCost, i.usageCost))
+            << "item " << i.number;
+        EXPECT_EQ(std::tuple(g.packsKnown, g.unitsKnown, g.purchaseKnown, g.unconverted),
+                  std::tuple(i.packsKnown, i.unitsKnown, i.purchaseKnown, i.unconverted))
+            << "item " << i.number;
+      }
+      EXPECT_EQ(std::tuple(got.purchaseCost, got.usageCost, got.unconverted),
+                std::tuple(w.purchaseCost, w.usageCost, w.unconverted));
     }
-    EXPECT_EQ(std::tuple(got.purchaseCost, got.usageCost, got.unconverted),
-              std::tuple(w.purchaseCost, w.usageCost, w.unconverted));
+    EXPECT_EQ(std::tuple(sheet.items, sheet.purchaseCost, sheet.usageCost, sheet.unconverted, sheet.definedCost),
+              std::tuple(want.items, want.purchaseCost, want.usageCost, want.unconverted, want.definedCost));
+    EXPECT_EQ(sheet.notes, want.notes);
+    EXPECT_EQ(OrderSheetCsv(sheet), ref.csv);
   }
-  EXPECT_EQ(std::tuple(sheet.items, sheet.purchaseCost, sheet.usageCost, sheet.unconverted, sheet.definedCost),
-            std::tuple(want.items, want.purchaseCost, want.usageCost, want.unconverted, want.definedCost));
-  EXPECT_EQ(sheet.notes, want.notes);
-  EXPECT_EQ(OrderSheetCsv(sheet), ref.csv);
 }
 
 TEST(OrderSheetUnits, WholeUnitsRoundUpButNotPastAWholeNumber) {
