@@ -794,16 +794,52 @@ std::vector<PrintedPage> SetPrintout(std::string_view bytes) {
   return pages;
 }
 
+// Set as SetPrintout sets the pages, one line at a time: a line feed never goes back,
+// so each line is complete when the next begins and the text needs no page held whole.
 std::string PrintoutText(std::string_view bytes) {
-  std::string out;
-  for (const PrintedPage& page : SetPrintout(bytes)) {
-    for (const PrintedLine& line : page.lines) {
-      const std::size_t end = line.text.find_last_not_of(' ');
-      if (end != std::string::npos) out += cp437::TextToUtf8(std::string_view(line.text).substr(0, end + 1));
-      out += '\n';
+  std::string out, line;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  std::size_t col = 0;
+  // Only a line that holds a printed character is a line of the page before a form
+  // feed or at the end; a line feed ends a line whatever it holds.
+  const auto printed = [&] { return line.find_last_not_of(' ') != std::string::npos; };
+  const auto endLine = [&] {
+    const std::size_t end = line.find_last_not_of(' ');
+    if (end != std::string::npos) cp437::AppendTextUtf8(out, std::string_view(line).substr(0, end + 1));
+    out += '\n';
+    line.clear();
+  };
+  const auto moves = [](unsigned char c) { return c == '\n' || c == '\r' || c == '\b' || c == '\t' || c == '\f' || c == 0; };
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (col == line.size() && !moves(c)) {
+      // Text after the end of the line so far goes on as it stands, blanks included.
+      std::size_t j = i + 1;
+      while (j < bytes.size() && !moves(static_cast<unsigned char>(bytes[j]))) ++j;
+      line.append(bytes.substr(i, j - i));
+      col = line.size();
+      i = j;
+      continue;
     }
-    if (page.fed) out += "\f\n";
+    ++i;
+    switch (c) {
+      case '\n': endLine(); break;
+      case '\r': col = 0; break;
+      case '\b': col = col > 0 ? col - 1 : 0; break;
+      case '\t': col = (col / 8 + 1) * 8; break;
+      case '\f':
+        if (printed()) endLine();
+        line.clear();
+        out += "\f\n";
+        break;
+      case ' ':
+      case 0: ++col; break;
+      default:
+        if (line.size() <= col) line.resize(col + 1, ' ');
+        line[col++] = static_cast<char>(c);
+    }
   }
+  if (printed()) endLine();
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <random>
 
 #include "console/cp437.h"
 #include "console/printer.h"
@@ -144,6 +145,25 @@ TEST_F(DocumentPortTest, APrintoutIsSetAsAPrinterSetsIt) {
       {"no line end", "no line end\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(PrintoutText(c.bytes), c.text) << c.bytes;
+
+  // The text equals the lines of the pages SetPrintout sets, for printouts made of the
+  // bytes a printer acts on.
+  std::mt19937 random(7);
+  const std::string alphabet = std::string("\n\r\b\t\f  \0ab_\x82\x01", 15);
+  for (int n = 0; n < 2000; ++n) {
+    std::string bytes(random() % 60, ' ');
+    for (char& b : bytes) b = alphabet[random() % alphabet.size()];
+    std::string expected;
+    for (const PrintedPage& page : SetPrintout(bytes)) {
+      for (const PrintedLine& line : page.lines) {
+        const std::size_t end = line.text.find_last_not_of(' ');
+        if (end != std::string::npos) expected += cp437::TextToUtf8(line.text.substr(0, end + 1));
+        expected += '\n';
+      }
+      if (page.fed) expected += "\f\n";
+    }
+    ASSERT_EQ(PrintoutText(bytes), expected) << ::testing::PrintToString(bytes);
+  }
 
   const std::vector<PrintedPage> pages = SetPrintout("Total\rTotal  x\r_\n\r");
   ASSERT_EQ(pages.size(), 1u);
