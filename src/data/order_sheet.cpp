@@ -255,6 +255,10 @@ struct ItemBytes {
   std::array<char, so::PURCCOST + 8> head;
   double unitCost;
   double usage;
+  // Copied from the record: nothing cleared first.
+  ItemBytes(std::string_view rec, double unitCostOf, double usageOf) : unitCost(unitCostOf), usage(usageOf) {
+    std::memcpy(head.data(), rec.data(), head.size());
+  }
   std::string_view Head() const { return {head.data(), head.size()}; }
 };
 
@@ -569,10 +573,7 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
             if (v >= found.keysBy.size()) found.keysBy.resize(v + 1);
             found.keysBy[v].push_back(KeyOf(rec.substr(so::ITMDESCR, 25), static_cast<std::int32_t>(n),
                                             static_cast<std::uint32_t>(found.held.size())));
-            ItemBytes& to = found.held.emplace_back();
-            std::memcpy(to.head.data(), rec.data(), to.head.size());
-            to.unitCost = tables.unitCost[n];
-            to.usage = usage[n];
+            found.held.emplace_back(rec, tables.unitCost[n], usage[n]);
           }
         }
       }
