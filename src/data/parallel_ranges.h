@@ -96,9 +96,16 @@ void AppendInRanges(std::string& out, std::int64_t count, std::size_t bytesPerRe
   const std::int64_t ranges = RangesFor(count);
   std::vector<std::string> parts(static_cast<std::size_t>(ranges));
   ForEachRange(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
-    std::string& part = ranges == 1 ? out : parts[static_cast<std::size_t>(r)];
-    part.reserve(part.size() + static_cast<std::size_t>(last - first + 1) * bytesPerRecord);
+    if (ranges == 1) {
+      out.reserve(out.size() + static_cast<std::size_t>(last - first + 1) * bytesPerRecord);
+      rows(first, last, out);
+      return;
+    }
+    // Each thread appends to a text of its own, not to its neighbours' cache lines.
+    std::string part;
+    part.reserve(static_cast<std::size_t>(last - first + 1) * bytesPerRecord);
     rows(first, last, part);
+    parts[static_cast<std::size_t>(r)] = std::move(part);
   });
   if (ranges == 1) return;
   std::size_t total = out.size();
