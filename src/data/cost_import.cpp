@@ -588,8 +588,9 @@ CostImportPlan PlanStockChanges(const PriceList& list, const CostImportBytes& fi
   return plan;
 }
 
-CostTables CostsBeforeImport(const CostImportBytes& files) {
-  CostTables before;
+CostsBefore CostsBeforeImport(const CostImportBytes& files) {
+  CostsBefore costs;
+  CostTables& before = costs.tables;
   const std::int64_t items = static_cast<std::int64_t>(files.stock.size() / kStockRecordSize);
   before.unitCost.assign(static_cast<std::size_t>(items) + 1, 0.0);
   for (std::int64_t n = 1; n <= items; ++n) {
@@ -603,15 +604,22 @@ CostTables CostsBeforeImport(const CostImportBytes& files) {
     if (bytes::GetI32(rec, ao::Number) != 0)
       before.arrangements[static_cast<std::size_t>(n)] = TermsOfArrangement(rec, before.unitCost);
   }
-  return before;
+  const std::int64_t products = static_cast<std::int64_t>(files.products.size() / kProductRecordLength);
+  costs.productCost.assign(static_cast<std::size_t>(products) + 1, 0.0);
+  for (std::int64_t p = 1; p <= products; ++p) {
+    const std::string_view rec = RecordAt(files.products, kProductRecordLength, p);
+    if (bytes::GetI32(rec, po::MNum) != 0) costs.productCost[static_cast<std::size_t>(p)] = ProductDefinedCost(rec, before);
+  }
+  return costs;
 }
 
 void AddRipple(CostImportPlan& plan, const CostImportBytes& files) {
   if (plan.anyChange) AddRipple(plan, files, CostsBeforeImport(files));
 }
 
-void AddRipple(CostImportPlan& plan, const CostImportBytes& files, const CostTables& before) {
+void AddRipple(CostImportPlan& plan, const CostImportBytes& files, const CostsBefore& costsBefore) {
   if (!plan.anyChange) return;
+  const CostTables& before = costsBefore.tables;
   // The ripple: the products whose lines reach a changed stock item, directly or through
   // an arrangement, costed from the old unit costs and from the new ones. The others
   // keep their defined cost.
@@ -653,7 +661,7 @@ void AddRipple(CostImportPlan& plan, const CostImportBytes& files, const CostTab
         reached = reaches(bytes::GetI16(rec, po::MSrc + 2 * i) == 1 ? changedItem : changedArrangement, item);
       }
       if (!reached) continue;
-      const double oldCost = ProductDefinedCost(rec, before), newCost = ProductDefinedCost(rec, after);
+      const double oldCost = costsBefore.productCost[static_cast<std::size_t>(p)], newCost = ProductDefinedCost(rec, after);
       if (std::bit_cast<std::uint64_t>(oldCost) == std::bit_cast<std::uint64_t>(newCost)) continue;
       ProductRecord record;
       record.CurrPrc = bytes::GetDouble(rec, po::CurrPrc);

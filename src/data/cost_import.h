@@ -92,11 +92,15 @@ CostImportPlan PlanStockChanges(const PriceList& list, const CostImportBytes& fi
 CostImportPlan PlanStockChanges(std::vector<csv::Row> rows, const CostImportBytes& files, std::int16_t today,
                                 const std::function<StockRepricing()>& newRepricing);
 void AddRipple(CostImportPlan& plan, const CostImportBytes& files);
-// The same from the cost tables of the files as they are, worked out beforehand by
-// CostsBeforeImport on the calling thread alone (while the stock items are priced on
-// the others).
-CostTables CostsBeforeImport(const CostImportBytes& files);
-void AddRipple(CostImportPlan& plan, const CostImportBytes& files, const CostTables& before);
+// The same from the cost tables of the files as they are and every product's defined
+// cost from them, worked out beforehand by CostsBeforeImport on the calling thread
+// alone (while the stock items are priced on the others).
+struct CostsBefore {
+  CostTables tables;
+  std::vector<double> productCost;  // by product number; 0 for a free record
+};
+CostsBefore CostsBeforeImport(const CostImportBytes& files);
+void AddRipple(CostImportPlan& plan, const CostImportBytes& files, const CostsBefore& before);
 
 // STOCK.DAT with the plan's changes: the file's bytes with every changed record put in.
 std::string NewStockImage(const CostImportPlan& plan, std::string_view stock);

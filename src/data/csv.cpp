@@ -1,5 +1,6 @@
 #include "data/csv.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -27,6 +28,10 @@ bool SkipLineEnd(std::string_view t, std::size_t& pos) {
 
 std::vector<Row> Parse(std::string_view t) {
   std::vector<Row> rows;
+  // Room for a row per line, but never more than a few times the text's own size (a
+  // text of empty lines has no rows).
+  rows.reserve(std::min(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 1, t.size() / 16 + 16));
+  std::size_t fieldsBefore = 0;  // of the row before: most rows have as many
   std::size_t pos = 0;
   if (t.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
   int line = 1;
@@ -37,26 +42,27 @@ std::vector<Row> Parse(std::string_view t) {
     }
     Row row;
     row.line = line;
+    row.fields.reserve(fieldsBefore);
     for (;;) {  // one field per pass
       std::string field;
       if (t[pos] == '"') {
         ++pos;
         bool closed = false;
         while (pos < t.size()) {
-          const char c = t[pos];
-          if (c == '"') {
-            if (pos + 1 < t.size() && t[pos + 1] == '"') {
-              field += '"';
-              pos += 2;
-              continue;
-            }
-            ++pos;
-            closed = true;
-            break;
+          // The run of text up to the next quote copied whole.
+          const std::size_t start = pos;
+          for (char c; pos < t.size() && (c = t[pos]) != '"'; ++pos)
+            if (c == '\n' || (c == '\r' && (pos + 1 >= t.size() || t[pos + 1] != '\n'))) ++line;
+          field.append(t.substr(start, pos - start));
+          if (pos >= t.size()) break;
+          if (pos + 1 < t.size() && t[pos + 1] == '"') {
+            field += '"';
+            pos += 2;
+            continue;
           }
-          if (c == '\n' || (c == '\r' && (pos + 1 >= t.size() || t[pos + 1] != '\n'))) ++line;
-          field += c;
           ++pos;
+          closed = true;
+          break;
         }
         row.fields.push_back(std::move(field));
         if (!closed) {
@@ -68,10 +74,11 @@ std::vector<Row> Parse(std::string_view t) {
           while (pos < t.size() && !LineEnd(t[pos])) ++pos;
         }
       } else {
-        while (pos < t.size() && t[pos] != ',' && !LineEnd(t[pos])) {
-          if (t[pos] == '"' && row.error.empty()) row.error = "a double quote inside a field that is not quoted";
-          field += t[pos++];
-        }
+        const std::size_t start = pos;
+        bool quote = false;
+        for (char c; pos < t.size() && (c = t[pos]) != ',' && !LineEnd(c); ++pos) quote = quote || c == '"';
+        if (quote && row.error.empty()) row.error = "a double quote inside a field that is not quoted";
+        field.assign(t.substr(start, pos - start));
         row.fields.push_back(std::move(field));
       }
       if (pos < t.size() && t[pos] == ',' && row.error.empty()) {
@@ -87,6 +94,7 @@ std::vector<Row> Parse(std::string_view t) {
     if (!row.error.empty())
       while (pos < t.size() && !LineEnd(t[pos])) ++pos;
     if (SkipLineEnd(t, pos)) ++line;
+    fieldsBefore = row.fields.size();
     rows.push_back(std::move(row));
   }
   return rows;

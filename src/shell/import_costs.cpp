@@ -13,6 +13,7 @@
 #include "data/arrangement_file.h"
 #include "data/cost_import.h"
 #include "data/csv.h"
+#include "data/parallel_ranges.h"
 #include "data/product_file.h"
 #include "data/record_file.h"
 #include "data/record_scan.h"
@@ -66,8 +67,16 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
     messages.push_back(shownName + ": cannot be read");
     return 1;
   }
-  // The list is read into rows while the catalogue files are read.
+  // The list is read into rows while the catalogue files are read, and the stock item
+  // forms that reprice are set up meanwhile: one per thread that may reprice, the first
+  // read from its definition, the others copies of it.
   auto parsed = std::async(std::launch::async, [&csvText, today] { return data::ReadPriceList(data::csv::Parse(csvText), today); });
+  auto formsMade = std::async(std::launch::async, [] {
+    std::vector<std::unique_ptr<stock::StockRepricer>> made;
+    made.push_back(std::make_unique<stock::StockRepricer>());
+    for (std::int64_t r = 1; r < data::RangesFor(1, 1); ++r) made.push_back(std::make_unique<stock::StockRepricer>(*made.front()));
+    return made;
+  });
 
   // Applying holds the folder as the program does, for the whole read, plan and write.
   console::FolderLock lock;
@@ -100,14 +109,15 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
   files.stock = stockImage.view();
 
   // The stock items are priced while ARRNG.DAT and PROD.DAT are read, for the ripple.
-  // One stock item form per thread that reprices, each set up before the threads start.
+  // One stock item form per thread that reprices, each handed out before the threads
+  // start.
   std::vector<std::unique_ptr<stock::StockRepricer>> forms;
-  auto planned = std::async(std::launch::async, [&parsed, &forms, stockOnly = files] {
-    return data::PlanStockChanges(parsed.get(), stockOnly, [&forms] {
-      // The first form read from its definition, the others copies of it.
-      forms.push_back(forms.empty() ? std::make_unique<stock::StockRepricer>()
-                                    : std::make_unique<stock::StockRepricer>(*forms.front()));
-      stock::StockRepricer& form = *forms.back();
+  auto planned = std::async(std::launch::async, [&parsed, &formsMade, &forms, stockOnly = files] {
+    forms = formsMade.get();
+    std::size_t handedOut = 0;
+    return data::PlanStockChanges(parsed.get(), stockOnly, [&forms, &handedOut] {
+      if (handedOut == forms.size()) forms.push_back(std::make_unique<stock::StockRepricer>(*forms.front()));
+      stock::StockRepricer& form = *forms[handedOut++];
       return data::StockRepricing([&form](std::int32_t n, std::string& record, std::string_view cost, bool costChanged,
                                           std::int16_t day, std::string& why) {
         return stock::RepriceStockRecordQuick(form, n, record, cost, costChanged, day, why);
@@ -121,7 +131,7 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
   }
   files.arrangements = arrangementImage.view();
   files.products = productImage.view();
-  const data::CostTables before = data::CostsBeforeImport(files);  // for the ripple, meanwhile
+  const data::CostsBefore before = data::CostsBeforeImport(files);  // for the ripple, meanwhile
   data::CostImportPlan plan = planned.get();
   if (!plan.fileProblem.empty()) {
     messages.push_back(shownName + ": " + plan.fileProblem);

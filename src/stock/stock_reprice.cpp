@@ -132,9 +132,18 @@ bool RepriceDirectly(const StockRepricer& r, std::int32_t n, std::string& record
   // stored a second time.
   float opened[3], counts[3];
   for (int i = 0; i < 3; ++i) {
-    if (!ShownAndStored(*countFields[i], false, LoadSingle(record, *countFields[i]), opened[i])) return false;
-    counts[i] = opened[i];
-    if (changeCost && !ShownAndStored(*countFields[i], false, opened[i], counts[i])) return false;
+    const float stored = LoadSingle(record, *countFields[i]);
+    const auto bits = std::bit_cast<std::uint32_t>(stored);
+    StockRepricer::Count& c = r.counts[static_cast<std::size_t>(i)][(bits ^ (bits >> 9) ^ (bits >> 19)) % 256];
+    if (!c.filled || c.bits != bits) {
+      c.bits = bits;
+      c.filled = true;
+      c.shown = ShownAndStored(*countFields[i], false, stored, c.once);
+      c.shownAgain = c.shown && ShownAndStored(*countFields[i], false, c.once, c.twice);
+    }
+    if (!c.shown || (changeCost && !c.shownAgain)) return false;
+    opened[i] = c.once;
+    counts[i] = changeCost ? c.twice : c.once;
   }
   double purchase = 0, unit = 0;
   if (!changeCost) {

@@ -27,6 +27,14 @@ struct StockRepricer {
     double value = 0, share = 0;
   };
   mutable std::array<Seen, 512> seen{};
+  // PACKCNT, CNTPERPK and YIELD as seen last, by their bits: whether their texts show
+  // them in full, and what they hold once shown and stored, once and twice.
+  struct Count {
+    std::uint32_t bits = 0;
+    bool filled = false, shown = false, shownAgain = false;
+    float once = 0, twice = 0;
+  };
+  mutable std::array<std::array<Count, 256>, 3> counts{};
   StockRepricer() : loaded(LoadStockItemForm(form)) {}
 };
 
