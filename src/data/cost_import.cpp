@@ -209,6 +209,30 @@ namespace {
 // The key of a row or record: description and vendor folded and padded, side by side.
 using Key = std::array<char, kKeyWidth>;
 
+// The 35 bytes of description and vendor folded into key: eight at a time where all
+// eight are plain ASCII other than NUL (a-z made capitals by clearing their 0x20 bit),
+// through the table otherwise.
+void FoldKey(const char* text, Key& key) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  std::size_t at = 0;
+  for (; at + 8 <= key.size(); at += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text + at, 8);
+    // A byte of 0 or of 0x80 and above takes the table.
+    if (((w - kOnes) & ~w & kHigh) != 0 || (w & kHigh) != 0) {
+      for (std::size_t i = at; i < at + 8; ++i) key[i] = static_cast<char>(kFold[static_cast<unsigned char>(text[i])]);
+      continue;
+    }
+    // Bytes 0x61 .. 0x7A: adding 0x80 - 0x61 sets the high bit from 'a' on, adding
+    // 0x80 - 0x7B sets it from '{' on; the letters are those with the first and not the second.
+    const std::uint64_t fromA = w + kOnes * (0x80 - 0x61), pastZ = w + kOnes * (0x80 - 0x7B);
+    const std::uint64_t letters = fromA & ~pastZ & kHigh;
+    w &= ~(letters >> 2);
+    std::memcpy(key.data() + at, &w, 8);
+  }
+  for (; at < key.size(); ++at) key[at] = static_cast<char>(kFold[static_cast<unsigned char>(text[at])]);
+}
+
 std::uint64_t HashOf(const Key& k) {
   std::uint64_t h = 0x9E3779B97F4A7C15ull;
   for (std::size_t at = 0; at + 8 <= k.size(); at += 8) {
@@ -464,11 +488,10 @@ CostImportPlan PlanStockChanges(const PriceList& list, const CostImportBytes& fi
       Key key;
       for (std::int64_t n = first; n <= last; ++n) {
         const std::string_view rec = RecordAt(stock, kStockRecordSize, n);
-        if (bytes::GetI32(rec, so::INGRNUM) == 0) continue;
-        // Description and vendor lie side by side in the record.
-        for (int i = 0; i < kKeyWidth; ++i)
-          key[static_cast<std::size_t>(i)] = static_cast<char>(kFold[static_cast<unsigned char>(rec[so::ITMDESCR + i])]);
-        if (const std::int32_t k = table.Find(key); k >= 0)
+        // Description and vendor lie side by side in the record; a free record
+        // (INGRNUM 0) is looked at only when its key is one of the list's.
+        FoldKey(rec.data() + so::ITMDESCR, key);
+        if (const std::int32_t k = table.Find(key); k >= 0 && bytes::GetI32(rec, so::INGRNUM) != 0)
           found[static_cast<std::size_t>(r)].emplace_back(k, static_cast<std::int32_t>(n));
       }
     });

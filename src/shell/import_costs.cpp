@@ -111,11 +111,16 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
   // The stock items are priced while ARRNG.DAT and PROD.DAT are read, for the ripple.
   // One stock item form per thread that reprices, each handed out before the threads
   // start.
+  // The list is kept until the plan is made, and let go of on a thread of its own while
+  // the rest is worked out (its many small texts take a while to give back).
   std::vector<std::unique_ptr<stock::StockRepricer>> forms;
-  auto planned = std::async(std::launch::async, [&parsed, &formsMade, &forms, stockOnly = files] {
+  data::PriceList list;
+  std::future<void> listFreed;
+  auto planned = std::async(std::launch::async, [&parsed, &formsMade, &forms, &list, stockOnly = files] {
     forms = formsMade.get();
+    list = parsed.get();
     std::size_t handedOut = 0;
-    return data::PlanStockChanges(parsed.get(), stockOnly, [&forms, &handedOut] {
+    return data::PlanStockChanges(list, stockOnly, [&forms, &handedOut] {
       if (handedOut == forms.size()) forms.push_back(std::make_unique<stock::StockRepricer>(*forms.front()));
       stock::StockRepricer& form = *forms[handedOut++];
       return data::StockRepricing([&form](std::int32_t n, std::string& record, std::string_view cost, bool costChanged,
@@ -133,6 +138,7 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
   files.products = productImage.view();
   const data::CostsBefore before = data::CostsBeforeImport(files);  // for the ripple, meanwhile
   data::CostImportPlan plan = planned.get();
+  listFreed = std::async(std::launch::async, [freed = std::move(list)]() mutable { freed = data::PriceList(); });
   if (!plan.fileProblem.empty()) {
     messages.push_back(shownName + ": " + plan.fileProblem);
     return 1;

@@ -284,6 +284,17 @@ TEST_F(ImportCostsTest, ALongListGivesEveryRecordItsOwnNewBytes) {
   }
 }
 
+// Only letters pair with their capitals: the neighbours of a-z (` { @ [) stay as they
+// are, and NULs in a description read as the blanks the listing shows.
+TEST_F(ImportCostsTest, KeysFoldLettersOnlyAndNulsAsBlanks) {
+  StockRecord moss = Item(3, "", "v", 12);
+  moss.ITMDESCR = std::string("Moss") + std::string(21, '\0');
+  WriteBytes("STOCK.DAT", StockFile({Item(1, "a`z{a`z{ moss", "v", 10), Item(2, "A@Z[A@Z[ moss", "v", 11), moss}));
+  EXPECT_EQ(Run("description,vendor,cost\nA`Z{a`z{ MOSS,V,2\na@z[A@Z[ moss,v,3\nmoss,V,4\n"), 0) << out << Messages();
+  for (const char* line : {"   2        1  a`z{a`z{ moss", "   3        2  A@Z[A@Z[ moss", "   4        3  Moss"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
+}
+
 // A large STOCK.DAT is searched in ranges: items far apart still meet under one key.
 TEST_F(ImportCostsTest, TwinsFarApartInALargeFileAreAmbiguous) {
   std::vector<StockRecord> many;
