@@ -375,7 +375,7 @@ PriceList ReadPriceList(std::vector<csv::Row> parsed, std::int16_t today) {
   const std::int64_t rowRanges = RangesFor(listed, 2000);
   std::vector<std::vector<Pending>> pendingParts(static_cast<std::size_t>(rowRanges));
   std::vector<std::vector<RowProblem>> problemParts(static_cast<std::size_t>(rowRanges));
-  ForEachRange(listed, rowRanges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
+  ForEachRangeOnTeam(listed, rowRanges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
     std::vector<Pending>& pending = pendingParts[static_cast<std::size_t>(r)];
     std::vector<RowProblem>& problems = problemParts[static_cast<std::size_t>(r)];
     pending.reserve(static_cast<std::size_t>(last - first + 1));
@@ -484,7 +484,7 @@ CostImportPlan PlanStockChanges(const PriceList& list, const CostImportBytes& fi
   if (!table.keys.empty()) {
     const std::int64_t ranges = RangesFor(count, 20000);
     std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> found(static_cast<std::size_t>(ranges));
-    ForEachRange(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
+    ForEachRangeOnTeam(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
       Key key;
       for (std::int64_t n = first; n <= last; ++n) {
         const std::string_view rec = RecordAt(stock, kStockRecordSize, n);
@@ -560,7 +560,7 @@ CostImportPlan PlanStockChanges(const PriceList& list, const CostImportBytes& fi
     const std::int64_t ranges = RangesFor(count, 2000);
     std::vector<StockRepricing> forms;
     for (std::int64_t r = 0; r < ranges; ++r) forms.push_back(newRepricing());
-    ForEachRange(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
+    ForEachRangeOnTeam(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
       std::string record;
       for (std::int64_t k = first; k <= last; ++k) {
         const auto at = static_cast<std::size_t>(k - 1);
@@ -660,7 +660,7 @@ void AddRipple(CostImportPlan& plan, const CostImportBytes& files, const CostsBe
   auto reaches = [](const std::vector<char>& changed, std::int32_t n) {
     return n > 0 && static_cast<std::size_t>(n) < changed.size() && changed[static_cast<std::size_t>(n)] != 0;
   };
-  ForEachRange(arrangementCount, RangesFor(arrangementCount, 2000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
+  ForEachRangeOnTeam(arrangementCount, RangesFor(arrangementCount, 2000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
     for (std::int64_t n = first; n <= last; ++n) {
       const std::string_view rec = RecordAt(files.arrangements, kArrangementRecordLength, n);
       if (bytes::GetI32(rec, ao::Number) == 0) continue;
@@ -674,7 +674,7 @@ void AddRipple(CostImportPlan& plan, const CostImportBytes& files, const CostsBe
   const std::int64_t products = static_cast<std::int64_t>(files.products.size() / kProductRecordLength);
   const std::int64_t ranges = RangesFor(products, 2000);
   std::vector<std::vector<RippledProduct>> parts(static_cast<std::size_t>(ranges));
-  ForEachRange(products, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
+  ForEachRangeOnTeam(products, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
     for (std::int64_t p = first; p <= last; ++p) {
       const std::string_view rec = RecordAt(files.products, kProductRecordLength, p);
       if (bytes::GetI32(rec, po::MNum) == 0) continue;

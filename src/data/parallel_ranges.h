@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -162,6 +165,108 @@ bool ForEachRangeInOrder(std::int64_t count, std::int64_t ranges, std::int64_t t
   for (auto& f : running) f.get();
   if (failed) std::rethrow_exception(failed);
   return ok;
+}
+
+// Threads kept for the whole run, which work on the tasks of every RunOnTeam call:
+// work shared out among several threads then costs no thread made and ended each time
+// (on a busy machine that is a good part of a short phase). The calling thread works
+// on its own tasks too and waits only for those others have taken, so a task may call
+// RunOnTeam again, and several threads may call it at once.
+class WorkTeam {
+ public:
+  static WorkTeam& Shared() {
+    static WorkTeam team(std::clamp<std::int64_t>(std::thread::hardware_concurrency(), 1, 8) - 1);
+    return team;
+  }
+  explicit WorkTeam(std::int64_t members) {
+    for (std::int64_t m = 0; m < members; ++m) members_.emplace_back([this] { Serve(); });
+  }
+  ~WorkTeam() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : members_) t.join();
+  }
+  WorkTeam(const WorkTeam&) = delete;
+  WorkTeam& operator=(const WorkTeam&) = delete;
+
+  // Calls task(0 .. count - 1), each once, and returns when all have returned. The
+  // first exception a task throws is rethrown here once all are done.
+  template <class Task>
+  void Run(std::int64_t count, const Task& task) {
+    if (count <= 0) return;
+    auto job = std::make_shared<Job>();
+    job->count = count;
+    job->task = [&task](std::int64_t i) { task(i); };
+    if (count > 1 && !members_.empty()) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(job);
+      }
+      wake_.notify_all();
+    }
+    Work(*job);
+    std::unique_lock<std::mutex> lock(job->mutex);
+    job->done.wait(lock, [&job] { return job->finished == job->count; });
+    if (job->error) std::rethrow_exception(job->error);
+  }
+
+ private:
+  struct Job {
+    std::int64_t count = 0;
+    std::function<void(std::int64_t)> task;
+    std::atomic<std::int64_t> next{0};
+    std::mutex mutex;
+    std::condition_variable done;
+    std::int64_t finished = 0;  // under mutex
+    std::exception_ptr error;   // under mutex
+  };
+
+  // Takes the job's tasks one at a time until none is left.
+  static void Work(Job& job) {
+    for (std::int64_t i; (i = job.next++) < job.count;) {
+      std::exception_ptr error;
+      try {
+        job.task(i);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      const std::lock_guard<std::mutex> lock(job.mutex);
+      if (error && !job.error) job.error = error;
+      if (++job.finished == job.count) job.done.notify_all();
+    }
+  }
+
+  void Serve() {
+    for (;;) {
+      std::shared_ptr<Job> job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        // A job all of whose tasks are taken leaves the queue.
+        wake_.wait(lock, [this] {
+          while (!queue_.empty() && queue_.front()->next.load() >= queue_.front()->count) queue_.pop_front();
+          return stop_ || !queue_.empty();
+        });
+        if (stop_) return;
+        job = queue_.front();
+      }
+      Work(*job);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Job>> queue_;
+  bool stop_ = false;
+  std::vector<std::thread> members_;
+};
+
+// ForEachRange on the threads of the shared team.
+template <class Work>
+void ForEachRangeOnTeam(std::int64_t count, std::int64_t ranges, const Work& work) {
+  WorkTeam::Shared().Run(ranges, [&](std::int64_t r) { work(r, 1 + count * r / ranges, count * (r + 1) / ranges); });
 }
 
 }  // namespace kalmira::data

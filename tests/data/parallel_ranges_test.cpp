@@ -104,5 +104,30 @@ TEST(RunInPhases, EachPhaseSeesAllOfTheOneBeforeAndAFailureEndsTheWork) {
   EXPECT_EQ(later, 0);
 }
 
+// Every task runs once, also when tasks run the team again and several threads run it
+// at once (none waits for a thread that waits for it); a failure comes back to the caller.
+TEST(WorkTeam, EveryTaskOnceNestedAndAtOnceAndAFailurePassedOn) {
+  for (const std::int64_t members : {0, 1, 3}) {
+    WorkTeam team(members);
+    std::vector<std::atomic<int>> runs(64);
+    auto nested = [&](std::int64_t i) {
+      team.Run(8, [&](std::int64_t j) { ++runs[static_cast<std::size_t>(i * 8 + j)]; });
+    };
+    std::thread other([&] { team.Run(4, nested); });
+    team.Run(4, [&](std::int64_t i) { nested(i + 4); });
+    other.join();
+    for (std::size_t k = 0; k < runs.size(); ++k) EXPECT_EQ(runs[k].load(), 1) << members << " " << k;
+
+    std::atomic<int> done{0};
+    EXPECT_THROW(team.Run(10,
+                          [&](std::int64_t i) {
+                            if (i == 3) throw std::runtime_error("no memory");
+                            ++done;
+                          }),
+                 std::runtime_error);
+    EXPECT_EQ(done, 9) << members;  // the others still run: no task is left half-done
+  }
+}
+
 }  // namespace
 }  // namespace kalmira::data
