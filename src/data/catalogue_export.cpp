@@ -12,6 +12,7 @@
 #include "console/cp437.h"
 #include "data/arrangement_cost.h"
 #include "data/csv.h"
+#include "data/parallel_ranges.h"
 #include "data/product_cost.h"
 #include "data/record_bytes.h"
 #include "data/record_scan.h"
@@ -541,18 +542,15 @@ std::int64_t Records(std::string_view bytes, int length) { return static_cast<st
 
 namespace {
 
-// Runs task(0 .. count - 1) on the calling thread and threads more, each task taken by
-// the first thread free.
+// Runs task(0 .. count - 1) on the calling thread and, unless threads is 0, on those of
+// the team kept for the run, each task taken by the first thread free.
 template <class Task>
 void RunTasks(std::int64_t count, std::int64_t threads, const Task& task) {
-  std::atomic<std::int64_t> next{0};
-  auto work = [&] {
-    for (std::int64_t t; (t = next.fetch_add(1)) < count;) task(t);
-  };
-  std::vector<std::future<void>> workers;
-  for (std::int64_t t = 0; t < std::min(threads, count - 1); ++t) workers.push_back(std::async(std::launch::async, work));
-  work();
-  for (auto& f : workers) f.get();
+  if (threads <= 0) {
+    for (std::int64_t t = 0; t < count; ++t) task(t);
+    return;
+  }
+  WorkTeam::Shared().Run(count, task);
 }
 
 }  // namespace
@@ -574,6 +572,17 @@ CatalogueCsvs MakeCatalogueCsvs(CatalogueImage& image, std::string_view products
   PrepareItemTexts(stockTexts, stockCount, pieces);
   PrepareItemTexts(arrangementTexts, arrangementCount, pieces);
 
+  // The memory of every piece had before the work starts: mapping memory while other
+  // threads fill theirs makes them wait.
+  for (std::int64_t r = 0; r < pieces; ++r) {
+    StartPiece(files.stock[static_cast<std::size_t>(r)],
+               static_cast<std::size_t>(last(stockCount, r) - first(stockCount, r) + 1) * 160, r == 0 ? headers[0] : "");
+    StartPiece(files.products[static_cast<std::size_t>(r)],
+               static_cast<std::size_t>(last(productCount, r) - first(productCount, r) + 1) * 8192, r == 0 ? headers[2] : "");
+    StartPiece(files.arrangements[static_cast<std::size_t>(r)],
+               static_cast<std::size_t>(last(arrangementCount, r) - first(arrangementCount, r) + 1) * 4096,
+               r == 0 ? headers[1] : "");
+  }
   // stock.csv and the stock items' texts need no costs: they are made while the cost
   // tables are worked out. The arrangements' texts need the tables, their rows and
   // those of the products the texts.
@@ -584,7 +593,6 @@ CatalogueCsvs MakeCatalogueCsvs(CatalogueImage& image, std::string_view products
     const std::int64_t r = t % pieces;
     if (t < pieces) {
       CsvPiece& out = files.stock[static_cast<std::size_t>(r)];
-      StartPiece(out, static_cast<std::size_t>(last(stockCount, r) - first(stockCount, r) + 1) * 160, r == 0 ? headers[0] : "");
       AppendStockRows(out, image.stock, first(stockCount, r), last(stockCount, r));
     } else {
       MakeItemTexts(stockTexts, static_cast<std::uint32_t>(r), first(stockCount, r), last(stockCount, r),
@@ -600,12 +608,9 @@ CatalogueCsvs MakeCatalogueCsvs(CatalogueImage& image, std::string_view products
     const std::int64_t r = t % pieces;
     if (t < pieces) {
       CsvPiece& out = files.products[static_cast<std::size_t>(r)];
-      StartPiece(out, static_cast<std::size_t>(last(productCount, r) - first(productCount, r) + 1) * 8192, r == 0 ? headers[2] : "");
       AppendProductRows(out, products, image, stockTexts, arrangementTexts, first(productCount, r), last(productCount, r));
     } else {
       CsvPiece& out = files.arrangements[static_cast<std::size_t>(r)];
-      StartPiece(out, static_cast<std::size_t>(last(arrangementCount, r) - first(arrangementCount, r) + 1) * 4096,
-                 r == 0 ? headers[1] : "");
       AppendArrangementRows(out, image, stockTexts, first(arrangementCount, r), last(arrangementCount, r));
     }
   });
