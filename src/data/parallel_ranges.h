@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -268,5 +269,27 @@ template <class Work>
 void ForEachRangeOnTeam(std::int64_t count, std::int64_t ranges, const Work& work) {
   WorkTeam::Shared().Run(ranges, [&](std::int64_t r) { work(r, 1 + count * r / ranges, count * (r + 1) / ranges); });
 }
+
+// Work run on a thread of its own, its result ready as soon as the work returns (a
+// future of std::async is ready only once its thread has ended, which on a busy
+// machine takes a while). The thread is joined when the Aside is destroyed.
+template <class Result>
+class Aside {
+ public:
+  template <class Work>
+  explicit Aside(Work work) {
+    std::packaged_task<Result()> task(std::move(work));
+    result_ = task.get_future();
+    thread_ = std::jthread(std::move(task));
+  }
+  Result get() { return result_.get(); }
+  void wait() const { result_.wait(); }
+
+ private:
+  std::future<Result> result_;
+  std::jthread thread_;  // joined before the result goes
+};
+template <class Work>
+Aside(Work) -> Aside<std::invoke_result_t<Work&>>;
 
 }  // namespace kalmira::data

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,8 +69,8 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
   // The list is read into rows while the catalogue files are read, and the stock item
   // forms that reprice are set up meanwhile: one per thread that may reprice, the first
   // read from its definition, the others copies of it.
-  auto parsed = std::async(std::launch::async, [&csvText, today] { return data::ReadPriceList(data::csv::Parse(csvText), today); });
-  auto formsMade = std::async(std::launch::async, [] {
+  data::Aside parsed([&csvText, today] { return data::ReadPriceList(data::csv::Parse(csvText), today); });
+  data::Aside formsMade([] {
     std::vector<std::unique_ptr<stock::StockRepricer>> made;
     made.push_back(std::make_unique<stock::StockRepricer>());
     for (std::int64_t r = 1; r < data::RangesFor(1, 1); ++r) made.push_back(std::make_unique<stock::StockRepricer>(*made.front()));
@@ -115,8 +114,8 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
   // the rest is worked out (its many small texts take a while to give back).
   std::vector<std::unique_ptr<stock::StockRepricer>> forms;
   data::PriceList list;
-  std::future<void> listFreed;
-  auto planned = std::async(std::launch::async, [&parsed, &formsMade, &forms, &list, stockOnly = files] {
+  std::optional<data::Aside<void>> listFreed;
+  data::Aside planned([&parsed, &formsMade, &forms, &list, stockOnly = files] {
     forms = formsMade.get();
     list = parsed.get();
     std::size_t handedOut = 0;
@@ -138,7 +137,7 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
   files.products = productImage.view();
   const data::CostsBefore before = data::CostsBeforeImport(files);  // for the ripple, meanwhile
   data::CostImportPlan plan = planned.get();
-  listFreed = std::async(std::launch::async, [freed = std::move(list)]() mutable { freed = data::PriceList(); });
+  listFreed.emplace([freed = std::move(list)]() mutable { freed = data::PriceList(); });
   if (!plan.fileProblem.empty()) {
     messages.push_back(shownName + ": " + plan.fileProblem);
     return 1;
@@ -151,12 +150,12 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
   std::optional<data::RecordFile> stockFile;
   if (apply && (bad == 0 || skipBadRows) && plan.anyChange) stockFile.emplace(data::kStockFileName, data::kStockRecordSize);
   const bool write = stockFile && stockFile->Writable();
-  std::future<bool> written;
+  std::optional<data::Aside<bool>> written;
   if (write)
-    written = std::async(std::launch::async, [&plan, &files] {
+    written.emplace([&plan, &files] {
       return console::ReplaceFile(data::kStockFileName, data::NewStockImage(plan, files.stock));
     });
-  auto itemsTable = std::async(std::launch::async, [&plan] { return data::StockItemsTable(plan); });
+  data::Aside itemsTable([&plan] { return data::StockItemsTable(plan); });
   data::AddRipple(plan, files, before);
   out = itemsTable.get() + data::RippleTable(plan);
   if (!apply) {
@@ -176,7 +175,7 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
       messages.push_back(cp437::TextToUtf8(stockFile->Problem()) + "; nothing was changed");
       return 1;
     }
-    if (!written.get()) {
+    if (!written->get()) {
       messages.push_back("STOCK.DAT could not be written (" +
                          cp437::TextToUtf8(console::LastFailureText(data::kStockFileName)) + "); it is as it was");
       return 1;
