@@ -129,5 +129,32 @@ TEST(WorkTeam, EveryTaskOnceNestedAndAtOnceAndAFailurePassedOn) {
   }
 }
 
+// The result is handed over as soon as the work returns, while the thread may still be
+// ending; a failure comes back from get, and the thread is joined on destruction.
+TEST(Aside, HandsOverTheResultOrTheFailure) {
+  std::atomic<bool> released{false}, after{false};
+  {
+    Aside<int> answer([&] {
+      struct Later {
+        std::atomic<bool>& released;
+        std::atomic<bool>& after;
+        ~Later() {  // runs after the result is set: waits for the caller to have seen it
+          released.wait(false);
+          after = true;
+        }
+      };
+      static thread_local Later later{released, after};
+      (void)later;
+      return 42;
+    });
+    EXPECT_EQ(answer.get(), 42);  // with std::async this would wait for the thread's end forever
+    released = true;
+    released.notify_all();
+  }
+  EXPECT_TRUE(after);
+  Aside<void> failing([] { throw std::runtime_error("disk full"); });
+  EXPECT_THROW(failing.get(), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace kalmira::data
