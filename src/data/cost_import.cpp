@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <unordered_map>
 
 #include "console/cp437.h"
@@ -480,7 +481,9 @@ CostImportPlan PlanStockChanges(const PriceList& list, const CostImportBytes& fi
   std::vector<std::int32_t> keyOf(pending.size(), -1);
   for (std::size_t i = 0; i < pending.size(); ++i)
     if (pending[i].number == 0 && pending[i].keyed) keyOf[i] = table.Add(pending[i].key);
-  std::vector<std::vector<std::int32_t>> matches(table.keys.size());
+  // The items of key k: matched[start[k] .. start[k + 1] - 1], in record order (one
+  // block for all keys, not a vector each).
+  std::vector<std::int32_t> start(table.keys.size() + 1, 0), matched;
   if (!table.keys.empty()) {
     const std::int64_t ranges = RangesFor(count, 20000);
     std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> found(static_cast<std::size_t>(ranges));
@@ -496,7 +499,12 @@ CostImportPlan PlanStockChanges(const PriceList& list, const CostImportBytes& fi
       }
     });
     for (const auto& part : found)
-      for (const auto& [k, n] : part) matches[static_cast<std::size_t>(k)].push_back(n);
+      for (const auto& [k, n] : part) ++start[static_cast<std::size_t>(k) + 1];
+    for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    matched.resize(static_cast<std::size_t>(start.back()));
+    std::vector<std::int32_t> next(start.begin(), start.end() - 1);
+    for (const auto& part : found)
+      for (const auto& [k, n] : part) matched[static_cast<std::size_t>(next[static_cast<std::size_t>(k)]++)] = n;
   }
 
   // 3. One item per row, each item priced once.
@@ -524,8 +532,11 @@ CostImportPlan PlanStockChanges(const PriceList& list, const CostImportBytes& fi
     }
     auto n = static_cast<std::int32_t>(p.number);
     if (n == 0) {
-      static const std::vector<std::int32_t> none;
-      const std::vector<std::int32_t>& found = keyOf[i] < 0 ? none : matches[static_cast<std::size_t>(keyOf[i])];
+      std::span<const std::int32_t> found;
+      if (const std::int32_t k = keyOf[i]; k >= 0)
+        found = std::span<const std::int32_t>(matched).subspan(static_cast<std::size_t>(start[static_cast<std::size_t>(k)]),
+                                                               static_cast<std::size_t>(start[static_cast<std::size_t>(k) + 1] -
+                                                                                        start[static_cast<std::size_t>(k)]));
       if (found.size() != 1) {
         std::string description, vendor, why;
         NamesOf(rows[p.row], col, description, vendor, why);
@@ -612,27 +623,34 @@ CostImportPlan PlanStockChanges(const PriceList& list, const CostImportBytes& fi
 }
 
 CostsBefore CostsBeforeImport(const CostImportBytes& files) {
+  // Each table in ranges on the team's threads, each from the one before.
   CostsBefore costs;
   CostTables& before = costs.tables;
   const std::int64_t items = static_cast<std::int64_t>(files.stock.size() / kStockRecordSize);
   before.unitCost.assign(static_cast<std::size_t>(items) + 1, 0.0);
-  for (std::int64_t n = 1; n <= items; ++n) {
-    const std::string_view rec = RecordAt(files.stock, kStockRecordSize, n);
-    if (bytes::GetI32(rec, so::INGRNUM) != 0) before.unitCost[static_cast<std::size_t>(n)] = bytes::GetDouble(rec, so::UNITCOST);
-  }
+  ForEachRangeOnTeam(items, RangesFor(items, 20000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
+    for (std::int64_t n = first; n <= last; ++n) {
+      const std::string_view rec = RecordAt(files.stock, kStockRecordSize, n);
+      if (bytes::GetI32(rec, so::INGRNUM) != 0) before.unitCost[static_cast<std::size_t>(n)] = bytes::GetDouble(rec, so::UNITCOST);
+    }
+  });
   const std::int64_t arrangements = static_cast<std::int64_t>(files.arrangements.size() / kArrangementRecordLength);
   before.arrangements.assign(static_cast<std::size_t>(arrangements) + 1, ArrangementTerms{});
-  for (std::int64_t n = 1; n <= arrangements; ++n) {
-    const std::string_view rec = RecordAt(files.arrangements, kArrangementRecordLength, n);
-    if (bytes::GetI32(rec, ao::Number) != 0)
-      before.arrangements[static_cast<std::size_t>(n)] = TermsOfArrangement(rec, before.unitCost);
-  }
+  ForEachRangeOnTeam(arrangements, RangesFor(arrangements, 2000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
+    for (std::int64_t n = first; n <= last; ++n) {
+      const std::string_view rec = RecordAt(files.arrangements, kArrangementRecordLength, n);
+      if (bytes::GetI32(rec, ao::Number) != 0)
+        before.arrangements[static_cast<std::size_t>(n)] = TermsOfArrangement(rec, before.unitCost);
+    }
+  });
   const std::int64_t products = static_cast<std::int64_t>(files.products.size() / kProductRecordLength);
   costs.productCost.assign(static_cast<std::size_t>(products) + 1, 0.0);
-  for (std::int64_t p = 1; p <= products; ++p) {
-    const std::string_view rec = RecordAt(files.products, kProductRecordLength, p);
-    if (bytes::GetI32(rec, po::MNum) != 0) costs.productCost[static_cast<std::size_t>(p)] = ProductDefinedCost(rec, before);
-  }
+  ForEachRangeOnTeam(products, RangesFor(products, 2000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
+    for (std::int64_t p = first; p <= last; ++p) {
+      const std::string_view rec = RecordAt(files.products, kProductRecordLength, p);
+      if (bytes::GetI32(rec, po::MNum) != 0) costs.productCost[static_cast<std::size_t>(p)] = ProductDefinedCost(rec, before);
+    }
+  });
   return costs;
 }
 

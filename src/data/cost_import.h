@@ -93,8 +93,8 @@ CostImportPlan PlanStockChanges(std::vector<csv::Row> rows, const CostImportByte
                                 const std::function<StockRepricing()>& newRepricing);
 void AddRipple(CostImportPlan& plan, const CostImportBytes& files);
 // The same from the cost tables of the files as they are and every product's defined
-// cost from them, worked out beforehand by CostsBeforeImport on the calling thread
-// alone (while the stock items are priced on the others).
+// cost from them, worked out beforehand by CostsBeforeImport (while the stock items
+// are priced).
 struct CostsBefore {
   CostTables tables;
   std::vector<double> productCost;  // by product number; 0 for a free record
