@@ -742,7 +742,7 @@ std::string StockItemsTable(const CostImportPlan& plan) {
     out += RightAligned("Line", 4) + "  " + RightAligned("Number", 7) + "  " + Padded("Description", 25) + "  " +
            Padded("Vendor", 10) + "  " + RightAligned("Cost", 8) + "    " + RightAligned("new", 8) + "       " +
            RightAligned("Unit cost", 10) + "    " + RightAligned("new", 10) + "  Cost date\n";
-    AppendInRanges(out, static_cast<std::int64_t>(plan.items.size()), 130,
+    AppendInRangesOnTeam(out, static_cast<std::int64_t>(plan.items.size()), 130,
                    [&plan](std::int64_t first, std::int64_t last, std::string& text) {
                      static const console::NumberMask cost = console::ParseNumberMask("$$###.##"),
                                                       unit = console::ParseNumberMask("$$###.####");
@@ -779,7 +779,7 @@ std::string RippleTable(const CostImportPlan& plan) {
   if (!plan.products.empty()) {
     out += RightAligned("Number", 7) + "  " + Padded("Description", 25) + "  " + RightAligned("Defined cost", 12) +
            "    " + RightAligned("new", 12) + "  " + RightAligned("Price", 10) + RightAligned("GP %", 7) + "  Desired\n";
-    AppendInRanges(out, static_cast<std::int64_t>(plan.products.size()), 120,
+    AppendInRangesOnTeam(out, static_cast<std::int64_t>(plan.products.size()), 120,
                    [&plan](std::int64_t first, std::int64_t last, std::string& text) {
                      static const console::NumberMask cost = console::ParseNumberMask("$$####,.####"),
                                                       price = console::ParseNumberMask("$$####,.##"),

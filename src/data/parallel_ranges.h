@@ -95,11 +95,14 @@ inline void RunInPhases(std::int64_t threads, const std::vector<std::function<vo
 
 // The text of records 1 .. count appended to out, made by rows(first, last, text) for
 // one range at a time.
-template <class Rows>
-void AppendInRanges(std::string& out, std::int64_t count, std::size_t bytesPerRecord, const Rows& rows) {
+// forEach(count, ranges, work) shares the ranges out (ForEachRange, or
+// ForEachRangeOnTeam for AppendInRangesOnTeam).
+template <class Rows, class ForEach>
+void AppendInRangesBy(std::string& out, std::int64_t count, std::size_t bytesPerRecord, const Rows& rows,
+                      const ForEach& forEach) {
   const std::int64_t ranges = RangesFor(count);
   std::vector<std::string> parts(static_cast<std::size_t>(ranges));
-  ForEachRange(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
+  forEach(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
     if (ranges == 1) {
       out.reserve(out.size() + static_cast<std::size_t>(last - first + 1) * bytesPerRecord);
       rows(first, last, out);
@@ -116,6 +119,12 @@ void AppendInRanges(std::string& out, std::int64_t count, std::size_t bytesPerRe
   for (const std::string& p : parts) total += p.size();
   out.reserve(total);
   for (const std::string& p : parts) out += p;
+}
+
+template <class Rows>
+void AppendInRanges(std::string& out, std::int64_t count, std::size_t bytesPerRecord, const Rows& rows) {
+  AppendInRangesBy(out, count, bytesPerRecord, rows,
+                   [](std::int64_t n, std::int64_t ranges, const auto& work) { ForEachRange(n, ranges, work); });
 }
 
 // Calls work(range, first, last) for ranges of 1 .. count on up to `threads` other
@@ -268,6 +277,13 @@ class WorkTeam {
 template <class Work>
 void ForEachRangeOnTeam(std::int64_t count, std::int64_t ranges, const Work& work) {
   WorkTeam::Shared().Run(ranges, [&](std::int64_t r) { work(r, 1 + count * r / ranges, count * (r + 1) / ranges); });
+}
+
+// AppendInRanges on the threads of the shared team.
+template <class Rows>
+void AppendInRangesOnTeam(std::string& out, std::int64_t count, std::size_t bytesPerRecord, const Rows& rows) {
+  AppendInRangesBy(out, count, bytesPerRecord, rows,
+                   [](std::int64_t n, std::int64_t ranges, const auto& work) { ForEachRangeOnTeam(n, ranges, work); });
 }
 
 // Work run on a thread of its own, its result ready as soon as the work returns (a

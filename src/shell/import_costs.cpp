@@ -157,7 +157,8 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
     });
   data::Aside itemsTable([&plan] { return data::StockItemsTable(plan); });
   data::AddRipple(plan, files, before);
-  out = itemsTable.get() + data::RippleTable(plan);
+  out = itemsTable.get();
+  out += data::RippleTable(plan);
   if (!apply) {
     if (bad > 0) {
       messages.push_back(badRows + " cannot be used; nothing was written");
