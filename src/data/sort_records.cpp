@@ -884,6 +884,14 @@ void StagedSort::Apply(std::uint8_t* entries) {
   s_->root.hi = -1;
 }
 
+const std::uint8_t* StagedEntry(StagedSort& sort, const std::uint8_t* entries, int entrySize, std::int32_t count,
+                                std::int32_t i) {
+  const auto size = static_cast<std::size_t>(entrySize);
+  if (i > count) return entries + static_cast<std::size_t>(i - 1) * size;  // a free slot
+  if (sort.Settled() < i) sort.SettleFirst(i);
+  return entries + static_cast<std::size_t>(sort.EntryAt(i - 1)) * size;
+}
+
 SortStats SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
                       std::span<const SortKey> keys) {
   if (count < 2 || entrySize <= 0 || entries == nullptr) return {};
