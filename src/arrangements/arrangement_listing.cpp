@@ -13,6 +13,7 @@
 #include "console/platform.h"
 #include "console/textlib.h"
 #include "data/arrangement_file.h"
+#include "data/live_slots.h"
 #include "data/product_file.h"
 #include "data/record_bytes.h"
 #include "data/record_file.h"
@@ -117,16 +118,15 @@ std::int32_t LoadArrangementListing(ArrangementListing& listing, bool firstScree
   listing.entries.assign(static_cast<std::size_t>(listing.slots) * kListingEntrySize, 0);
   // Each entry carries the position its record was read from as the arrangement number:
   // Enter, F4 and F5 act on that record even when a damaged record holds another number.
-  bool blankDescription = false;
-  const bool whole = data::ForEachLive(file, ao::Number, [&](std::int32_t position, std::string_view rec) {
-    std::uint8_t* slot = listing.entries.data() + static_cast<std::size_t>(listing.live) * kListingEntrySize;
-    std::memcpy(slot + lo::RDescrip, rec.data() + ao::RDescrip, 25);
-    std::memcpy(slot + lo::RDept, rec.data() + ao::RDept, 8);
-    for (int i = 0; i < 4; ++i) slot[lo::Number + i] = static_cast<std::uint8_t>(position >> (8 * i));
-    if (rec[ao::RDescrip] == ' ' || rec[ao::RDescrip] == '\0')
-      blankDescription = blankDescription || IsBlank(rec.substr(ao::RDescrip, 25)) != 0;
-    ++listing.live;
-  });
+  const data::LiveSlots read = data::FillLiveSlots(
+      file, {ao::Number, ao::RDescrip, 25}, kListingEntrySize, listing.entries,
+      [](std::uint8_t* slot, std::int32_t position, std::string_view rec) {
+        std::memcpy(slot + lo::RDescrip, rec.data() + ao::RDescrip, 25);
+        std::memcpy(slot + lo::RDept, rec.data() + ao::RDept, 8);
+        for (int i = 0; i < 4; ++i) slot[lo::Number + i] = static_cast<std::uint8_t>(position >> (8 * i));
+      });
+  listing.live = read.live;
+  const bool whole = read.whole, blankDescription = read.blankDescription;
   if (!whole) listing.problem = data::ReadProblem(file, false);
   if (listing.live > 0) {
     listing.sortChoice = StoredArrangementSortChoice();

@@ -54,7 +54,7 @@ void BuildStockPicker(StockPicker& picker, bool firstScreen) {
   picker.slots = file.Count();
   picker.entries.assign(static_cast<std::size_t>(picker.slots) * kPickerEntrySize, 0);
   // The INGRNUM a line takes is the position the item was read from.
-  const stock::LiveSlots read = stock::FillLiveSlots(file, picker.entries, [](std::uint8_t* slot, std::int32_t position,
+  const data::LiveSlots read = stock::FillStockSlots(file, picker.entries, [](std::uint8_t* slot, std::int32_t position,
                                                                               std::string_view r) {
     const char* rec = r.data();
     std::memcpy(slot + po::ITMDESCR, rec + so::ITMDESCR, 25);

@@ -13,7 +13,6 @@
 #include "console/platform.h"
 #include "console/textlib.h"
 #include "data/arrangement_file.h"
-#include "data/parallel_ranges.h"
 #include "data/product_file.h"
 #include "data/record_bytes.h"
 #include "data/record_file.h"
@@ -229,50 +228,9 @@ bool CompleteStockOrder(std::vector<std::uint8_t>& entries, StockOrdering& o) {
 
 void ForgetKnownStockOrder() { Known() = KnownOrder{}; }
 
-LiveSlots FillLiveSlots(RecordFile& file, std::vector<std::uint8_t>& entries, const SlotFill& fill) {
+LiveSlots FillStockSlots(RecordFile& file, std::vector<std::uint8_t>& entries, const SlotFill& fill) {
   namespace so = stock_offsets;
-  LiveSlots out;
-  const std::int32_t count = file.IsOpen() ? file.Count() : 0;
-  if (count == 0) return out;
-  // Each range fills the slots from its first record's on; they are closed up after.
-  const std::int64_t ranges = RangesFor(count, 8192);
-  std::vector<std::int32_t> live(static_cast<std::size_t>(ranges), 0);
-  std::vector<char> whole(static_cast<std::size_t>(ranges), 1), blank(static_cast<std::size_t>(ranges), 0);
-  std::vector<std::int64_t> starts(static_cast<std::size_t>(ranges), 0);
-  ForEachRange(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
-    const auto ri = static_cast<std::size_t>(r);
-    starts[ri] = first;
-    constexpr std::int32_t kPerBlock = (256 << 10) / kStockRecordSize;  // a block stays in the cache
-    std::string block;
-    for (std::int64_t at = first; at <= last; at += kPerBlock) {
-      const auto k = static_cast<std::int32_t>(std::min<std::int64_t>(kPerBlock, last - at + 1));
-      if (!file.ReadMany(static_cast<std::int32_t>(at), k, block)) {
-        whole[ri] = 0;
-        return;
-      }
-      for (std::int32_t i = 0; i < k; ++i) {
-        const std::string_view rec(block.data() + static_cast<std::size_t>(i) * kStockRecordSize, kStockRecordSize);
-        if (bytes::GetI32(rec, so::INGRNUM) == 0) continue;
-        std::uint8_t* slot = entries.data() + static_cast<std::size_t>(first - 1 + live[ri]) * kEntrySize;
-        fill(slot, static_cast<std::int32_t>(at + i), rec);
-        if ((rec[so::ITMDESCR] == ' ' || rec[so::ITMDESCR] == '\0') && IsBlank(rec.substr(so::ITMDESCR, 25)))
-          blank[ri] = 1;
-        ++live[ri];
-      }
-    }
-  });
-  // A range after free records moves down to follow the live ones before it; what it
-  // left behind is cleared.
-  for (std::size_t r = 0; r < live.size(); ++r) {
-    std::uint8_t* to = entries.data() + static_cast<std::size_t>(out.live) * kEntrySize;
-    const std::uint8_t* from = entries.data() + static_cast<std::size_t>(starts[r] - 1) * kEntrySize;
-    if (to != from && live[r] > 0) std::memmove(to, from, static_cast<std::size_t>(live[r]) * kEntrySize);
-    out.live += live[r];
-    out.whole = out.whole && whole[r] != 0;
-    out.blankDescription = out.blankDescription || blank[r] != 0;
-  }
-  std::fill(entries.begin() + static_cast<std::ptrdiff_t>(out.live) * kEntrySize, entries.end(), std::uint8_t{0});
-  return out;
+  return FillLiveSlots(file, {so::INGRNUM, so::ITMDESCR, 25}, kEntrySize, entries, fill);
 }
 
 namespace {
@@ -295,7 +253,7 @@ bool ReadStockListing(StockListing& listing, bool& blankDescription) {
   // position is what Enter, F4 and the usage checks act on, even when a damaged record
   // holds another number.
   namespace so = stock_offsets;
-  const LiveSlots read = FillLiveSlots(file, listing.entries, [](std::uint8_t* slot, std::int32_t position,
+  const LiveSlots read = FillStockSlots(file, listing.entries, [](std::uint8_t* slot, std::int32_t position,
                                                                    std::string_view rec) {
     std::memcpy(slot + eo::ITMDESCR, rec.data() + so::ITMDESCR, 25);
     std::memcpy(slot + eo::VENDOR, rec.data() + so::VENDOR, 10);

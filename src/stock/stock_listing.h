@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/video.h"
-#include "data/record_file.h"
+#include "data/live_slots.h"
 #include "data/sort_records.h"
 
 namespace kalmira::stock {
@@ -52,17 +52,9 @@ bool CompleteStockOrder(std::vector<std::uint8_t>& entries, StockOrdering& o);
 // Drops the order kept for reuse (the next list is sorted afresh).
 void ForgetKnownStockOrder();
 
-// The live records of STOCK.DAT (open in file) in 64-byte slots, one per live record in
-// record order from the first slot of entries (sized to the record count, all zero):
-// fill writes the slot of each from its record and position. Ranges of the file are
-// read at once on several threads, so fill writes nothing but its slot.
-struct LiveSlots {
-  std::int32_t live = 0;
-  bool whole = true;              // false: a read failed
-  bool blankDescription = false;  // a live record's description is blank
-};
-using SlotFill = std::function<void(std::uint8_t* slot, std::int32_t position, std::string_view record)>;
-LiveSlots FillLiveSlots(data::RecordFile& file, std::vector<std::uint8_t>& entries, const SlotFill& fill);
+// The live records of STOCK.DAT (open in file) in the 64-byte slots of a stock list,
+// as data::FillLiveSlots makes them.
+data::LiveSlots FillStockSlots(data::RecordFile& file, std::vector<std::uint8_t>& entries, const data::SlotFill& fill);
 
 struct StockListing {
   std::vector<std::uint8_t> entries;  // one 64-byte slot per record of STOCK.DAT
