@@ -10,6 +10,14 @@
 
 namespace kalmira::data {
 
+namespace {
+
+// A range of the file per thread for about this many bytes: starting a thread costs
+// about what reading a few hundred kilobytes does.
+constexpr std::int64_t kRangeBytes = 1 << 20;
+
+}  // namespace
+
 LiveSlots FillLiveSlots(RecordFile& file, const LiveRecordLayout& layout, int slotSize,
                         std::vector<std::uint8_t>& slots, const SlotFill& fill) {
   LiveSlots out;
@@ -18,7 +26,8 @@ LiveSlots FillLiveSlots(RecordFile& file, const LiveRecordLayout& layout, int sl
   const auto size = static_cast<std::size_t>(slotSize);
   const auto length = static_cast<std::size_t>(file.length);
   // Each range fills the slots from its first record's on; they are closed up after.
-  const std::int64_t ranges = RangesFor(count, 8192);
+  const std::int64_t ranges =
+      std::clamp<std::int64_t>(std::int64_t{count} * file.length / kRangeBytes, 1, RangesFor(count, 2));
   std::vector<std::int32_t> live(static_cast<std::size_t>(ranges), 0);
   std::vector<char> whole(static_cast<std::size_t>(ranges), 1), blank(static_cast<std::size_t>(ranges), 0);
   std::vector<std::int64_t> starts(static_cast<std::size_t>(ranges), 1);
