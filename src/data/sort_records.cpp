@@ -450,7 +450,7 @@ std::int64_t QuicksortBudget(std::int64_t n) {
 // kGuessWork times its size.
 constexpr std::int64_t kGuessFrom = 2048;
 constexpr int kHeavyPasses = 3;
-constexpr std::int64_t kGuessWork = 6;
+constexpr std::int64_t kGuessWork = 16;
 
 // The order by key and then by entry index, a strict one. When no two keys are equal
 // this is the one sorted order, which is what the quicksort would have left; otherwise
@@ -543,6 +543,11 @@ struct MultiSort {
   Level& root = levels[0];
   std::int32_t target = 0;           // the positions being put in order now
   std::vector<std::uint32_t> given;  // the entries of the positions whose order was asked for
+  struct Range {
+    std::size_t level;
+    std::int32_t lo, hi;
+  };
+  std::vector<Range> recordOrdered;  // the ranges counted in stats.recordOrderRanges
   bool disturbed = false;            // a range was ordered afresh since they were given
   bool reordered = false;            // and one of them changed
 
@@ -614,6 +619,7 @@ struct MultiSort {
   // The range to be ordered by key and entry index; the runs of the next key are sorted
   // afresh.
   void FallBack(Level& t, bool guess) {
+    ForgetRuns(t);
     LevelHeads(t, items.get(), t.lo, t.hi);
     t.child = nullptr;
     t.pending.assign(1, Span{t.lo, t.hi});
@@ -633,7 +639,17 @@ struct MultiSort {
       for (std::size_t k = 1; k < fresh.size() && distinct; ++k)
         if (!order.KeyLess(fresh[k - 1], fresh[k])) distinct = false;
     });
-    if (!distinct) ++stats.recordOrderRanges;
+    if (distinct) return;
+    recordOrdered.push_back({t.level, t.lo, t.hi});
+    stats.recordOrderRanges = static_cast<std::int32_t>(recordOrdered.size());
+  }
+
+  // The runs inside a range that is ordered afresh are sorted again: what was counted
+  // of them no longer holds.
+  void ForgetRuns(const Level& t) {
+    std::erase_if(recordOrdered,
+                  [&](const Range& r) { return r.level > t.level && r.lo >= t.lo && r.hi <= t.hi; });
+    stats.recordOrderRanges = static_cast<std::int32_t>(recordOrdered.size());
   }
 
   // Sorts the leftmost pending part of a range in key and index order, or, while only
@@ -683,6 +699,7 @@ struct MultiSort {
       if (t.pending.empty()) CountRecordOrder(t);
       return;
     }
+    ForgetRuns(t);
     std::copy(s.begin(), s.end(), items.get() + t.lo);
     t.work = work;
     t.keyIndex = false;
