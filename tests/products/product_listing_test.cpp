@@ -41,5 +41,49 @@ TEST_F(ProductListingTest, TheBarLeavesNoHighlightedCellBehind) {
   EXPECT_EQ(state.selected, 2);
 }
 
+// As the other listings: the first screen is drawn before the rest of the order is made,
+// the whole order is there before the first key (End shows the last rows of the order
+// data::BuildProductEntries gives), and the entries end in that order, equal keys
+// included.
+TEST_F(ProductListingTest, TheFirstScreenComesFirstAndTheOrderIsWholeBeforeAKey) {
+  WriteStock({{"Rose", "ROSES", "stem", 1}});
+  std::vector<data::ProductRecord> products;
+  const char* depts[] = {"GIFT", "gift", "ROSES", "FUNERAL"};
+  for (int i = 0; i < 60; ++i) {
+    products.push_back(Product(i + 1, "Bowl " + std::to_string(i * 37 % 23), 5, {}));
+    products.back().MDept = kalmira::testing::Pad(depts[i % 4], 8);
+  }
+  WriteProducts(products);
+  for (int choice : {2, 3}) {
+    SCOPED_TRACE(choice);
+    std::string setup(54, '\0');
+    setup[25] = static_cast<char>(choice);  // the product sort choice
+    kalmira::testing::WriteBytes("SETUP.DAT", setup);
+    data::ProductEntries whole;
+    data::BuildProductEntries(whole);
+    ProductListingState state;
+    BuildProductListing(state);
+    EXPECT_TRUE(state.ordering != nullptr);
+    EXPECT_EQ(state.entries.shown, 60);
+    const auto row = [&](int r) { return platform.Text(r, 24, 35); };
+    platform
+        .Check([&] {
+          for (int i = 0; i < 18; ++i) EXPECT_EQ(row(5 + i), ProductListingRow(whole.Entry(i + 1), choice)) << i;
+        })
+        .Key(kEnd)
+        .Check([&] {
+          for (int i = 0; i < 18; ++i) EXPECT_EQ(row(5 + i), ProductListingRow(whole.Entry(43 + i), choice)) << i;
+        })
+        .Key(kEsc);
+    ShowImage(ImageId::ProductListingFrame, ImageMode());
+    Locate(4, 22);
+    ShowProductListing(state, colours);
+    EXPECT_EQ(state.command, "\x1b");
+    EXPECT_TRUE(state.ordering == nullptr);
+    EXPECT_EQ(state.entries.entries, whole.entries);
+  }
+  EXPECT_TRUE(platform.Exhausted());
+}
+
 }  // namespace
 }  // namespace kalmira::products
