@@ -232,6 +232,7 @@ TEST_F(ArrangementListingTest, TheFirstScreenComesFirstAndTheOrderIsWholeBeforeA
     WriteBytes("SETUP.DAT", SortChoiceFile(choice));
     ArrangementListing whole;
     LoadArrangementListing(whole);
+    listing.selected = 1;
     LoadArrangementListing(listing, true);
     EXPECT_TRUE(listing.ordering != nullptr);
     EXPECT_EQ(listing.shown, 60);
