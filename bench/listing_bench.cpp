@@ -3,8 +3,9 @@
 // Description (one), with STOCK.DAT in random, sorted and reversed order and in the
 // orders that defeat a middle-pivot quicksort, and "NO SORTING" to separate reading
 // from sorting; the first screen of the listing, and the listing loaded again with an
-// order known from before. Each reports "x_read", its time as a ratio to one read of
-// STOCK.DAT in the same run.
+// order known from before; the first screen of the arrangement listing, by either of its
+// sort choices. Each reports "x_read", its time as a ratio to one read of the file it
+// lists in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,8 +16,10 @@
 #include <string>
 
 #include "large_catalogue.h"
+#include "arrangements/arrangement_listing.h"
 #include "arrangements/stock_picker.h"
 #include "console/scripted_platform.h"
+#include "data/settings.h"
 #include "forms/list_box.h"
 #include "stock/stock_listing.h"
 
@@ -126,6 +129,46 @@ void BM_ListingFirstScreen(benchmark::State& state) {
   state.counters["read_ms"] = read * 1000;
 }
 
+// The arrangement listing (10,000 arrangements) as the user meets it: ARRNG.DAT read,
+// the first screen ordered and drawn ("x_read"), then the rest of the order
+// ("full_x_read"), for the sort choices Dept/Description (2) and Description/Dept (3).
+void BM_ArrangementListingFirstScreen(benchmark::State& state) {
+  const int choice = static_cast<int>(state.range(0));
+  bench::InDir in(CatalogueFor(StockOrder::kRandom, 5));
+  data::Settings& settings = data::CurrentSettings();
+  data::LoadSettings(settings);
+  const data::Settings stored = settings;
+  settings.ArrangementSort = static_cast<std::int16_t>(choice);
+  data::SaveSettings(settings);
+  console::ScriptedPlatform platform;
+  console::SetPlatform(&platform);
+  const console::ColourSet colours;
+  const double read = bench::SequentialRead({"ARRNG.DAT"});
+  double first = 0, full = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    arrangements::ArrangementListing listing;
+    arrangements::LoadArrangementListing(listing, true);
+    forms::ListBox box;
+    box.frameRow = 4;
+    box.leftCol = 22;
+    box.innerWidth = 37;
+    box.count = listing.shown;
+    box.rowText = [&](std::int32_t i) { return arrangements::ArrangementListingRow(listing.Entry(i), choice); };
+    forms::OpenListBox(box, colours);
+    first += std::chrono::duration<double>(Clock::now() - start).count();
+    arrangements::FinishArrangementListing(listing);
+    full += std::chrono::duration<double>(Clock::now() - start).count();
+    forms::CloseListBox(box);
+  }
+  data::SaveSettings(stored);
+  console::SetPlatform(nullptr);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["x_read"] = first / n / read;
+  state.counters["full_x_read"] = full / n / read;
+  state.counters["read_ms"] = read * 1000;
+}
+
 // Scrolling: one page down through the whole listing, redrawing the 18 rows each time.
 void BM_ScrollPages(benchmark::State& state) {
   bench::InDir in(CatalogueFor(StockOrder::kRandom, 5));
@@ -161,6 +204,7 @@ BENCHMARK(BM_LoadAndSortListing)->Apply(ListingShapes);
 BENCHMARK(BM_ListingFirstScreen)->Apply(ListingShapes);
 BENCHMARK(BM_LoadListingAgain)->Args({0, 5})->ArgNames({"order", "choice"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildStockPicker)->Apply(ListingShapes);
+BENCHMARK(BM_ArrangementListingFirstScreen)->Arg(2)->Arg(3)->ArgName("choice")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollPages)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The product catalogue with the large catalogue (large_catalogue.h): building the
-// arrangement picker (a defined cost for every arrangement) and the product listing,
-// each reported as "x_read", a ratio to one read of the files it uses in the same run,
-// and showing one product of 30 lines.
+// arrangement picker (a defined cost for every arrangement), whole and to its first
+// screen, and the product listing,
+// each reported as "x_read", a ratio to one read of the files it uses in the same run;
+// the first screen of the product listing by either sort choice; and showing one
+// product of 30 lines.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,7 +17,9 @@
 #include "console/scripted_platform.h"
 #include "data/product_entries.h"
 #include "data/settings.h"
+#include "forms/list_box.h"
 #include "products/arrangement_picker.h"
+#include "products/product_listing.h"
 #include "products/product_view.h"
 
 namespace {
@@ -58,6 +62,41 @@ void BM_ArrangementPicker(benchmark::State& state) {
   state.counters["entries"] = static_cast<double>(list.shown);
 }
 
+// The arrangement picker as the product screen shows it the first time: every
+// arrangement costed, the first screen ordered and drawn ("x_read"), then the rest of
+// the order ("full_x_read").
+void BM_ArrangementPickerFirstScreen(benchmark::State& state) {
+  bench::InDir in(CatalogueDir());
+  data::CurrentSettings() = data::Settings{};
+  console::ScriptedPlatform platform;
+  console::SetPlatform(&platform);
+  const console::ColourSet colours;
+  const double read = bench::SequentialRead({"ARRNG.DAT", "STOCK.DAT"});
+  double first = 0, full = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    products::ArrangementList list;
+    products::BuildArrangementList(list, true);
+    forms::ListBox box;
+    box.frameRow = 14;
+    box.leftCol = 10;
+    box.innerWidth = 59;
+    box.maxRows = 8;
+    box.count = list.shown;
+    box.rowText = [&](std::int32_t i) { return products::ArrangementPickerRow(list.Entry(i), list.sortChoice); };
+    forms::OpenListBox(box, colours);
+    first += std::chrono::duration<double>(Clock::now() - start).count();
+    data::CompleteStagedSort(list.ordering, list.entries.data());
+    full += std::chrono::duration<double>(Clock::now() - start).count();
+    forms::CloseListBox(box);
+  }
+  console::SetPlatform(nullptr);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["x_read"] = first / n / read;
+  state.counters["full_x_read"] = full / n / read;
+  state.counters["read_ms"] = read * 1000;
+}
+
 void BM_ProductListing(benchmark::State& state) {
   data::ProductEntries entries;
   RunBesideRead(state, {"PROD.DAT"}, [&] {
@@ -65,6 +104,46 @@ void BM_ProductListing(benchmark::State& state) {
     benchmark::DoNotOptimize(entries.entries.data());
   });
   state.counters["entries"] = static_cast<double>(entries.shown);
+}
+
+// The product listing as the user meets it: PROD.DAT read, the first screen ordered and
+// drawn ("x_read"), then the rest of the order ("full_x_read"), for the sort choices
+// Dept/Description (2) and Description/Dept (3).
+void BM_ProductListingFirstScreen(benchmark::State& state) {
+  const int choice = static_cast<int>(state.range(0));
+  bench::InDir in(CatalogueDir());
+  data::Settings& settings = data::CurrentSettings();
+  data::LoadSettings(settings);
+  const data::Settings stored = settings;
+  settings.ProductSort = static_cast<std::int16_t>(choice);
+  data::SaveSettings(settings);
+  console::ScriptedPlatform platform;
+  console::SetPlatform(&platform);
+  const console::ColourSet colours;
+  const double read = bench::SequentialRead({"PROD.DAT"});
+  double first = 0, full = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    products::ProductListingState listing;
+    products::BuildProductListing(listing);
+    forms::ListBox box;
+    box.frameRow = 4;
+    box.leftCol = 22;
+    box.innerWidth = 37;
+    box.count = listing.entries.shown;
+    box.rowText = [&](std::int32_t i) { return products::ProductListingRow(products::ProductListingEntry(listing, i), choice); };
+    forms::OpenListBox(box, colours);
+    first += std::chrono::duration<double>(Clock::now() - start).count();
+    products::FinishProductListing(listing);
+    full += std::chrono::duration<double>(Clock::now() - start).count();
+    forms::CloseListBox(box);
+  }
+  data::SaveSettings(stored);
+  console::SetPlatform(nullptr);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["x_read"] = first / n / read;
+  state.counters["full_x_read"] = full / n / read;
+  state.counters["read_ms"] = read * 1000;
 }
 
 // One call of the view on a product of 30 lines: read, cost, draw, Esc.
@@ -87,7 +166,9 @@ void BM_ProductView(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ArrangementPicker)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrangementPickerFirstScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductListing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProductListingFirstScreen)->Arg(2)->Arg(3)->ArgName("choice")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductView)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -149,12 +149,7 @@ std::int32_t LoadArrangementListing(ArrangementListing& listing, bool firstScree
 }
 
 bool FinishArrangementListing(ArrangementListing& listing) {
-  if (!listing.ordering) return false;
-  listing.ordering->SettleFirst(listing.live);
-  const bool changed = listing.ordering->Reordered();
-  listing.ordering->Apply(listing.entries.data());
-  listing.ordering.reset();
-  return changed;
+  return data::CompleteStagedSort(listing.ordering, listing.entries.data());
 }
 
 bool ChooseArrangementSort(ArrangementListing& listing, const ColourSet& colours) {

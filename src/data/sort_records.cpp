@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -907,6 +908,15 @@ const std::uint8_t* StagedEntry(StagedSort& sort, const std::uint8_t* entries, i
   if (i > count) return entries + static_cast<std::size_t>(i - 1) * size;  // a free slot
   if (sort.Settled() < i) sort.SettleFirst(i);
   return entries + static_cast<std::size_t>(sort.EntryAt(i - 1)) * size;
+}
+
+bool CompleteStagedSort(std::unique_ptr<StagedSort>& sort, std::uint8_t* entries) {
+  if (!sort) return false;
+  sort->SettleFirst(std::numeric_limits<std::int32_t>::max());
+  const bool changed = sort->Reordered();
+  sort->Apply(entries);
+  sort.reset();
+  return changed;
 }
 
 SortStats SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,

@@ -70,6 +70,10 @@ class StagedSort {
 const std::uint8_t* StagedEntry(StagedSort& sort, const std::uint8_t* entries, int entrySize, std::int32_t count,
                                 std::int32_t i);
 
+// Completes the order of a listing's staged sort, moves its entries to their places and
+// drops the sort; true when entries already asked for changed (StagedSort::Reordered).
+bool CompleteStagedSort(std::unique_ptr<StagedSort>& sort, std::uint8_t* entries);
+
 // The width bytes at offset of a listing entry, as text.
 inline std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {
   return {reinterpret_cast<const char*>(entry) + offset, static_cast<std::size_t>(width)};

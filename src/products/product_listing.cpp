@@ -52,13 +52,7 @@ void BuildProductListing(ProductListingState& state) {
 }
 
 bool FinishProductListing(ProductListingState& state) {
-  if (!state.ordering) return false;
-  data::ProductEntries& e = state.entries;
-  state.ordering->SettleFirst(e.live);
-  const bool changed = state.ordering->Reordered();
-  state.ordering->Apply(e.entries.data());
-  state.ordering.reset();
-  return changed;
+  return data::CompleteStagedSort(state.ordering, state.entries.entries.data());
 }
 
 const std::uint8_t* ProductListingEntry(const ProductListingState& state, std::int32_t i) {

@@ -4,7 +4,9 @@
 
 #include "console/display.h"
 #include "console/image.h"
+#include "data/arrangement_file.h"
 #include "data/product_entries.h"
+#include "products/arrangement_picker.h"
 #include "products/product_fixture.h"
 
 namespace kalmira::products {
@@ -82,6 +84,41 @@ TEST_F(ProductListingTest, TheFirstScreenComesFirstAndTheOrderIsWholeBeforeAKey)
     EXPECT_TRUE(state.ordering == nullptr);
     EXPECT_EQ(state.entries.entries, whole.entries);
   }
+  EXPECT_TRUE(platform.Exhausted());
+}
+
+// The arrangement picker of the product screen likewise: its first screen before the
+// rest of its order, the whole order before the first key.
+TEST_F(ProductListingTest, TheArrangementPickersFirstScreenComesFirstAndTheOrderIsWholeBeforeAKey) {
+  WriteStock({{"Rose", "ROSES", "stem", 1}});
+  std::string file;
+  const char* depts[] = {"B", "a", "A", "C"};
+  for (int i = 0; i < 60; ++i)
+    file += data::EncodeArrangementRecord(
+        testing::Arrangement(i + 1, "Vase " + std::to_string(i * 37 % 23), depts[i % 4], "each", 1, 100, {{1, 1}}));
+  kalmira::testing::WriteBytes("ARRNG.DAT", file);
+  std::string setup(54, '\0');
+  setup[10] = 3;  // the arrangement sort choice: Description/Dept
+  kalmira::testing::WriteBytes("SETUP.DAT", setup);
+  ArrangementList whole;
+  ASSERT_TRUE(BuildArrangementList(whole));
+  ArrangementList list;
+  ASSERT_TRUE(BuildArrangementList(list, true));
+  EXPECT_TRUE(list.ordering != nullptr);
+  const auto row = [&](int r) { return platform.Text(r, 12, 56); };
+  platform
+      .Check([&] {
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(row(15 + i), ArrangementPickerRow(whole.Entry(i + 1), 3)) << i;
+      })
+      .Key(kEnd)
+      .Check([&] {
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(row(15 + i), ArrangementPickerRow(whole.Entry(53 + i), 3)) << i;
+      })
+      .Key(kEsc);
+  list.built = true;
+  EXPECT_EQ(ChooseArrangement(list, colours), 0);
+  EXPECT_TRUE(list.ordering == nullptr);
+  EXPECT_EQ(list.entries, whole.entries);
   EXPECT_TRUE(platform.Exhausted());
 }
 
