@@ -19,7 +19,6 @@
 #include "arrangements/arrangement_listing.h"
 #include "arrangements/stock_picker.h"
 #include "console/scripted_platform.h"
-#include "data/settings.h"
 #include "forms/list_box.h"
 #include "stock/stock_listing.h"
 
@@ -103,70 +102,36 @@ void BM_ListingFirstScreen(benchmark::State& state) {
   const auto order = static_cast<StockOrder>(state.range(0));
   bench::InDir in(CatalogueFor(order, static_cast<int>(state.range(1))));
   state.SetLabel(kOrderNames[state.range(0)]);
-  console::ScriptedPlatform platform;
-  console::SetPlatform(&platform);
-  const console::ColourSet colours;
-  const double read = bench::SequentialRead({"STOCK.DAT"});
-  double first = 0, full = 0;
-  for (auto _ : state) {
-    stock::ForgetKnownStockOrder();
-    const auto start = Clock::now();
-    stock::StockListing listing;
-    stock::LoadStockListingFirstScreen(listing);
-    forms::ListBox box;
-    box.count = listing.shown;
-    box.rowText = [&](std::int32_t i) { return stock::StockListingRow(listing.Entry(i), listing.sortChoice); };
-    forms::OpenListBox(box, colours);
-    first += std::chrono::duration<double>(Clock::now() - start).count();
-    stock::FinishStockListing(listing);
-    full += std::chrono::duration<double>(Clock::now() - start).count();
-    forms::CloseListBox(box);
-  }
-  console::SetPlatform(nullptr);
-  const double n = static_cast<double>(state.iterations());
-  state.counters["x_read"] = first / n / read;
-  state.counters["full_x_read"] = full / n / read;
-  state.counters["read_ms"] = read * 1000;
+  bench::TimeFirstScreen<stock::StockListing>(
+      state, bench::SequentialRead({"STOCK.DAT"}),
+      [](stock::StockListing& listing, forms::ListBox& box) {
+        stock::ForgetKnownStockOrder();
+        stock::LoadStockListingFirstScreen(listing);
+        box.count = listing.shown;
+        box.rowText = [&](std::int32_t i) { return stock::StockListingRow(listing.Entry(i), listing.sortChoice); };
+      },
+      [](stock::StockListing& listing) { stock::FinishStockListing(listing); });
 }
 
-// The arrangement listing (10,000 arrangements) as the user meets it: ARRNG.DAT read,
-// the first screen ordered and drawn ("x_read"), then the rest of the order
-// ("full_x_read"), for the sort choices Dept/Description (2) and Description/Dept (3).
+// The arrangement listing (10,000 arrangements) the same way, for the sort choices
+// Dept/Description (2) and Description/Dept (3).
 void BM_ArrangementListingFirstScreen(benchmark::State& state) {
   const int choice = static_cast<int>(state.range(0));
   bench::InDir in(CatalogueFor(StockOrder::kRandom, 5));
-  data::Settings& settings = data::CurrentSettings();
-  data::LoadSettings(settings);
-  const data::Settings stored = settings;
-  settings.ArrangementSort = static_cast<std::int16_t>(choice);
-  data::SaveSettings(settings);
-  console::ScriptedPlatform platform;
-  console::SetPlatform(&platform);
-  const console::ColourSet colours;
-  const double read = bench::SequentialRead({"ARRNG.DAT"});
-  double first = 0, full = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    arrangements::ArrangementListing listing;
-    arrangements::LoadArrangementListing(listing, true);
-    forms::ListBox box;
-    box.frameRow = 4;
-    box.leftCol = 22;
-    box.innerWidth = 37;
-    box.count = listing.shown;
-    box.rowText = [&](std::int32_t i) { return arrangements::ArrangementListingRow(listing.Entry(i), choice); };
-    forms::OpenListBox(box, colours);
-    first += std::chrono::duration<double>(Clock::now() - start).count();
-    arrangements::FinishArrangementListing(listing);
-    full += std::chrono::duration<double>(Clock::now() - start).count();
-    forms::CloseListBox(box);
-  }
-  data::SaveSettings(stored);
-  console::SetPlatform(nullptr);
-  const double n = static_cast<double>(state.iterations());
-  state.counters["x_read"] = first / n / read;
-  state.counters["full_x_read"] = full / n / read;
-  state.counters["read_ms"] = read * 1000;
+  const bench::SortChoiceSet set(&data::Settings::ArrangementSort, choice);
+  bench::TimeFirstScreen<arrangements::ArrangementListing>(
+      state, bench::SequentialRead({"ARRNG.DAT"}),
+      [choice](arrangements::ArrangementListing& listing, forms::ListBox& box) {
+        arrangements::LoadArrangementListing(listing, true);
+        box.frameRow = 4;
+        box.leftCol = 22;
+        box.innerWidth = 37;
+        box.count = listing.shown;
+        box.rowText = [&listing, choice](std::int32_t i) {
+          return arrangements::ArrangementListingRow(listing.Entry(i), choice);
+        };
+      },
+      [](arrangements::ArrangementListing& listing) { arrangements::FinishArrangementListing(listing); });
 }
 
 // Scrolling: one page down through the whole listing, redrawing the 18 rows each time.

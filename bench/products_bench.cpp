@@ -68,33 +68,18 @@ void BM_ArrangementPicker(benchmark::State& state) {
 void BM_ArrangementPickerFirstScreen(benchmark::State& state) {
   bench::InDir in(CatalogueDir());
   data::CurrentSettings() = data::Settings{};
-  console::ScriptedPlatform platform;
-  console::SetPlatform(&platform);
-  const console::ColourSet colours;
-  const double read = bench::SequentialRead({"ARRNG.DAT", "STOCK.DAT"});
-  double first = 0, full = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    products::ArrangementList list;
-    products::BuildArrangementList(list, true);
-    forms::ListBox box;
-    box.frameRow = 14;
-    box.leftCol = 10;
-    box.innerWidth = 59;
-    box.maxRows = 8;
-    box.count = list.shown;
-    box.rowText = [&](std::int32_t i) { return products::ArrangementPickerRow(list.Entry(i), list.sortChoice); };
-    forms::OpenListBox(box, colours);
-    first += std::chrono::duration<double>(Clock::now() - start).count();
-    data::CompleteStagedSort(list.ordering, list.entries.data());
-    full += std::chrono::duration<double>(Clock::now() - start).count();
-    forms::CloseListBox(box);
-  }
-  console::SetPlatform(nullptr);
-  const double n = static_cast<double>(state.iterations());
-  state.counters["x_read"] = first / n / read;
-  state.counters["full_x_read"] = full / n / read;
-  state.counters["read_ms"] = read * 1000;
+  bench::TimeFirstScreen<products::ArrangementList>(
+      state, bench::SequentialRead({"ARRNG.DAT", "STOCK.DAT"}),
+      [](products::ArrangementList& list, forms::ListBox& box) {
+        products::BuildArrangementList(list, true);
+        box.frameRow = 14;
+        box.leftCol = 10;
+        box.innerWidth = 59;
+        box.maxRows = 8;
+        box.count = list.shown;
+        box.rowText = [&](std::int32_t i) { return products::ArrangementPickerRow(list.Entry(i), list.sortChoice); };
+      },
+      [](products::ArrangementList& list) { data::CompleteStagedSort(list.ordering, list.entries.data()); });
 }
 
 void BM_ProductListing(benchmark::State& state) {
@@ -106,44 +91,25 @@ void BM_ProductListing(benchmark::State& state) {
   state.counters["entries"] = static_cast<double>(entries.shown);
 }
 
-// The product listing as the user meets it: PROD.DAT read, the first screen ordered and
-// drawn ("x_read"), then the rest of the order ("full_x_read"), for the sort choices
-// Dept/Description (2) and Description/Dept (3).
+// The product listing the same way, for the sort choices Dept/Description (2) and
+// Description/Dept (3).
 void BM_ProductListingFirstScreen(benchmark::State& state) {
   const int choice = static_cast<int>(state.range(0));
   bench::InDir in(CatalogueDir());
-  data::Settings& settings = data::CurrentSettings();
-  data::LoadSettings(settings);
-  const data::Settings stored = settings;
-  settings.ProductSort = static_cast<std::int16_t>(choice);
-  data::SaveSettings(settings);
-  console::ScriptedPlatform platform;
-  console::SetPlatform(&platform);
-  const console::ColourSet colours;
-  const double read = bench::SequentialRead({"PROD.DAT"});
-  double first = 0, full = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    products::ProductListingState listing;
-    products::BuildProductListing(listing);
-    forms::ListBox box;
-    box.frameRow = 4;
-    box.leftCol = 22;
-    box.innerWidth = 37;
-    box.count = listing.entries.shown;
-    box.rowText = [&](std::int32_t i) { return products::ProductListingRow(products::ProductListingEntry(listing, i), choice); };
-    forms::OpenListBox(box, colours);
-    first += std::chrono::duration<double>(Clock::now() - start).count();
-    products::FinishProductListing(listing);
-    full += std::chrono::duration<double>(Clock::now() - start).count();
-    forms::CloseListBox(box);
-  }
-  data::SaveSettings(stored);
-  console::SetPlatform(nullptr);
-  const double n = static_cast<double>(state.iterations());
-  state.counters["x_read"] = first / n / read;
-  state.counters["full_x_read"] = full / n / read;
-  state.counters["read_ms"] = read * 1000;
+  const bench::SortChoiceSet set(&data::Settings::ProductSort, choice);
+  bench::TimeFirstScreen<products::ProductListingState>(
+      state, bench::SequentialRead({"PROD.DAT"}),
+      [choice](products::ProductListingState& listing, forms::ListBox& box) {
+        products::BuildProductListing(listing);
+        box.frameRow = 4;
+        box.leftCol = 22;
+        box.innerWidth = 37;
+        box.count = listing.entries.shown;
+        box.rowText = [&listing, choice](std::int32_t i) {
+          return products::ProductListingRow(products::ProductListingEntry(listing, i), choice);
+        };
+      },
+      [](products::ProductListingState& listing) { products::FinishProductListing(listing); });
 }
 
 // One call of the view on a product of 30 lines: read, cost, draw, Esc.
