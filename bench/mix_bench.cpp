@@ -2,9 +2,15 @@
 // picker with its defined costs, and one pass of the mix screen on a file of 500
 // entries (read the file, cost the entries, draw the totals and the window) and its
 // analysis, each reported as a ratio ("x_read") to one sequential read of the files it
-// uses, timed in the same run.
+// uses, timed in the same run. Beside them the built program itself, started as a user
+// starts it: its start-up, and `kalmira --analyse` of the mix against `cat` of its files.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <filesystem>
@@ -105,8 +111,70 @@ void BM_AnalyseMix(benchmark::State& state) {
   state.counters["csv_bytes"] = static_cast<double>(bytes);
 }
 
+// Starts a program with its output to /dev/null and waits for it; its time in seconds,
+// or a negative number when it could not be run or failed.
+double RunToNull(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// Runs program and then, untimed, its yardstick once per iteration: the program's time
+// is the benchmark's; "x_cat" is the ratio of their mean times, "best_x_cat" of their
+// best, with both best times in milliseconds beside them.
+void TimeAgainstProgram(benchmark::State& state, const std::vector<std::string>& program,
+                        const std::vector<std::string>& yardstick) {
+  double total = 0, yardTotal = 0, best = 1e9, yardBest = 1e9;
+  for (auto _ : state) {
+    const double t = RunToNull(program);
+    state.PauseTiming();
+    const double y = RunToNull(yardstick);
+    state.ResumeTiming();
+    if (t < 0 || y < 0) {
+      state.SkipWithError(((t < 0 ? program : yardstick)[0] + " failed").c_str());
+      return;
+    }
+    total += t;
+    yardTotal += y;
+    best = std::min(best, t);
+    yardBest = std::min(yardBest, y);
+  }
+  state.counters["x_cat"] = total / yardTotal;
+  state.counters["best_x_cat"] = best / yardBest;
+  state.counters["best_ms"] = best * 1000;
+  state.counters["cat_best_ms"] = yardBest * 1000;
+}
+
+// The program's start-up and end alone: `kalmira --help` against `cat /dev/null`.
+void BM_ProgramStartUp(benchmark::State& state) {
+  TimeAgainstProgram(state, {KALMIRA_BINARY, "--help"}, {"cat", "/dev/null"});
+}
+
+// `kalmira --analyse BIG.MMX`, start-up included, against `cat` of the files it reads.
+void BM_AnalyseMixProgram(benchmark::State& state) {
+  InDir in(CatalogueDir());
+  TimeAgainstProgram(state, {KALMIRA_BINARY, "--analyse", "BIG.MMX"},
+                     {"cat", "BIG.MMX", "PROD.DAT", "STOCK.DAT", "ARRNG.DAT"});
+}
+
 BENCHMARK(BM_BuildProductPicker)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawMixScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseMix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramStartUp)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseMixProgram)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

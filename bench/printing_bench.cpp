@@ -3,7 +3,7 @@
 // Dept/Vendor/Description. Each reports "x_read", its time as a ratio to one read of
 // STOCK.DAT, and "x_read_write", the ratio to that read plus writing the bytes it wrote
 // (synced for STOCK.TXT, which is synced before it replaces the old file), both timed
-// in the same run.
+// in the same run; and the making of STOCK.TXT's text alone as a ratio to the read.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -73,11 +73,13 @@ void BM_AllItemsReportToSpoolFile(benchmark::State& state) {
   });
 }
 
-// The same report to a document port (the document written whole at its end).
+// The same report to a document port (the document written whole at its end; a text
+// document is appended to, so it is removed first, as the spool file is).
 void ReportToDocument(benchmark::State& state, const char* port, const char* file) {
   auto device = console::MakePrinterDevice(console::ParsePortSetting(1, port));
   console::SetPrinterDevice(1, device.get());
   RunBesideRead(state, false, [file](stock::StockListing& listing) {
+    std::filesystem::remove(file);
     console::ColourSet colours;
     forms::Report r(colours);
     stock::PrintStockReport(listing, 5, "All Stock items", true, r);
@@ -96,9 +98,25 @@ void BM_StockTxtExport(benchmark::State& state) {
   });
 }
 
+// Making STOCK.TXT's text alone, without writing it: its time as a ratio to the read.
+void BM_StockTxtText(benchmark::State& state) {
+  bench::InDir in(CatalogueDir());
+  stock::StockListing listing;
+  stock::LoadStockListing(listing);
+  const double read = bench::SequentialRead({"STOCK.DAT"});
+  std::size_t made = 0;
+  bench::TimeAgainstRead(state, read, [&] {
+    const std::string text = stock::StockExportText(listing);
+    made = text.size();
+    benchmark::DoNotOptimize(text.data());
+  });
+  state.counters["made_MB"] = static_cast<double>(made) / 1e6;
+}
+
 BENCHMARK(BM_AllItemsReportToSpoolFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllItemsReportToPdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllItemsReportToText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockTxtExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockTxtText)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,6 +16,12 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work
 said=$(cd "$work" && "$prefix/bin/kalmira" --version)
 [ "$said" = "kalmira $version" ] || fail "--version said '$said', not 'kalmira $version'"
 grep -q "kalmira $version" "$prefix/share/man/man1/kalmira.1" || fail "the manual page does not name version $version"
+# cairo is opened when a PDF document or a chart is first made, never loaded at start.
+if command -v readelf >/dev/null 2>&1; then
+  readelf -d "$prefix/bin/kalmira" >"$work/dynamic" || fail "readelf cannot read the installed program"
+  ! grep -q 'NEEDED.*libcairo' "$work/dynamic" ||
+    fail "the installed program links libcairo instead of opening it when needed"
+fi
 
 if ! command -v dpkg-deb >/dev/null 2>&1 || ! command -v cpack >/dev/null 2>&1; then
   echo "dpkg-deb or cpack not found: the Debian package is not built"

@@ -36,6 +36,7 @@ check() {
     return 0
   fi
   pkg-config --exists ncursesw || need "the ncursesw development files" libncurses-dev
+  # cairo's headers; the program opens the library itself (libcairo2) at run time.
   pkg-config --exists cairo || need "the cairo development files" libcairo2-dev
   # The monospace font of the PDF printouts and the charts.
   [ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] || need "the DejaVu fonts" fonts-dejavu-core
@@ -45,6 +46,8 @@ check() {
     # The tests read PDF printouts back (pdftotext, pdftoppm) and parse CSV with Python.
     have pdftotext || need "poppler's PDF tools" poppler-utils
     have python3 || need "Python 3" python3
+    # A decimal-comma locale is built for one test from the locale sources.
+    [ -f /usr/share/i18n/locales/de_DE ] || need "the locale sources" locales
   fi
 }
 

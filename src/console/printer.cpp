@@ -1,7 +1,5 @@
 #include "console/printer.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "console/cairo_library.h"
 #include "console/cp437.h"
 #include "console/files.h"
 #include "console/input.h"
@@ -114,8 +113,9 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 // A spool file, a device or a file named by path. A regular file is written in large
-// blocks (bytes are held until a block is full or the printout ends); a device takes
-// each text as it comes. The spool file is never opened through a symbolic link.
+// blocks (bytes are held until a block is full or the printout ends, and a text of a
+// block or more is written as it stands); a device takes each text as it comes. The
+// spool file is never opened through a symbolic link.
 class FileDevice : public PrinterDevice {
  public:
   FileDevice(std::string path, bool spool) : path_(std::move(path)), spool_(spool) {}
@@ -132,8 +132,23 @@ class FileDevice : public PrinterDevice {
     std::size_t taken = 0;
     while (taken < bytes.size()) {
       if (held_.size() >= kBlock && !Flush()) break;
-      const std::size_t take = std::min(bytes.size() - taken, kBlock - held_.size());
-      held_.append(bytes.substr(taken, take));
+      const std::string_view rest = bytes.substr(taken);
+      if (held_.empty() && rest.size() >= kBlock) {
+        // A large text goes to the file as it stands, not copied into blocks first.
+        // When the file stops taking it, the next block is held as a block would be,
+        // and the rest refused.
+        const std::size_t n = WriteSome(fd_, rest, 0);
+        taken += n;
+        if (n < rest.size()) {
+          const std::size_t hold = std::min(rest.size() - n, kBlock);
+          held_.append(rest.substr(n, hold));
+          taken += hold;
+          break;
+        }
+        continue;
+      }
+      const std::size_t take = std::min(rest.size(), kBlock - held_.size());
+      held_.append(rest.substr(0, take));
       taken += take;
     }
     return taken;
@@ -479,7 +494,10 @@ class DocumentDevice : public PrinterDevice {
   JobEnd EndJob(const PrintJob& job) override {
     if (pdf_) {
       if (job_.empty() && job.drawn.empty()) return JobEnd::Printed;
-      const std::string document = RenderPrintout(job_, job, DocumentPaper());
+      // A cairo library that cannot be loaded is named on the not-ready prompt.
+      problem_.clear();
+      const std::string document = RenderPrintout(job_, job, DocumentPaper(), &problem_);
+      if (!problem_.empty()) problem_ += '.';
       if (document.empty() || !WriteDocument(path_, document)) return JobEnd::NotReady;
       job_.clear();
       return JobEnd::Printed;
@@ -500,15 +518,18 @@ class DocumentDevice : public PrinterDevice {
   void AbandonJob() override {
     job_.clear();
     unwritten_.clear();
+    problem_.clear();
   }
 
   bool DrawsPages() const override { return pdf_; }
+  std::string Problem() const override { return problem_; }
 
  private:
   std::string path_;
   bool pdf_;
   std::string job_;
   std::string unwritten_;
+  std::string problem_;
 };
 
 // Refuses everything: a port that names nothing usable.
@@ -773,16 +794,52 @@ std::vector<PrintedPage> SetPrintout(std::string_view bytes) {
   return pages;
 }
 
+// Set as SetPrintout sets the pages, one line at a time: a line feed never goes back,
+// so each line is complete when the next begins and the text needs no page held whole.
 std::string PrintoutText(std::string_view bytes) {
-  std::string out;
-  for (const PrintedPage& page : SetPrintout(bytes)) {
-    for (const PrintedLine& line : page.lines) {
-      const std::size_t end = line.text.find_last_not_of(' ');
-      if (end != std::string::npos) out += cp437::TextToUtf8(std::string_view(line.text).substr(0, end + 1));
-      out += '\n';
+  std::string out, line;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  std::size_t col = 0;
+  // Only a line that holds a printed character is a line of the page before a form
+  // feed or at the end; a line feed ends a line whatever it holds.
+  const auto printed = [&] { return line.find_last_not_of(' ') != std::string::npos; };
+  const auto endLine = [&] {
+    const std::size_t end = line.find_last_not_of(' ');
+    if (end != std::string::npos) cp437::AppendTextUtf8(out, std::string_view(line).substr(0, end + 1));
+    out += '\n';
+    line.clear();
+  };
+  const auto moves = [](unsigned char c) { return c == '\n' || c == '\r' || c == '\b' || c == '\t' || c == '\f' || c == 0; };
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (col == line.size() && !moves(c)) {
+      // Text after the end of the line so far goes on as it stands, blanks included.
+      std::size_t j = i + 1;
+      while (j < bytes.size() && !moves(static_cast<unsigned char>(bytes[j]))) ++j;
+      line.append(bytes.substr(i, j - i));
+      col = line.size();
+      i = j;
+      continue;
     }
-    if (page.fed) out += "\f\n";
+    ++i;
+    switch (c) {
+      case '\n': endLine(); break;
+      case '\r': col = 0; break;
+      case '\b': col = col > 0 ? col - 1 : 0; break;
+      case '\t': col = (col / 8 + 1) * 8; break;
+      case '\f':
+        if (printed()) endLine();
+        line.clear();
+        out += "\f\n";
+        break;
+      case ' ':
+      case 0: ++col; break;
+      default:
+        if (line.size() <= col) line.resize(col + 1, ' ');
+        line[col++] = static_cast<char>(c);
+    }
   }
+  if (printed()) endLine();
   return out;
 }
 
@@ -803,16 +860,22 @@ PaperSize DocumentPaper(const char* papersizeFile) {
   return {};
 }
 
-std::string RenderPrintout(std::string_view bytes, const PrintJob& job, PaperSize paper) {
+std::string RenderPrintout(std::string_view bytes, const PrintJob& job, PaperSize paper, std::string* why) {
+  const CairoLibrary& library = Cairo();
+  if (library.Functions() == nullptr) {
+    if (why != nullptr) *why = library.Missing("PDF printing");
+    return {};
+  }
+  const CairoFunctions& cairo = *library.Functions();
   const std::vector<PrintedPage> pages =
       bytes.empty() ? std::vector<PrintedPage>{} : SetPrintout(bytes);
   std::string out;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(AppendToString, &out, paper.width, paper.height);
-  cairo_t* cr = cairo_create(surface);
+  cairo_surface_t* surface = cairo.pdf_surface_create_for_stream(AppendToString, &out, paper.width, paper.height);
+  cairo_t* cr = cairo.create(surface);
   cairo_font_face_t* regular =
-      cairo_toy_font_face_create("DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+      cairo.toy_font_face_create("DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_font_face_t* bold =
-      cairo_toy_font_face_create("DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+      cairo.toy_font_face_create("DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
 
   // The font size that fits the widest line and the longest page in the margins.
   constexpr double kMargin = 36;
@@ -821,10 +884,10 @@ std::string RenderPrintout(std::string_view bytes, const PrintJob& job, PaperSiz
     lines = std::max(lines, page.lines.size());
     for (const PrintedLine& line : page.lines) cols = std::max(cols, line.text.size());
   }
-  cairo_set_font_face(cr, regular);
-  cairo_set_font_size(cr, 1);
+  cairo.set_font_face(cr, regular);
+  cairo.set_font_size(cr, 1);
   cairo_font_extents_t unit;
-  cairo_font_extents(cr, &unit);
+  cairo.font_extents(cr, &unit);
   const double advance1 = unit.max_x_advance > 0 ? unit.max_x_advance : 0.6;
   const double height1 = unit.height > 0 ? unit.height : 1.2;
   const double size = std::min((paper.width - 2 * kMargin) / (static_cast<double>(cols) * advance1),
@@ -840,24 +903,24 @@ std::string RenderPrintout(std::string_view bytes, const PrintJob& job, PaperSiz
   };
   Face faces[2];
   for (int f = 0; f < 2; ++f) {
-    cairo_set_font_face(cr, f == 0 ? regular : bold);
-    cairo_set_font_size(cr, size);
-    faces[f].font = cairo_scaled_font_reference(cairo_get_scaled_font(cr));
+    cairo.set_font_face(cr, f == 0 ? regular : bold);
+    cairo.set_font_size(cr, size);
+    faces[f].font = cairo.scaled_font_reference(cairo.get_scaled_font(cr));
     for (int b = 1; b < 256; ++b) {
       cairo_glyph_t* glyphs = nullptr;
       int count = 0;
-      if (cairo_scaled_font_text_to_glyphs(faces[f].font, 0, 0, cp437::ToUtf8(static_cast<unsigned char>(b)).c_str(),
+      if (cairo.scaled_font_text_to_glyphs(faces[f].font, 0, 0, cp437::ToUtf8(static_cast<unsigned char>(b)).c_str(),
                                            -1, &glyphs, &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
           count > 0)
         faces[f].glyph[static_cast<std::size_t>(b)] = glyphs[0].index;
-      cairo_glyph_free(glyphs);
+      cairo.glyph_free(glyphs);
     }
   }
   auto strike = [&](Face& face, std::size_t col, double y, unsigned char ch) {
     face.page.push_back({face.glyph[ch], kMargin + static_cast<double>(col) * advance, y});
   };
   for (const PrintedPage& page : pages) {
-    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo.set_source_rgb(cr, 0, 0, 0);
     for (std::size_t i = 0; i < page.lines.size(); ++i) {
       const PrintedLine& line = page.lines[i];
       const double y = kMargin + ascent + static_cast<double>(i) * pitch;
@@ -874,26 +937,26 @@ std::string RenderPrintout(std::string_view bytes, const PrintJob& job, PaperSiz
     }
     for (Face& face : faces) {
       if (face.page.empty()) continue;
-      cairo_set_scaled_font(cr, face.font);
-      cairo_show_glyphs(cr, face.page.data(), static_cast<int>(face.page.size()));
+      cairo.set_scaled_font(cr, face.font);
+      cairo.show_glyphs(cr, face.page.data(), static_cast<int>(face.page.size()));
       face.page.clear();
     }
-    cairo_show_page(cr);
+    cairo.show_page(cr);
   }
   for (const DrawPage& draw : job.drawn) {
-    cairo_save(cr);
-    draw(cr, paper.width, paper.height);
-    cairo_restore(cr);
-    cairo_show_page(cr);
+    cairo.save(cr);
+    draw(cairo, cr, paper.width, paper.height);
+    cairo.restore(cr);
+    cairo.show_page(cr);
   }
-  for (Face& face : faces) cairo_scaled_font_destroy(face.font);
-  cairo_font_face_destroy(regular);
-  cairo_font_face_destroy(bold);
-  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  const bool finished = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
+  for (Face& face : faces) cairo.scaled_font_destroy(face.font);
+  cairo.font_face_destroy(regular);
+  cairo.font_face_destroy(bold);
+  const bool ok = cairo.status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo.destroy(cr);
+  cairo.surface_finish(surface);
+  const bool finished = ok && cairo.surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  cairo.surface_destroy(surface);
   return finished ? out : std::string();
 }
 

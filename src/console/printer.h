@@ -5,7 +5,8 @@
 //     symbolic link of that name is never written through;
 //   - "pdf:PATH": each printout is a PDF document at PATH, the printer's bytes set as a
 //     printer sets them (see RenderPrintout); a "{n}" in PATH becomes the first counter
-//     from 1 that names no file yet, else the file is replaced whole;
+//     from 1 that names no file yet, else the file is replaced whole; without a usable
+//     cairo library the printout is not ready and the port's problem says why;
 //   - "text:PATH": each printout appended to PATH as plain UTF-8 text (see PrintoutText);
 //   - one word holding a "/" (for example /dev/usb/lp0) that is no program: an existing
 //     device or file, written as a stream (a regular file is appended to);
@@ -25,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-typedef struct _cairo cairo_t;
+#include "console/cairo_library.h"
 
 namespace kalmira::console {
 
@@ -36,9 +37,9 @@ inline constexpr int kPrinterPorts = 3;
 enum class JobEnd { Printed, NotReady, Cancelled };
 
 // A page a caller draws itself, after the printout's own pages, on a port that makes
-// documents: called with the page's cairo context and its size in points (1/72 inch),
-// the origin at the top left.
-using DrawPage = std::function<void(cairo_t* cr, double width, double height)>;
+// documents: called with the cairo functions, the page's context and its size in points
+// (1/72 inch), the origin at the top left.
+using DrawPage = std::function<void(const CairoFunctions& cairo, cairo_t* cr, double width, double height)>;
 
 // What a port knows of the printout beside its bytes.
 struct PrintJob {
@@ -86,7 +87,8 @@ void SetPrintoutLines(int port, int linesPerPage);
 // port that makes no documents (PortDrawsPages false) drops it. Call it while the
 // report runs, before EndReport: for example
 //   if (console::PortDrawsPages(r.port))
-//     console::AddDrawnPage(r.port, [&chart](cairo_t* cr, double w, double h) { DrawChart(chart, cr, w, h); });
+//     console::AddDrawnPage(r.port, [&chart](const console::CairoFunctions& cairo, cairo_t* cr, double w,
+//                                            double h) { DrawChart(cairo, cr, w, h, chart); });
 // The function is called from EndPrintJob, so what it captures must live until then.
 void AddDrawnPage(int port, DrawPage draw);
 bool PortDrawsPages(int port);
@@ -160,7 +162,9 @@ PaperSize DocumentPaper(const char* papersizeFile = "/etc/papersize");
 
 // The printout as a PDF document: a monospace font at the size that fits 80 columns
 // (more when a line is longer) and linesPerPage lines (more when a page is longer),
-// characters struck twice in bold, then the drawn pages. Empty when cairo failed.
-std::string RenderPrintout(std::string_view bytes, const PrintJob& job, PaperSize paper);
+// characters struck twice in bold, then the drawn pages. Empty when cairo failed; when
+// the cairo library could not be loaded, why (if given) receives the message saying so.
+std::string RenderPrintout(std::string_view bytes, const PrintJob& job, PaperSize paper,
+                           std::string* why = nullptr);
 
 }  // namespace kalmira::console

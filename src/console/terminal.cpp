@@ -344,7 +344,9 @@ void TerminalPlatform::State::SetUp() {
   if (!isatty(inFd) || !isatty(outFd)) throw std::runtime_error("KALMIRA needs a terminal to run in.");
   if (tcgetattr(inFd, &gSavedTermios) != 0) throw std::runtime_error("cannot read the terminal settings");
 
-  std::setlocale(LC_ALL, "");
+  // Only the character type comes from the user's locale (for the terminal's
+  // encoding): numbers are written and read with a decimal point whatever it says.
+  std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
   int wake[2];

@@ -83,13 +83,19 @@ bool StartReport(Report& r) {
   return true;
 }
 
-bool Send(Report& r, std::string_view text) {
+bool Send(Report& r, std::string_view text, const std::function<void(std::size_t)>& refusedAt) {
   if (r.cancelled) return false;
+  if (r.block != nullptr) {
+    r.block->append(text);
+    return true;
+  }
+  std::size_t gone = 0;
   for (;;) {
     int status = -1;
-    console::PrintToPort(r.port, text, status);
+    console::PrintToPort(r.port, text.substr(gone), status);
     if (status < 0) return true;
-    text.remove_prefix(static_cast<std::size_t>(status));
+    gone += static_cast<std::size_t>(status);
+    if (refusedAt) refusedAt(gone);
     if (!NotReadyPrompt(r)) return Cancel(r);
   }
 }
@@ -110,6 +116,11 @@ bool EndReport(Report& r) {
 }
 
 bool PrintLine(Report& r, std::string_view text) {
+  if (r.block != nullptr && !r.cancelled) {
+    r.block->append(text).append(kLineEnd);
+    ++r.line;
+    return true;
+  }
   static std::string line;  // kept, so that a long report makes no text per line
   line.assign(text).append(kLineEnd);
   if (!Send(r, line)) return false;
@@ -156,7 +167,7 @@ bool FinishPage(Report& r) {
 }
 
 bool PageCheck(Report& r, int blockLines, const std::function<bool()>& heading) {
-  if (r.bottomMargin + r.line + blockLines < r.linesPerPage) return !r.cancelled;
+  if (!PageBreakDue(r, blockLines)) return !r.cancelled;
   if (!FinishPage(r) || !TopMargin(r)) return false;
   if (r.headingsOnAllPages && heading) return heading();
   return true;

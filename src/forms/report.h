@@ -41,6 +41,9 @@ struct Report {
   int line = 1;  // L: lines printed on this page, from 1
   int page = 1;  // P
   bool cancelled = false;
+  // While set, what the building blocks send is added to this text instead of going to
+  // the port, so that pages can be made apart (on other threads) and sent in order later.
+  std::string* block = nullptr;
 };
 
 // Starts a printout at line 1 of page 1: shows "Please wait" and runs the readiness
@@ -51,7 +54,8 @@ bool StartReport(Report& r);
 bool NotReadyPrompt(Report& r);
 // Sends text as it is, prompting and resuming with the characters not yet accepted
 // until all have gone; false when cancelled (then and after that nothing is sent).
-bool Send(Report& r, std::string_view text);
+// refusedAt, when given, is told before each prompt how many of text's bytes have gone.
+bool Send(Report& r, std::string_view text, const std::function<void(std::size_t)>& refusedAt = {});
 // Hands the printout over and removes the "Please wait" box; false when cancelled.
 bool EndReport(Report& r);
 
@@ -73,6 +77,10 @@ bool FinishPage(Report& r);
 // page length, finish the page, print the top margin and, with headings on all pages,
 // call heading.
 bool PageCheck(Report& r, int blockLines, const std::function<bool()>& heading);
+// Whether PageCheck would finish the page before a block of blockLines lines.
+inline bool PageBreakDue(const Report& r, int blockLines) {
+  return r.bottomMargin + r.line + blockLines >= r.linesPerPage;
+}
 
 // The report choice (1 to choices.size() - 1; element 0 holds "1") whose text, without
 // trailing blanks, is the choice field's text without trailing blanks; 0 when none is.

@@ -1,7 +1,5 @@
 #include "mix/mix_analysis_screen.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -100,13 +98,14 @@ bool PrintMixAnalysis(const std::string& fileName, const data::MixAnalysis& a, c
   // A port that makes documents carries the chart on a page of its own after the table,
   // half an inch in from the edges, as wide as the page and at most 4:3 in height.
   if (ok && a.classified && console::PortDrawsPages(r.port)) {
-    console::AddDrawnPage(r.port, [&a, &fileName](cairo_t* cr, double width, double height) {
+    console::AddDrawnPage(r.port, [&a, &fileName](const console::CairoFunctions& cairo, cairo_t* cr, double width,
+                                                  double height) {
       constexpr double kMargin = 36;
       const double w = width - 2 * kMargin, h = std::min(height - 2 * kMargin, 0.75 * w);
-      cairo_save(cr);
-      cairo_translate(cr, kMargin, kMargin);
-      DrawMixChart(cr, w, h, a, fileName);
-      cairo_restore(cr);
+      cairo.save(cr);
+      cairo.translate(cr, kMargin, kMargin);
+      DrawMixChart(cairo, cr, w, h, a, fileName);
+      cairo.restore(cr);
     });
   }
   return forms::EndReport(r) && ok;

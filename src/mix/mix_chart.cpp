@@ -1,8 +1,5 @@
 #include "mix/mix_chart.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -24,59 +21,61 @@ double FontSizeFor(double width, double height) {
   return std::clamp(std::min(width, height) / 64.0, 6.0, 14.0);
 }
 
-void SetFont(cairo_t* cr, double size, bool bold) {
-  cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, size);
+void SetFont(const console::CairoFunctions& cairo, cairo_t* cr, double size, bool bold) {
+  cairo.select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo.set_font_size(cr, size);
 }
 
 // Text widths as cairo sets them on the context's font machinery.
-data::ChartTextWidth Measure(cairo_t* cr) {
-  return [cr](std::string_view text, double size, bool bold) {
-    cairo_save(cr);
-    SetFont(cr, size, bold);
+data::ChartTextWidth Measure(const console::CairoFunctions& cairo, cairo_t* cr) {
+  return [&cairo, cr](std::string_view text, double size, bool bold) {
+    cairo.save(cr);
+    SetFont(cairo, cr, size, bold);
     cairo_text_extents_t extents;
     const std::string s(text);
-    cairo_text_extents(cr, s.c_str(), &extents);
-    cairo_restore(cr);
+    cairo.text_extents(cr, s.c_str(), &extents);
+    cairo.restore(cr);
     return extents.x_advance;
   };
 }
 
-void Colour(cairo_t* cr, const data::ChartColour& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+void Colour(const console::CairoFunctions& cairo, cairo_t* cr, const data::ChartColour& c) {
+  cairo.set_source_rgb(cr, c.r, c.g, c.b);
+}
 
-void Render(cairo_t* cr, const data::MixChartLayout& layout) {
+void Render(const console::CairoFunctions& cairo, cairo_t* cr, const data::MixChartLayout& layout) {
   using Kind = data::ChartShape::Kind;
   for (const auto& s : layout.shapes) {
-    cairo_save(cr);
-    cairo_new_path(cr);
+    cairo.save(cr);
+    cairo.new_path(cr);
     if (s.kind == Kind::Text) {
-      Colour(cr, s.fill);
-      SetFont(cr, s.fontSize, s.bold);
-      cairo_translate(cr, s.x1, s.y1);
-      if (s.vertical) cairo_rotate(cr, -std::numbers::pi / 2);
-      cairo_move_to(cr, 0, 0);
-      cairo_show_text(cr, s.text.c_str());
-      cairo_restore(cr);
+      Colour(cairo, cr, s.fill);
+      SetFont(cairo, cr, s.fontSize, s.bold);
+      cairo.translate(cr, s.x1, s.y1);
+      if (s.vertical) cairo.rotate(cr, -std::numbers::pi / 2);
+      cairo.move_to(cr, 0, 0);
+      cairo.show_text(cr, s.text.c_str());
+      cairo.restore(cr);
       continue;
     }
-    if (s.kind == Kind::Rect) cairo_rectangle(cr, s.box.x, s.box.y, s.box.w, s.box.h);
+    if (s.kind == Kind::Rect) cairo.rectangle(cr, s.box.x, s.box.y, s.box.w, s.box.h);
     if (s.kind == Kind::Line) {
-      cairo_move_to(cr, s.x1, s.y1);
-      cairo_line_to(cr, s.x2, s.y2);
+      cairo.move_to(cr, s.x1, s.y1);
+      cairo.line_to(cr, s.x2, s.y2);
     }
-    if (s.kind == Kind::Circle) cairo_arc(cr, s.x1, s.y1, s.r, 0, 2 * std::numbers::pi);
+    if (s.kind == Kind::Circle) cairo.arc(cr, s.x1, s.y1, s.r, 0, 2 * std::numbers::pi);
     if (s.filled) {
-      Colour(cr, s.fill);
-      s.stroked ? cairo_fill_preserve(cr) : cairo_fill(cr);
+      Colour(cairo, cr, s.fill);
+      s.stroked ? cairo.fill_preserve(cr) : cairo.fill(cr);
     }
     if (s.stroked) {
-      Colour(cr, s.stroke);
-      cairo_set_line_width(cr, s.strokeWidth);
+      Colour(cairo, cr, s.stroke);
+      cairo.set_line_width(cr, s.strokeWidth);
       const double dash[] = {6, 4};
-      if (s.dashed) cairo_set_dash(cr, dash, 2, 0);
-      cairo_stroke(cr);
+      if (s.dashed) cairo.set_dash(cr, dash, 2, 0);
+      cairo.stroke(cr);
     }
-    cairo_restore(cr);
+    cairo.restore(cr);
   }
 }
 
@@ -86,23 +85,25 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 }
 
 struct SurfaceFree {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  const console::CairoFunctions* cairo;
+  void operator()(cairo_surface_t* s) const { cairo->surface_destroy(s); }
 };
 struct ContextFree {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
+  const console::CairoFunctions* cairo;
+  void operator()(cairo_t* c) const { cairo->destroy(c); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceFree>;
 using Context = std::unique_ptr<cairo_t, ContextFree>;
 
 }  // namespace
 
-void DrawMixChart(cairo_t* cr, double width, double height, const data::MixAnalysis& analysis,
-                  std::string_view title) {
+void DrawMixChart(const console::CairoFunctions& cairo, cairo_t* cr, double width, double height,
+                  const data::MixAnalysis& analysis, std::string_view title) {
   const auto layout =
-      data::LayOutMixChart(analysis, title, width, height, FontSizeFor(width, height), Measure(cr));
-  cairo_save(cr);
-  Render(cr, layout);
-  cairo_restore(cr);
+      data::LayOutMixChart(analysis, title, width, height, FontSizeFor(width, height), Measure(cairo, cr));
+  cairo.save(cr);
+  Render(cairo, cr, layout);
+  cairo.restore(cr);
 }
 
 ChartFormat ChartFormatOf(std::string_view name) {
@@ -116,41 +117,53 @@ ChartFormat ChartFormatOf(std::string_view name) {
   return ChartFormat::None;
 }
 
-std::string MixChartDocument(ChartFormat format, const data::MixAnalysis& analysis, std::string_view title) {
+std::string MixChartDocument(ChartFormat format, const data::MixAnalysis& analysis, std::string_view title,
+                             std::string* why) {
+  if (format == ChartFormat::None) return {};
+  const console::CairoLibrary& library = console::Cairo();
+  if (library.Functions() == nullptr) {
+    if (why != nullptr) *why = library.Missing("the chart");
+    return {};
+  }
+  const console::CairoFunctions& cairo = *library.Functions();
+  const SurfaceFree surfaceFree{&cairo};
+  const ContextFree contextFree{&cairo};
   std::string bytes;
   switch (format) {
     case ChartFormat::None: return {};
     case ChartFormat::Svg: {
       // Texts stay texts in the SVG (cairo's own SVG surface would turn them into
       // outlines); cairo only measures them.
-      Surface scratch(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
-      Context cr(cairo_create(scratch.get()));
-      if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return {};
+      Surface scratch(cairo.image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1), surfaceFree);
+      Context cr(cairo.create(scratch.get()), contextFree);
+      if (cairo.status(cr.get()) != CAIRO_STATUS_SUCCESS) return {};
       return data::MixChartSvg(data::LayOutMixChart(analysis, title, kChartWidth, kChartHeight,
-                                                    FontSizeFor(kChartWidth, kChartHeight), Measure(cr.get())));
+                                                    FontSizeFor(kChartWidth, kChartHeight), Measure(cairo, cr.get())));
     }
     case ChartFormat::Pdf: {
-      Surface surface(cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, kChartWidth, kChartHeight));
+      Surface surface(cairo.pdf_surface_create_for_stream(AppendBytes, &bytes, kChartWidth, kChartHeight),
+                      surfaceFree);
       {
-        Context cr(cairo_create(surface.get()));
-        DrawMixChart(cr.get(), kChartWidth, kChartHeight, analysis, title);
-        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return {};
+        Context cr(cairo.create(surface.get()), contextFree);
+        DrawMixChart(cairo, cr.get(), kChartWidth, kChartHeight, analysis, title);
+        if (cairo.status(cr.get()) != CAIRO_STATUS_SUCCESS) return {};
       }
-      cairo_surface_finish(surface.get());
-      if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return {};
+      cairo.surface_finish(surface.get());
+      if (cairo.surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return {};
       return bytes;
     }
     case ChartFormat::Png: {
-      Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(kChartWidth * kPngScale),
-                                                 static_cast<int>(kChartHeight * kPngScale)));
+      Surface surface(cairo.image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(kChartWidth * kPngScale),
+                                                 static_cast<int>(kChartHeight * kPngScale)),
+                      surfaceFree);
       {
-        Context cr(cairo_create(surface.get()));
-        cairo_scale(cr.get(), kPngScale, kPngScale);
-        DrawMixChart(cr.get(), kChartWidth, kChartHeight, analysis, title);
-        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return {};
+        Context cr(cairo.create(surface.get()), contextFree);
+        cairo.scale(cr.get(), kPngScale, kPngScale);
+        DrawMixChart(cairo, cr.get(), kChartWidth, kChartHeight, analysis, title);
+        if (cairo.status(cr.get()) != CAIRO_STATUS_SUCCESS) return {};
       }
-      cairo_surface_flush(surface.get());
-      if (cairo_surface_write_to_png_stream(surface.get(), AppendBytes, &bytes) != CAIRO_STATUS_SUCCESS) return {};
+      cairo.surface_flush(surface.get());
+      if (cairo.surface_write_to_png_stream(surface.get(), AppendBytes, &bytes) != CAIRO_STATUS_SUCCESS) return {};
       return bytes;
     }
   }

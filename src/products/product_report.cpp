@@ -12,6 +12,7 @@
 #include "console/masks.h"
 #include "console/textlib.h"
 #include "data/catalogue_image.h"
+#include "data/parallel_ranges.h"
 #include "data/product_cost.h"
 #include "data/product_file.h"
 #include "data/record_bytes.h"
@@ -113,23 +114,21 @@ const NumberMask kQuantityMask = ParseNumberMask("####,.##"), kUnitCostMask = Pa
                  kPriceMask = ParseNumberMask("$$####,.##"), kRequiredMask = ParseNumberMask("$$####,.###"),
                  kGrossPercentMask = ParseNumberMask("###.#");
 
-// A product's detail page; unitCost(i) gives the unit cost of line i and item(i) what
-// it shows of its item (an ItemView). The page's defined cost is the sum of the line
-// costs it shows, kept in single precision. The page is formatted into block, kept
-// across pages, and sent at once.
+// A product's detail page up to its form feed, added to block; returns its lines.
+// unitCost(i) gives the unit cost of line i and item(i) what it shows of its item (an
+// ItemView). The page's defined cost is the sum of the line costs it shows, kept in
+// single precision. reportDate: the date as the page shows it.
 template <class UnitCost, class Item>
-bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, const UnitCost& unitCostOf,
-                        const Item& itemOf, std::string& block, bool notes) {
+int AppendProductDetail(std::string& block, const data::ProductRecord& p, const UnitCost& unitCostOf,
+                        const Item& itemOf, std::string_view reportDate, int topMargin, bool notes) {
   using forms::kLineEnd;
   int lines = 0;
   auto end = [&] {
     block.append(kLineEnd);
     ++lines;
   };
-  block.clear();
-  for (int i = 0; i < r.topMargin; ++i) end();
-  block.append("     Report date: ");
-  forms::AppendShortDate(block, TodayDay());
+  for (int i = 0; i < topMargin; ++i) end();
+  block.append("     Report date: ").append(reportDate);
   end();
   end();
   end();
@@ -220,7 +219,119 @@ bool PrintProductDetail(forms::Report& r, const data::ProductRecord& p, const Un
       end();
     }
   end();
-  return forms::PrintLines(r, block, lines) && forms::FormFeed(r);
+  return lines;
+}
+
+// Products formatted together, in one range of a detail printout.
+constexpr std::int64_t kRangeProducts = 128;
+
+// The entries a printout goes through, in order, and their product numbers.
+struct Chosen {
+  std::vector<std::int32_t> entries, numbers;
+};
+
+// The summary blocks of the chosen entries, after the top margin and the heading, with
+// a page check before each.
+bool PrintSummaryBlocks(const Chosen& chosen, const ProductCatalogueImage& image, const ProductReportOptions& o,
+                        std::int32_t& highlighted, forms::Report& r) {
+  if (!(forms::TopMargin(r) && PrintHeading(r, o.reportText))) return false;
+  data::ProductRecord p;
+  for (std::size_t k = 0; k < chosen.entries.size(); ++k) {
+    highlighted = chosen.entries[k];
+    image.Product(chosen.numbers[k], p);
+    if (!(forms::PageCheck(r, NoteCount(p, o.notes) + 3, [&] { return PrintHeading(r, o.reportText); }) &&
+          PrintBlock(r, p, data::ProductDefinedCost(p, image.catalogue.tables), o.notes)))
+      return false;
+  }
+  return true;
+}
+
+// The detail pages of the chosen entries: made in ranges on other threads while this
+// one sends the ranges done, in order. While a page is sent its entry is highlighted,
+// so that the not-ready prompt shows with the product it stopped in highlighted.
+bool PrintDetailPages(const Chosen& chosen, const ProductCatalogueImage& image, bool notes, std::int32_t& highlighted,
+                      forms::Report& r) {
+  const data::CatalogueImage& catalogue = image.catalogue;
+  const std::vector<double>& unitCost = catalogue.tables.unitCost;
+  const std::vector<data::ArrangementTerms>& terms = catalogue.tables.arrangements;
+  const std::string reportDate = forms::ShortDate(TodayDay());
+  auto productRecord = [&](std::int64_t k) {
+    return data::RecordAt(image.products, data::kProductRecordLength, chosen.numbers[static_cast<std::size_t>(k)]);
+  };
+  // Asks for the stock items and arrangements that the lines of the k-th product name,
+  // read from its record as it lies in the image.
+  const auto prefetchLines = [&](std::int64_t k) {
+    namespace po = data::product_offsets;
+    const std::string_view rec = productRecord(k);
+    if (rec.empty()) return;
+    for (int line = 0; line < data::kProductLines; ++line) {
+      const std::int32_t item = data::bytes::GetI32(rec, static_cast<std::size_t>(po::MItem + 4 * line));
+      if (item <= 0) continue;
+      const auto at = static_cast<std::size_t>(item);
+      if (data::bytes::GetI16(rec, static_cast<std::size_t>(po::MSrc + 2 * line)) != 1) {
+        // The texts at the start of the record and the number that says it is live.
+        const std::string_view arrangement = data::RecordAt(catalogue.arrangements, data::kArrangementRecordLength, item);
+        if (!arrangement.empty()) {
+          __builtin_prefetch(arrangement.data());
+          __builtin_prefetch(arrangement.data() + data::arrangement_offsets::Number);
+        }
+        if (at < terms.size()) __builtin_prefetch(&terms[at]);
+      } else if (at < unitCost.size()) {
+        data::bytes::Prefetch(data::RecordAt(catalogue.stock, data::kStockRecordSize, item));
+        __builtin_prefetch(&unitCost[at]);
+      }
+    }
+  };
+
+  struct Range {
+    std::string text;                 // the pages, one after the other
+    std::vector<std::uint32_t> ends;  // where each page ends in text
+  };
+  const auto count = static_cast<std::int64_t>(chosen.numbers.size());
+  const std::int64_t ranges = count < kRangeProducts ? 1 : (count + kRangeProducts - 1) / kRangeProducts;
+  std::vector<Range> parts(static_cast<std::size_t>(ranges));
+  const forms::Report settings = r;  // what the other threads read of the printout
+  auto format = [&](std::int64_t range, std::int64_t first, std::int64_t last) {
+    Range& part = parts[static_cast<std::size_t>(range)];
+    forms::Report pages = settings;
+    pages.block = &part.text;
+    part.text.reserve(static_cast<std::size_t>(last - first + 1) * 3600);
+    data::ProductRecord p;
+    const auto unitCostOf = [&](int i) {
+      const std::int32_t n = p.MItem[static_cast<std::size_t>(i)];
+      if (p.MSrc[static_cast<std::size_t>(i)] == 1)
+        return n > 0 && static_cast<std::size_t>(n) < unitCost.size() ? unitCost[static_cast<std::size_t>(n)] : 0.0;
+      return n > 0 && static_cast<std::size_t>(n) < terms.size() ? terms[static_cast<std::size_t>(n)].unitCost : 0.0;
+    };
+    const auto itemOf = [&](int i) {
+      const std::int32_t n = p.MItem[static_cast<std::size_t>(i)];
+      return p.MSrc[static_cast<std::size_t>(i)] == 1 ? catalogue.StockItemView(n) : catalogue.ArrangementItemView(n);
+    };
+    if (first <= last) prefetchLines(first - 1);
+    for (std::int64_t k = first - 1; k < last; ++k) {
+      // While this page is formatted, memory brings in the items of the next product
+      // and the record of the one after it.
+      if (k + 1 < last) prefetchLines(k + 1);
+      if (k + 2 < last) data::bytes::Prefetch(productRecord(k + 2));
+      image.Product(chosen.numbers[static_cast<std::size_t>(k)], p);
+      AppendProductDetail(part.text, p, unitCostOf, itemOf, reportDate, settings.topMargin, notes);
+      forms::FormFeed(pages);
+      part.ends.push_back(static_cast<std::uint32_t>(part.text.size()));
+    }
+  };
+  auto send = [&](std::int64_t range) {
+    Range& part = parts[static_cast<std::size_t>(range)];
+    const std::int64_t first = count * range / ranges;
+    const bool sent = forms::Send(r, part.text, [&](std::size_t gone) {
+      const auto it = std::upper_bound(part.ends.begin(), part.ends.end(), gone);
+      highlighted = chosen.entries[static_cast<std::size_t>(first + (it - part.ends.begin()))];
+    });
+    r.line = 1;
+    r.page += static_cast<int>(part.ends.size());
+    part = Range{};  // sent: its memory goes back
+    return sent;
+  };
+  return data::ForEachRangeInOrder(count, ranges, data::RangesFor(count, kRangeProducts) - 1, format, send);
 }
 
 }  // namespace
@@ -273,14 +384,14 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
     const data::ProductCosting c = data::CostProduct(p);
     if (o.detail) {
       std::string block;
-      return PrintProductDetail(
-                 r, p, [&c](int i) { return c.items[static_cast<std::size_t>(i)].unitCost; },
-                 [&c](int i) {
-                   const data::LineItem& it = c.items[static_cast<std::size_t>(i)];
-                   return ItemView{it.description, it.department, it.usedBy, it.unitCost};
-                 },
-                 block, o.notes) &&
-             forms::EndReport(r);
+      const int lines = AppendProductDetail(
+          block, p, [&c](int i) { return c.items[static_cast<std::size_t>(i)].unitCost; },
+          [&c](int i) {
+            const data::LineItem& it = c.items[static_cast<std::size_t>(i)];
+            return ItemView{it.description, it.department, it.usedBy, it.unitCost};
+          },
+          forms::ShortDate(TodayDay()), r.topMargin, o.notes);
+      return forms::PrintLines(r, block, lines) && forms::FormFeed(r) && forms::EndReport(r);
     }
     return forms::TopMargin(r) && PrintHeading(r, o.reportText) && PrintBlock(r, p, c.definedCost, o.notes) &&
            forms::FormFeed(r) && forms::EndReport(r);
@@ -290,69 +401,17 @@ bool PrintProductReport(const data::ProductEntries& entries, std::int32_t& highl
   const ProductCatalogueImage image = LoadProductCatalogueImage();
   const std::string_view dept = data::ProductEntryDepartment(he);
   const std::int32_t selected = highlighted;
-  bool ok = o.detail || (forms::TopMargin(r) && PrintHeading(r, o.reportText));
-  data::ProductRecord p;
-  std::string line;
-  line.reserve(4096);
-  const data::CatalogueImage& catalogue = image.catalogue;
-  const std::vector<double>& unitCost = catalogue.tables.unitCost;
-  const std::vector<data::ArrangementTerms>& terms = catalogue.tables.arrangements;
-  const auto unitCostOf = [&](int i) {
-    const std::int32_t n = p.MItem[static_cast<std::size_t>(i)];
-    if (p.MSrc[static_cast<std::size_t>(i)] == 1)
-      return n > 0 && static_cast<std::size_t>(n) < unitCost.size() ? unitCost[static_cast<std::size_t>(n)] : 0.0;
-    return n > 0 && static_cast<std::size_t>(n) < terms.size() ? terms[static_cast<std::size_t>(n)].unitCost : 0.0;
-  };
-  const auto itemOf = [&](int i) {
-    const std::int32_t n = p.MItem[static_cast<std::size_t>(i)];
-    return p.MSrc[static_cast<std::size_t>(i)] == 1 ? catalogue.StockItemView(n) : catalogue.ArrangementItemView(n);
-  };
-  // Asks for the stock items and arrangements that the lines of the product at entry i
-  // name, read from its record as it lies in the image.
-  const auto prefetchLines = [&](std::int32_t i) {
-    namespace po = data::product_offsets;
-    if (i > entries.slots) return;
-    const std::string_view rec =
-        data::RecordAt(image.products, data::kProductRecordLength, data::ProductEntryNumber(entries.Entry(i)));
-    if (rec.empty()) return;
-    for (int k = 0; k < data::kProductLines; ++k) {
-      const std::int32_t item = data::bytes::GetI32(rec, static_cast<std::size_t>(po::MItem + 4 * k));
-      if (item <= 0) continue;
-      const auto at = static_cast<std::size_t>(item);
-      if (data::bytes::GetI16(rec, static_cast<std::size_t>(po::MSrc + 2 * k)) != 1) {
-        // The texts at the start of the record and the number that says it is live.
-        const std::string_view arrangement = data::RecordAt(catalogue.arrangements, data::kArrangementRecordLength, item);
-        if (!arrangement.empty()) {
-          __builtin_prefetch(arrangement.data());
-          __builtin_prefetch(arrangement.data() + data::arrangement_offsets::Number);
-        }
-        if (at < terms.size()) __builtin_prefetch(&terms[at]);
-      } else if (at < unitCost.size()) {
-        data::bytes::Prefetch(data::RecordAt(catalogue.stock, data::kStockRecordSize, item));
-        __builtin_prefetch(&unitCost[at]);
-      }
-    }
-  };
-  if (o.detail) prefetchLines(1);
-  for (std::int32_t i = 1; ok && i <= entries.slots; ++i) {
+  Chosen chosen;
+  for (std::int32_t i = 1; i <= entries.slots; ++i) {
     const std::uint8_t* e = entries.Entry(i);
     const std::int32_t n = data::ProductEntryNumber(e);
-    if (n == 0 || (o.choice == 2 && !forms::SameLetters(data::ProductEntryDepartment(e), dept))) continue;
-    highlighted = i;
-    image.Product(n, p);
-    if (o.detail) {
-      // While this page is formatted, memory brings in the items of the next product
-      // and the record of the one after it.
-      prefetchLines(i + 1);
-      if (i + 2 <= entries.slots)
-        data::bytes::Prefetch(data::RecordAt(image.products, data::kProductRecordLength,
-                                             data::ProductEntryNumber(entries.Entry(i + 2))));
-      ok = PrintProductDetail(r, p, unitCostOf, itemOf, line, o.notes);
-    } else {
-      ok = forms::PageCheck(r, NoteCount(p, o.notes) + 3, [&] { return PrintHeading(r, o.reportText); }) &&
-           PrintBlock(r, p, data::ProductDefinedCost(p, image.catalogue.tables), o.notes);
+    if (n != 0 && (o.choice != 2 || forms::SameLetters(data::ProductEntryDepartment(e), dept))) {
+      chosen.entries.push_back(i);
+      chosen.numbers.push_back(n);
     }
   }
+  const bool ok = o.detail ? PrintDetailPages(chosen, image, o.notes, highlighted, r)
+                           : PrintSummaryBlocks(chosen, image, o, highlighted, r);
   highlighted = selected;
   if (!ok) return false;
   return (o.detail || forms::FinishPage(r)) && forms::EndReport(r);

@@ -29,9 +29,10 @@ int AnalyseMixCommand(std::string_view typed, std::string& csv, std::string& err
     if (!why.empty()) return 1;
     const data::MixAnalysis analysis = data::AnalyseMix(data::MixFiguresOf(session.file.entries, session.products));
     if (!chartPath.empty()) {
-      const std::string chart = mix::MixChartDocument(chartFormat, analysis, name);
+      std::string unloaded;
+      const std::string chart = mix::MixChartDocument(chartFormat, analysis, name, &unloaded);
       if (chart.empty()) {
-        why = chartPath + ": the chart could not be drawn";
+        why = chartPath + ": " + (unloaded.empty() ? "the chart could not be drawn" : unloaded);
         return 1;
       }
       // The chart goes where the user names it, replaced whole.

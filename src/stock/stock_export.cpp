@@ -1,17 +1,21 @@
 #include "stock/stock_export.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "console/dates.h"
 #include "console/files.h"
 #include "console/input.h"
 #include "console/numtext.h"
+#include "data/parallel_ranges.h"
 #include "data/record_bytes.h"
-#include "data/record_file.h"
+#include "data/record_scan.h"
 #include "data/stock_file.h"
 #include "forms/msgbox.h"
 #include "forms/recordio.h"
@@ -25,10 +29,34 @@ using namespace console;
 namespace so = data::stock_offsets;
 namespace bytes = data::bytes;
 
+// One line of the file, put together in place and then added to the text at once. The
+// longest line (every text byte a doubled quote, every number at its longest) is under
+// 700 bytes.
+struct Line {
+  char bytes[1024];
+  std::size_t size = 0;
+  Line& operator+=(char c) {
+    bytes[size++] = c;
+    return *this;
+  }
+  Line& operator+=(std::string_view text) { return append(text); }
+  Line& append(std::string_view text) {
+    std::memcpy(bytes + size, text.data(), text.size());
+    size += text.size();
+    return *this;
+  }
+  Line& append(std::size_t n, char c) {
+    std::memset(bytes + size, c, n);
+    size += n;
+    return *this;
+  }
+  std::string_view view() const { return {bytes, size}; }
+};
+
 // A text field in double quotes at its full width, a double quote inside it doubled;
 // a record that is not there reads blank. quotes: whether the record holds a double
 // quote anywhere (most hold none, and their fields need no search).
-void Quoted(std::string& out, std::string_view rec, int offset, int width, bool quotes) {
+void Quoted(Line& out, std::string_view rec, int offset, int width, bool quotes) {
   out += '"';
   if (rec.size() < static_cast<std::size_t>(offset + width)) {
     out.append(static_cast<std::size_t>(width), ' ');
@@ -47,7 +75,7 @@ bool IsBlankDouble(std::string_view rec, int offset) {
 }
 
 // A count of ten-thousandths as the shortest decimal text: 36.5, .0001, -2, 0.
-void AppendCurrency(std::string& out, std::int64_t units) {
+void AppendCurrency(Line& out, std::int64_t units) {
   const bool negative = units < 0;
   const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
   const std::uint64_t whole = magnitude / 10000;
@@ -66,12 +94,12 @@ void AppendCurrency(std::string& out, std::int64_t units) {
     for (int k = places - 1; k >= 0; --k, frac /= 10) p[k] = static_cast<char>('0' + frac % 10);
     p += places;
   }
-  out.append(b, static_cast<std::size_t>(p - b));
+  out.append(std::string_view(b, static_cast<std::size_t>(p - b)));
 }
 
 // PURCCOST to the nearest ten-thousandth, through a 64-bit count of them. A value the
 // count cannot hold (the blank value among them) is written as its number text.
-void AppendPurchaseCost(std::string& out, std::string_view rec) {
+void AppendPurchaseCost(Line& out, std::string_view rec) {
   const double v = bytes::GetDouble(rec, so::PURCCOST);
   if (std::isnan(v)) {
     out += '0';
@@ -86,7 +114,7 @@ void AppendPurchaseCost(std::string& out, std::string_view rec) {
 }
 
 // UNITCOST to the nearest 0.0000001, then as a single.
-void AppendUnitCost(std::string& out, std::string_view rec) {
+void AppendUnitCost(Line& out, std::string_view rec) {
   const double v = bytes::GetDouble(rec, so::UNITCOST);
   if (IsBlankDouble(rec, so::UNITCOST)) {
     out += TrimmedNumberText(v);
@@ -128,7 +156,8 @@ constexpr std::array<ExportField, 15> kFields{{
     {As::Text, so::INOTE1, 53},     {As::Text, so::INOTE2, 53},   {As::Text, so::INOTE3, 53},
 }};
 
-void AppendLine(std::string& out, std::string_view rec) {
+void AppendLine(std::string& text, std::string_view rec) {
+  Line out;
   const bool quotes = rec.find('"') != std::string_view::npos;
   for (std::size_t i = 0; i < kFields.size(); ++i) {
     const ExportField& f = kFields[i];
@@ -142,6 +171,7 @@ void AppendLine(std::string& out, std::string_view rec) {
     }
   }
   out += "\r\n";
+  text.append(out.view());
 }
 
 }  // namespace
@@ -153,23 +183,22 @@ std::string StockExportLine(std::string_view rec) {
 }
 
 std::string StockExportText(const StockListing& listing) {
-  data::RecordFile file(data::kStockFileName, data::kStockRecordSize);
-  std::string all;
-  const std::int32_t count = file.Count();
-  if (count <= 0 || !file.ReadMany(1, count, all)) all.clear();
+  // STOCK.DAT in one read (none when it cannot be read); a record that is not in the
+  // file reads blank, as a record read would give it.
+  console::ImageBuffer image;
+  data::ReadAllRecords(data::kStockFileName, data::kStockRecordSize, image);
+  const std::string_view all = image.view();
+  auto record = [all](std::int32_t n) { return data::RecordAt(all, data::kStockRecordSize, n); };
+  // The records in listing order, then their lines made in ranges on several threads.
+  std::vector<std::int32_t> numbers(static_cast<std::size_t>(std::max(listing.shown, 0)));
+  for (std::int32_t i = 1; i <= listing.shown; ++i) numbers[static_cast<std::size_t>(i - 1)] = EntryNumber(listing.Entry(i));
   std::string out;
-  out.reserve(static_cast<std::size_t>(listing.shown) * 300);
-  // Record n of the image; a record that is not in the file reads blank, as a record
-  // read would give it.
-  auto record = [&all](std::int32_t n) {
-    if (n < 1 || static_cast<std::size_t>(n) * data::kStockRecordSize > all.size()) return std::string_view();
-    return std::string_view(all).substr(static_cast<std::size_t>(n - 1) * data::kStockRecordSize,
-                                        data::kStockRecordSize);
-  };
-  for (std::int32_t i = 1; i <= listing.shown; ++i) {
-    if (i + 8 <= listing.shown) bytes::Prefetch(record(EntryNumber(listing.Entry(i + 8))));
-    AppendLine(out, record(EntryNumber(listing.Entry(i))));
-  }
+  data::AppendInRanges(out, listing.shown, 300, [&](std::int64_t first, std::int64_t last, std::string& text) {
+    for (std::int64_t i = first - 1; i < last; ++i) {
+      if (i + 8 < last) bytes::Prefetch(record(numbers[static_cast<std::size_t>(i + 8)]));
+      AppendLine(text, record(numbers[static_cast<std::size_t>(i)]));
+    }
+  });
   return out;
 }
 

@@ -15,8 +15,10 @@
 #include "console/numtext.h"
 #include "console/printer.h"
 #include "console/textlib.h"
+#include "data/parallel_ranges.h"
 #include "data/record_bytes.h"
 #include "data/record_file.h"
+#include "data/record_scan.h"
 #include "data/settings.h"
 #include "data/stock_file.h"
 #include "data/sort_records.h"
@@ -41,24 +43,6 @@ constexpr std::string_view kColumns3 =
     "   COST      UNIT   PACK UNIT  PURCH UNIT  UNIT    PACK UNIT    YIELD     COST  ";
 const std::string kColumns4(80, '-');
 
-// The records the report reads: all of STOCK.DAT in one read, or a single record.
-struct StockRecords {
-  console::ImageBuffer all;
-  std::int32_t count = 0;
-
-  void ReadAll() {
-    data::RecordFile file(data::kStockFileName, data::kStockRecordSize);
-    count = file.Count();
-    if (count <= 0 || !file.ReadMany(1, count, all)) count = 0;
-  }
-  // Record n as the record read gives it: a record that is not in the file reads blank.
-  std::string_view Record(std::int32_t n) const {
-    if (n < 1 || n > count) return {};
-    return all.view().substr(static_cast<std::size_t>(n - 1) * data::kStockRecordSize,
-                                        data::kStockRecordSize);
-  }
-};
-
 // The width bytes of a text field; a record that is not there reads blank.
 std::string_view Field(std::string_view rec, int offset, int width) {
   static const std::string blanks(64, ' ');
@@ -82,21 +66,12 @@ bool BlankNote(std::string_view note) {
   return true;
 }
 
-int NoteCount(std::string_view rec, bool notes) {
-  if (!notes) return 0;
-  int m = 0;
-  for (int off : kNotes)
-    if (!BlankNote(Field(rec, off, 53))) ++m;
-  return m;
-}
-
 const NumberMask kCostMask = ParseNumberMask("$$###.##"), kCountMask = ParseNumberMask("####,.#"),
                  kYieldMask = ParseNumberMask("###.#"), kUnitCostMask = ParseNumberMask("$$###.####");
 
-// An item's two lines and its notes, formatted into one kept buffer and sent at once.
-bool PrintItem(forms::Report& r, std::string_view rec, bool notes, std::string& block) {
+// An item's two lines and its notes added to out; returns the lines it takes.
+int AppendItem(std::string& out, std::string_view rec, bool notes) {
   using forms::kLineEnd;
-  block.clear();
   // The texts are of fixed widths: put together in place, then added at once.
   char texts[64];
   auto put = [&texts](std::size_t at, std::string_view text, std::size_t gap) {
@@ -106,43 +81,48 @@ bool PrintItem(forms::Report& r, std::string_view rec, bool notes, std::string& 
   put(0, Field(rec, so::ITMDESCR, 25), 4);
   put(29, Field(rec, so::VENDOR, 10), 4);
   put(43, Field(rec, so::DEPT, 8), 4);
-  block.append(texts, 55);
-  forms::AppendShortDate(block, bytes::GetI16(rec, so::COSTDATE));
-  block.append(kLineEnd);
+  out.append(texts, 55);
+  forms::AppendShortDate(out, bytes::GetI16(rec, so::COSTDATE));
+  out.append(kLineEnd);
 
-  AppendMask(block, bytes::GetDouble(rec, so::PURCCOST), kCostMask);
+  AppendMask(out, bytes::GetDouble(rec, so::PURCCOST), kCostMask);
   put(0, "   ", 0);
   put(3, Field(rec, so::PURCUNIT, 7), 3);
   put(13, Field(rec, so::PACKUNIT, 7), 4);
-  block.append(texts, 24);
-  AppendMask(block, bytes::GetSingle(rec, so::PACKCNT), kCountMask);
+  out.append(texts, 24);
+  AppendMask(out, bytes::GetSingle(rec, so::PACKCNT), kCountMask);
   put(0, "   ", 0);
   put(3, Field(rec, so::USEDBY, 7), 3);
-  block.append(texts, 13);
-  AppendMask(block, bytes::GetSingle(rec, so::CNTPERPK), kCountMask);
-  block.append(4, ' ');
-  AppendMask(block, bytes::GetSingle(rec, so::YIELD), kYieldMask);
-  block.append("% ");
-  AppendMask(block, bytes::GetDouble(rec, so::UNITCOST), kUnitCostMask);
-  block.append(kLineEnd);
+  out.append(texts, 13);
+  AppendMask(out, bytes::GetSingle(rec, so::CNTPERPK), kCountMask);
+  out.append(4, ' ');
+  AppendMask(out, bytes::GetSingle(rec, so::YIELD), kYieldMask);
+  out.append("% ");
+  AppendMask(out, bytes::GetDouble(rec, so::UNITCOST), kUnitCostMask);
+  out.append(kLineEnd);
 
   int lines = 3;  // the two above and the empty line that ends the item
   if (notes)
     for (int off : kNotes) {
       const std::string_view note = Field(rec, off, 53);
       if (BlankNote(note)) continue;
-      block.append(9, ' ').append(note).append(kLineEnd);
+      out.append(9, ' ').append(note).append(kLineEnd);
       ++lines;
     }
-  block.append(kLineEnd);
-  return forms::PrintLines(r, block, lines);
+  out.append(kLineEnd);
+  return lines;
 }
 
-bool PrintHeading(forms::Report& r, std::string_view reportText) {
-  const std::string title = "Report date " + forms::ShortDate(TodayDay()) + "     Stock item(s): " +
-                            std::string(reportText);
+std::string HeadingTitle(std::string_view reportText) {
+  return "Report date " + forms::ShortDate(TodayDay()) + "     Stock item(s): " + std::string(reportText);
+}
+
+bool PrintHeading(forms::Report& r, std::string_view title) {
   return forms::Heading(r, title, {kColumns1, kColumns2, kColumns3, kColumns4});
 }
+
+// Items formatted together, in one range of the multi-item reports.
+constexpr std::int64_t kRangeItems = 2048;
 
 // Whether entry e belongs to multi-item choice 2 to 6 made on entry h.
 bool Matches(int choice, const std::uint8_t* e, const std::uint8_t* h, std::string_view rec) {
@@ -206,22 +186,30 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
   const std::int32_t h = std::clamp(listing.selected, 1, listing.shown);
   const std::uint8_t* he = listing.Entry(h);
   if (!forms::StartReport(r)) return false;
+  const std::string title = HeadingTitle(reportText);
 
   if (choice == 1) {
     std::string rec;
     if (!data::ReadRecordOf(data::kStockFileName, data::kStockRecordSize, EntryNumber(he), rec)) rec.clear();
-    std::string line;
-    return forms::TopMargin(r) && PrintHeading(r, reportText) && PrintItem(r, rec, notes, line) &&
+    std::string block;
+    const int lines = AppendItem(block, rec, notes);
+    return forms::TopMargin(r) && PrintHeading(r, title) && forms::PrintLines(r, block, lines) &&
            forms::FormFeed(r) && forms::EndReport(r);
   }
 
-  StockRecords records;
-  records.ReadAll();
-  std::vector<std::int32_t> chosen;
+  // STOCK.DAT in one read (none when it cannot be read); a record that is not in the
+  // file reads blank.
+  console::ImageBuffer image;
+  data::ReadAllRecords(data::kStockFileName, data::kStockRecordSize, image);
+  const auto record = [all = image.view()](std::int32_t n) { return data::RecordAt(all, data::kStockRecordSize, n); };
+  std::vector<std::int32_t> chosen, numbers;  // the entries printed and their records
   for (std::int32_t i = 1; i <= listing.slots; ++i) {
     const std::uint8_t* e = listing.Entry(i);
     const std::int32_t n = EntryNumber(e);
-    if (n != 0 && Matches(choice, e, he, records.Record(n))) chosen.push_back(i);
+    if (n != 0 && Matches(choice, e, he, record(n))) {
+      chosen.push_back(i);
+      numbers.push_back(n);
+    }
   }
   if (choice == 6 && chosen.empty()) {
     forms::MessageBox("", 32, r.colours);
@@ -232,18 +220,60 @@ bool PrintStockReport(StockListing& listing, int choice, std::string_view report
     AbandonPrintJob(r.port);
     return true;
   }
+  if (!(forms::TopMargin(r) && PrintHeading(r, title))) return false;
 
+  // The items are formatted in ranges on other threads while this one sends the ranges
+  // done, in order, breaking the pages between them as it goes.
+  const auto count = static_cast<std::int64_t>(chosen.size());
+  struct Range {
+    std::string text;                 // the items' lines, one after the other
+    std::vector<std::uint32_t> ends;  // where each item's lines end in text
+    std::vector<std::uint8_t> lines;  // the lines each item takes
+  };
+  const std::int64_t ranges = count < kRangeItems ? 1 : (count + kRangeItems - 1) / kRangeItems;
+  std::vector<Range> parts(static_cast<std::size_t>(ranges));
+  auto itemRecord = [&](std::int64_t k) { return record(numbers[static_cast<std::size_t>(k)]); };
+  auto format = [&](std::int64_t range, std::int64_t first, std::int64_t last) {
+    Range& part = parts[static_cast<std::size_t>(range)];
+    part.text.reserve(static_cast<std::size_t>(last - first + 1) * 200);
+    part.ends.reserve(static_cast<std::size_t>(last - first + 1));
+    part.lines.reserve(static_cast<std::size_t>(last - first + 1));
+    for (std::int64_t k = first - 1; k < last; ++k) {
+      if (k + 8 < last) bytes::Prefetch(itemRecord(k + 8));
+      part.lines.push_back(static_cast<std::uint8_t>(AppendItem(part.text, itemRecord(k), notes)));
+      part.ends.push_back(static_cast<std::uint32_t>(part.text.size()));
+    }
+  };
+  // While an item is sent it is the listing's selected entry, so that the not-ready
+  // prompt shows with the item it stopped in selected.
   const std::int32_t selected = listing.selected;
-  std::string line;
-  line.reserve(512);
-  bool ok = forms::TopMargin(r) && PrintHeading(r, reportText);
-  for (std::size_t k = 0; ok && k < chosen.size(); ++k) {
-    if (k + 8 < chosen.size()) bytes::Prefetch(records.Record(EntryNumber(listing.Entry(chosen[k + 8]))));
-    listing.selected = chosen[k];
-    const std::string_view rec = records.Record(EntryNumber(listing.Entry(chosen[k])));
-    ok = forms::PageCheck(r, NoteCount(rec, notes) + 3, [&] { return PrintHeading(r, reportText); }) &&
-         PrintItem(r, rec, notes, line);
-  }
+  auto send = [&](std::int64_t range) {
+    Range& part = parts[static_cast<std::size_t>(range)];
+    const std::int64_t first = count * range / ranges;  // the range's first item
+    std::size_t from = 0;                                // the first byte not yet sent
+    auto sendUpTo = [&](std::size_t to) {
+      const std::size_t start = from;
+      from = to;
+      const auto refusedAt = [&](std::size_t gone) {
+        const auto it = std::upper_bound(part.ends.begin(), part.ends.end(), start + gone);
+        listing.selected = chosen[static_cast<std::size_t>(first + (it - part.ends.begin()))];
+      };
+      return start == to || forms::Send(r, std::string_view(part.text).substr(start, to - start), refusedAt);
+    };
+    for (std::size_t j = 0; j < part.lines.size(); ++j) {
+      const int lines = part.lines[j];
+      if (forms::PageBreakDue(r, lines)) {
+        if (!sendUpTo(j == 0 ? 0 : part.ends[j - 1])) return false;
+        listing.selected = chosen[static_cast<std::size_t>(first) + j];
+        if (!forms::PageCheck(r, lines, [&] { return PrintHeading(r, title); })) return false;
+      }
+      r.line += lines;
+    }
+    const bool sent = sendUpTo(part.text.size());
+    part = Range{};  // sent: its memory goes back
+    return sent;
+  };
+  const bool ok = data::ForEachRangeInOrder(count, ranges, data::RangesFor(count, kRangeItems) - 1, format, send);
   listing.selected = selected;
   return ok && forms::FinishPage(r) && forms::EndReport(r);
 }

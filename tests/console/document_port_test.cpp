@@ -1,7 +1,6 @@
 // The document ports: printouts set as a printer sets them, written as PDF documents
 // (read back with poppler's pdftotext) and as plain text. The reports' own printouts
 // come from the golden files their tests check byte for byte.
-#include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <random>
 
 #include "console/cp437.h"
 #include "console/printer.h"
@@ -145,6 +145,25 @@ TEST_F(DocumentPortTest, APrintoutIsSetAsAPrinterSetsIt) {
       {"no line end", "no line end\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(PrintoutText(c.bytes), c.text) << c.bytes;
+
+  // The text equals the lines of the pages SetPrintout sets, for printouts made of the
+  // bytes a printer acts on.
+  std::mt19937 random(7);
+  const std::string alphabet = std::string("\n\r\b\t\f  \0ab_\x82\x01", 15);
+  for (int n = 0; n < 2000; ++n) {
+    std::string bytes(random() % 60, ' ');
+    for (char& b : bytes) b = alphabet[random() % alphabet.size()];
+    std::string expected;
+    for (const PrintedPage& page : SetPrintout(bytes)) {
+      for (const PrintedLine& line : page.lines) {
+        const std::size_t end = line.text.find_last_not_of(' ');
+        if (end != std::string::npos) expected += cp437::TextToUtf8(line.text.substr(0, end + 1));
+        expected += '\n';
+      }
+      if (page.fed) expected += "\f\n";
+    }
+    ASSERT_EQ(PrintoutText(bytes), expected) << ::testing::PrintToString(bytes);
+  }
 
   const std::vector<PrintedPage> pages = SetPrintout("Total\rTotal  x\r_\n\r");
   ASSERT_EQ(pages.size(), 1u);
@@ -386,15 +405,15 @@ TEST_F(DocumentPortTest, ACounterKeepsEachDocumentElseTheFileIsReplaced) {
 TEST_F(DocumentPortTest, ACallerDrawsAPageAfterThePrintoutOnPdfPortsOnly) {
   if (!HavePoppler()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
   double seenWidth = 0, seenHeight = 0;
-  auto chart = [&](cairo_t* cr, double width, double height) {
+  auto chart = [&](const CairoFunctions& cairo, cairo_t* cr, double width, double height) {
     seenWidth = width;
     seenHeight = height;
-    cairo_rectangle(cr, 72, 72, width - 144, height - 144);
-    cairo_stroke(cr);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 14);
-    cairo_move_to(cr, 100, 100);
-    cairo_show_text(cr, "QUADRANT CHART");
+    cairo.rectangle(cr, 72, 72, width - 144, height - 144);
+    cairo.stroke(cr);
+    cairo.select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo.set_font_size(cr, 14);
+    cairo.move_to(cr, 100, 100);
+    cairo.show_text(cr, "QUADRANT CHART");
   };
   ASSERT_EQ(Print("pdf:analysis.pdf", "table\n\r\f", 60, chart), JobEnd::Printed);
   EXPECT_TRUE(PortDrawsPages(1));

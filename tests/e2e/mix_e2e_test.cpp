@@ -153,6 +153,30 @@ TEST_F(MixE2E, F7OpensTheAnalysisAndEscLeavesTheMixFileAsItWas) {
   EXPECT_EQ(ReadFile(dir + "/SPRING.MMX"), bytes);
 }
 
+// A locale that writes numbers with a decimal comma leaves the program's figures as
+// they are everywhere else on its screens: with a point.
+TEST_F(MixE2E, F7SharesKeepTheirDecimalPointInADecimalCommaLocale) {
+  const std::string locales = dir + "/locales";
+  const std::string make = "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
+  if (std::system(("mkdir -p '" + locales + "' && " + make).c_str()) != 0)
+    GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here (the locales package is missing)";
+  WriteFile(dir + "/SPRING.MMX", MixRecord("Vase of tulips", 3, 1) + MixRecord("Bowl of roses", 2, 2));
+  PtyTerminal term;
+  ASSERT_TRUE(term.Start(KALMIRA_BINARY, {}, dir,
+                         {"TERM=xterm-256color", "LOCPATH=" + locales, "LANG=de_DE.UTF-8", "LC_ALL="}));
+  ASSERT_TRUE(term.WaitForText("MAIN MENU"));
+  term.Send("4");
+  ASSERT_TRUE(term.WaitForText("SPRING.MMX")) << term.Screen();
+  term.Send(keys::kEnter);
+  ASSERT_TRUE(term.WaitForText("SPRING.MMX")) << term.Screen();
+  term.Send(keys::kF7);
+  ASSERT_TRUE(term.WaitForText("Menu engineering analysis (F7): SPRING.MMX")) << term.Screen();
+  EXPECT_NE(term.Row(6).find("60.00%"), std::string::npos) << term.Screen();
+  EXPECT_NE(term.Row(7).find("40.00%"), std::string::npos) << term.Screen();
+  term.Send(keys::kEsc);
+  ASSERT_TRUE(term.WaitForGone("Menu engineering analysis")) << term.Screen();
+}
+
 TEST_F(MixE2E, AnalyseOnTheCommandLinePrintsCsvThatPythonReadsBack) {
   WriteFile(dir + "/SPRING.MMX", MixRecord("Vase of tulips", 3, 1) + MixRecord("Bowl of roses", 2, 2));
   std::string out, err;
@@ -233,6 +257,31 @@ TEST_F(MixE2E, AChartThatCannotBeWrittenIsOneLineAndStatusOneWithNothingOnStanda
     EXPECT_EQ(out, "") << c.args;
   }
   EXPECT_EQ(ReadFile(dir + "/old.svg"), "kept");
+}
+
+// With a library named like cairo's that holds none of its functions found first, the
+// chart is refused with the loader's reason and the program ends normally.
+TEST_F(MixE2E, AChartWithoutAUsableCairoLibraryIsOneLineNamingIt) {
+  WriteFile(dir + "/SPRING.MMX", MixRecord("Vase of tulips", 3, 1));
+  struct NotCairoFirst {
+    const bool had = std::getenv("LD_LIBRARY_PATH") != nullptr;
+    const std::string old = had ? std::getenv("LD_LIBRARY_PATH") : "";
+    NotCairoFirst() { ::setenv("LD_LIBRARY_PATH", NOT_CAIRO_DIR, 1); }
+    ~NotCairoFirst() { had ? ::setenv("LD_LIBRARY_PATH", old.c_str(), 1) : ::unsetenv("LD_LIBRARY_PATH"); }
+  } notCairoFirst;
+  for (const char* name : {"spring.pdf", "spring.svg", "spring.png"}) {
+    std::string out, err;
+    EXPECT_EQ(RunIn(dir, std::string("--analyse SPRING.MMX --chart ") + name, out, err), 1) << name;
+    EXPECT_EQ(err, std::string("kalmira: ") + name + ": the chart needs the cairo library (libcairo.so.2): " +
+                       NOT_CAIRO_DIR + "/libcairo.so.2: undefined symbol: cairo_arc\n")
+        << name;
+    EXPECT_EQ(out, "") << name;
+    EXPECT_FALSE(std::ifstream(dir + "/" + name).good()) << name;
+  }
+  // The CSV alone needs no cairo.
+  std::string out, err;
+  EXPECT_EQ(RunIn(dir, "--analyse SPRING.MMX", out, err), 0) << err;
+  EXPECT_NE(out.find("Vase of tulips"), std::string::npos);
 }
 
 }  // namespace

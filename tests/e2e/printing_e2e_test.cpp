@@ -310,5 +310,20 @@ TEST_F(PrintingE2E, APdfPortWritesADocumentPerPrintout) {
   EXPECT_NE(all.find("Page"), std::string::npos);
 }
 
+// Without a usable cairo library a pdf: port's printout is not ready, the prompt says
+// why, Esc cancels it and the program carries on.
+TEST_F(PrintingE2E, APdfPortWithoutCairoSaysSoOnTheNotReadyPrompt) {
+  PtyTerminal term;
+  OpenPrintForm(term, {"KALMIRA_LPT1=pdf:" + dir + "/report.pdf", std::string("LD_LIBRARY_PATH=") + NOT_CAIRO_DIR});
+  term.Send(keys::kF10);
+  ASSERT_TRUE(term.WaitForText("PDF printing needs the cairo library (libcairo.so.2):")) << term.Screen();
+  ASSERT_TRUE(term.WaitForText("Printer not ready")) << term.Screen();
+  term.Send(keys::kEsc);
+  ASSERT_TRUE(term.WaitForGone("Printer not ready")) << term.Screen();
+  ASSERT_TRUE(term.WaitForGone("Please wait while printing")) << term.Screen();
+  Quit(term);
+  EXPECT_FALSE(std::ifstream(dir + "/report.pdf").good());
+}
+
 }  // namespace
 }  // namespace kalmira::e2e

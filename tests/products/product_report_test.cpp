@@ -214,3 +214,65 @@ TEST_F(ProductReportTest, ACancelAtTheNotReadyPromptStopsThePrintoutAndPutsTheSe
 
 }  // namespace
 }  // namespace kalmira::products
+
+#include "support/generated_catalogue.h"
+
+namespace kalmira::products {
+namespace {
+
+// 1,500 products over 2,000 stock items and 300 arrangements, free and missing ones
+// among them, in Dept/Description order: the printouts keep the bytes (here digests and
+// sizes) that the product-by-product writer gave, and a refusal deep in a detail
+// printout shows the prompt while the product it falls in is highlighted.
+class LargeProductReportTest : public ProductReportTest {
+ protected:
+  void SetUp() override {
+    ProductReportTest::SetUp();
+    testing::WriteGeneratedStock(2000, 21);
+    testing::WriteGeneratedArrangements(300, 2000, 22);
+    testing::WriteGeneratedProducts(1500, 2000, 300, 23);
+    std::string setup(54, '\0');
+    setup[25] = 2;  // the product sort choice: Dept/Description
+    testing::WriteBytes("SETUP.DAT", setup);
+    data::CurrentSettings() = data::Settings{};
+    data::BuildProductEntries(entries);
+  }
+};
+
+TEST_F(LargeProductReportTest, PrintoutsKeepTheirBytes) {
+  struct Case {
+    int choice, top;
+    bool detail, notes;
+    std::size_t size;
+    std::uint64_t digest;
+  };
+  const Case cases[] = {
+      {3, 2, true, true, 2784055, 0xab5c1edcb743aa8cULL},
+      {2, 0, true, false, 476458, 0xece59d0a28764f4eULL},
+      {3, 1, false, true, 314742, 0x65a1c12c94d8da36ULL},
+  };
+  highlighted = 700;
+  for (const Case& c : cases) {
+    report.topMargin = c.top;
+    const std::string printed = Print(c.choice, c.detail, c.notes);
+    EXPECT_EQ(printed.size(), c.size) << c.choice;
+    EXPECT_EQ(testing::Digest(printed), c.digest) << c.choice;
+    EXPECT_EQ(highlighted, 700);
+  }
+}
+
+TEST_F(LargeProductReportTest, ARefusalDeepInADetailPrintoutResumesWithTheProductHighlighted) {
+  const std::string before = Print(3, true);
+  const std::int32_t k = 1100;
+  const std::string title = "     Description: " + std::string(data::ProductEntryDescription(entries.Entry(k)));
+  const std::size_t at = before.find(title);
+  ASSERT_NE(at, std::string::npos);
+  printer.RefuseAt(at);
+  screen.platform.Check([&] { EXPECT_EQ(highlighted, k); }).Key(kEnter);
+  EXPECT_TRUE(Print(3, true) == before);  // resumed without a character twice
+  EXPECT_EQ(highlighted, 1);
+  EXPECT_TRUE(screen.platform.Exhausted());
+}
+
+}  // namespace
+}  // namespace kalmira::products

@@ -14,6 +14,7 @@
 #include "data/stock_file.h"
 #include "forms/recordio.h"
 #include "support/fixture_bytes.h"
+#include "support/generated_catalogue.h"
 #include "support/recording_platform.h"
 
 namespace kalmira::stock {
@@ -208,6 +209,34 @@ TEST_F(StockExportTest, AFailedExportSaysSoAndLeavesTheOldFile) {
   EXPECT_FALSE(WriteStockExport(listing, &why));
   EXPECT_EQ(why, "STOCK.TXT is a link to " + target + ", outside the data folder");
   EXPECT_EQ(outside.Read("notes.txt"), "mine\r\n");
+}
+
+// 7,000 items with free records, blank and negative figures and quotes, in two sort
+// orders: the file is the lines of the entries' records in listing order, with the
+// bytes (here digest and size) that the line-by-line writer gave.
+TEST_F(StockExportTest, ALargeCatalogueKeepsItsBytes) {
+  testing::WriteGeneratedStock(7000, 5);
+  const std::string stock = ReadBytes("STOCK.DAT");
+  struct Case {
+    int sortChoice;
+    std::size_t size;
+    std::uint64_t digest;
+  };
+  for (const Case& c : {Case{5, 1922831, 0xba0b2ffb2a8242d7ULL}, Case{12, 1922831, 0x30c35fb215a21a97ULL}}) {
+    std::string setup(54, '\0');
+    setup[0] = static_cast<char>(c.sortChoice);
+    WriteBytes("SETUP.DAT", setup);
+    StockListing large;
+    LoadStockListing(large);
+    const std::string text = StockExportText(large);
+    std::string lines;
+    for (std::int32_t i = 1; i <= large.shown; ++i)
+      lines += StockExportLine(std::string_view(stock).substr(
+          static_cast<std::size_t>(EntryNumber(large.Entry(i)) - 1) * kStockRecordSize, kStockRecordSize));
+    EXPECT_EQ(text, lines) << c.sortChoice;
+    EXPECT_EQ(text.size(), c.size) << c.sortChoice;
+    EXPECT_EQ(testing::Digest(text), c.digest) << c.sortChoice;
+  }
 }
 
 }  // namespace

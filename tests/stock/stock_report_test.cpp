@@ -13,6 +13,7 @@
 #include "data/settings.h"
 #include "data/stock_file.h"
 #include "support/fixture_bytes.h"
+#include "support/generated_catalogue.h"
 #include "support/recording_platform.h"
 
 namespace kalmira::stock {
@@ -296,6 +297,77 @@ TEST_F(StockReportTest, EscLeavesThePrintFormWithoutSaving) {
   PrintStockItems(listing, colours);
   EXPECT_EQ(ReadBytes("SETUP.DAT"), "");  // created empty, not written
   EXPECT_EQ(printer.printed, "");
+}
+
+// A catalogue of 7,000 items sorted by department, vendor and description: the
+// printouts keep the bytes (here their digests and sizes) that the item-by-item writer
+// gave, for every mix of margins, headings, notes and choices, and a refusal deep in
+// the report still shows the prompt while the item it falls in is selected.
+class LargeStockReportTest : public StockReportTest {
+ protected:
+  void SetUp() override {
+    StockReportTest::SetUp();
+    testing::WriteGeneratedStock(7000, 11);
+    std::string setup(54, '\0');
+    setup[0] = 5;  // Dept/Vendor/Description
+    WriteBytes("SETUP.DAT", setup);
+    LoadStockListing(listing);
+  }
+};
+
+TEST_F(LargeStockReportTest, PrintoutsKeepTheirBytes) {
+  struct Case {
+    int choice, selected, top, bottom, lines;
+    bool allPages, notes;
+    std::size_t size;
+    std::uint64_t digest;
+  };
+  const Case cases[] = {
+      {5, 1, 2, 3, 60, true, true, 1846318, 0x7f0160e61dd649d8ULL},
+      {2, 40, 0, 6, 55, false, false, 169346, 0x7997e86910a61029ULL},
+      {6, 1, 1, 0, 100, true, true, 249591, 0xc0834e2aa16ec866ULL},
+      {3, 3000, 6, 6, 66, true, true, 383217, 0x7cf8ad3c2acdbfa0ULL},
+  };
+  for (const Case& c : cases) {
+    printer.printed.clear();
+    listing.selected = c.selected;
+    forms::Report r(colours);
+    r.topMargin = c.top;
+    r.bottomMargin = c.bottom;
+    r.linesPerPage = c.lines;
+    r.headingsOnAllPages = c.allPages;
+    const std::string printed = Print(c.choice, r, c.notes);
+    EXPECT_EQ(printed.size(), c.size) << c.choice;
+    EXPECT_EQ(testing::Digest(printed), c.digest) << c.choice;
+    EXPECT_EQ(listing.selected, c.selected);
+  }
+}
+
+TEST_F(LargeStockReportTest, ARefusalDeepInTheReportResumesWithTheItemSelected) {
+  forms::Report first(colours);
+  const std::string before = Print(5, first);
+  printer.printed.clear();
+  const std::int32_t k = 5001;
+  const std::string descr(EntryText(listing.Entry(k), entry_offsets::ITMDESCR, 25));
+  const std::size_t at = before.find("\n\r" + descr) + 2;
+  ASSERT_NE(at, std::string::npos + 2);
+  printer.RefuseAt(at);
+  platform.Check([&] { EXPECT_EQ(listing.selected, k); }).Key(kEnter);
+  forms::Report r(colours);
+  EXPECT_TRUE(Print(5, r) == before);  // resumed without a character twice
+  EXPECT_EQ(listing.selected, 1);
+
+  // Cancelled there, the printout stops at that byte.
+  printer.printed.clear();
+  printer.RefuseAt(at);
+  platform.Check([&] { EXPECT_EQ(listing.selected, k); }).Key(kEsc);
+  forms::Report cancelled(colours);
+  std::string text = "All Stock items";
+  text.resize(33, ' ');
+  EXPECT_FALSE(PrintStockReport(listing, 5, text, true, cancelled));
+  EXPECT_TRUE(printer.printed == before.substr(0, at));
+  EXPECT_EQ(listing.selected, 1);
+  EXPECT_TRUE(platform.Exhausted());
 }
 
 }  // namespace
