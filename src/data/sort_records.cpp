@@ -130,6 +130,16 @@ inline bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t 
 struct Item {
   std::uint64_t head;
   std::uint32_t index;
+  std::uint32_t exact;  // of the key's head (see Head)
+};
+
+// An entry's first key word and 32 more bits of the key: for text keys of up to ten
+// bytes the rest of the key whole (the bits of its folded bytes and its last two
+// bytes), so that the two tell whether two keys hold the same bytes; for longer text
+// keys a mix of the rest, which tells only when they do not.
+struct Head {
+  std::uint64_t key = 0;
+  std::uint32_t exact = 0;
 };
 
 // One key by entry index, filled for the entries of one range at a time (a run is
@@ -143,7 +153,9 @@ struct KeyColumn {
   int rest = 0;       // of the range filled last
   std::size_t restAt = 0;  // where the further words start in an entry's words
   std::size_t words = 0;
-  Buffer<std::uint64_t> heads, tails;
+  bool exactKey = false;  // the heads tell whole whether two keys hold the same bytes
+  Buffer<Head> heads;
+  Buffer<std::uint64_t> tails;
   // Text keys of up to 64 bytes: which bytes were folded, one bit each. Equal words
   // and equal bits mean equal key bytes, which finds the runs without the entries.
   Buffer<std::uint64_t> cases;
@@ -153,6 +165,28 @@ constexpr int kMaxCaseBytes = 64;
 
 // A whole column of at least this many entries is made on several threads.
 constexpr std::int64_t kParallelFill = 20000;
+
+// Text keys of up to this many bytes are told apart by their heads alone.
+constexpr int kExactBytes = 10;
+
+// The bits at the bottom of each byte of x, gathered into one byte.
+inline std::uint32_t GatherBytes(std::uint64_t x) {
+  return static_cast<std::uint32_t>(((x & kBytes01) * 0x0102040810204080ULL) >> 56);
+}
+
+// The rest of a text key of up to ten bytes beside its first word: which bytes were
+// folded (bit 8k + w of cases: byte k of word w) and the first two bytes of its
+// second word (at the top of second).
+inline std::uint32_t ShortKeyRest(std::uint64_t cases, std::uint64_t second) {
+  return GatherBytes(cases) | GatherBytes(cases >> 1) << 8 | static_cast<std::uint32_t>(second >> 48) << 16;
+}
+
+// A mix of the rest of a longer text key: equal keys have equal mixes.
+inline std::uint32_t MixedKeyRest(std::uint64_t cases, const std::uint64_t* words, std::size_t count) {
+  std::uint64_t h = (cases ^ 0x9E3779B97F4A7C15ULL) * 0xFF51AFD7ED558CCDULL;
+  for (std::size_t w = 1; w < count; ++w) h = (h ^ words[w]) * 0xC4CEB9FE1A85EC53ULL;
+  return static_cast<std::uint32_t>(h >> 32);
+}
 
 // The folded words of a text key for the entries of positions from..to (their items,
 // or the entries themselves when whole), and in differ which words are not the same as
@@ -188,7 +222,9 @@ void FoldTextWords(KeyColumn& c, const std::uint8_t* base, const std::uint8_t* e
       folded |= (lower >> 7) << w;  // bit 8k + w: byte k of word w
     }
     if (c.cases) c.cases[e] = folded;
-    c.heads[e] = out[0];  // the head when the first word is used, as it nearly always is
+    // The head when the first word is used, as it nearly always is.
+    c.heads[e] = {out[0], words <= 2 && length <= kExactBytes ? ShortKeyRest(folded, words == 2 ? out[1] : 0)
+                                                                : MixedKeyRest(folded, out, words)};
   }
   if constexpr (W != 0)
     for (std::size_t w = 0; w < W; ++w) differOut[w] |= local[w];
@@ -205,7 +241,7 @@ void FillTextColumn(KeyColumn& c, const std::uint8_t* base, const std::uint8_t* 
   const std::uint64_t flip = key.direction != 0 ? ~std::uint64_t{0} : 0;
   if (!c.heads) {
     c.words = words;
-    c.heads = NewBuffer<std::uint64_t>(n);
+    c.heads = NewBuffer<Head>(n);
     if (length <= kMaxCaseBytes) c.cases = NewBuffer<std::uint64_t>(n);
     c.tails = NewBuffer<std::uint64_t>(n * std::max<std::size_t>(words, 1));
   }
@@ -213,8 +249,13 @@ void FillTextColumn(KeyColumn& c, const std::uint8_t* base, const std::uint8_t* 
   const std::size_t to = whole ? n : static_cast<std::size_t>(last) + 1;
   auto entry = [&](std::size_t k) -> std::size_t { return whole ? k : v[k].index; };
   c.whole = whole;
+  c.exactKey = length <= kExactBytes;
   if (words == 0) {  // a key of no bytes: all equal
-    for (std::size_t k = from; k < to; ++k) c.heads[entry(k)] = c.cases[entry(k)] = 0;
+    for (std::size_t k = from; k < to; ++k) {
+      c.heads[entry(k)] = {};
+      c.cases[entry(k)] = 0;
+    }
+    c.exactKey = true;
     c.rest = 0;
     c.restAt = 0;
     return;
@@ -256,7 +297,7 @@ void FillTextColumn(KeyColumn& c, const std::uint8_t* base, const std::uint8_t* 
   for (std::size_t k = from; k < to; ++k) {
     const std::size_t e = entry(k);
     std::uint64_t* in = c.tails.get() + e * words;
-    c.heads[e] = in[used[0]];
+    c.heads[e].key = in[used[0]];
     if (!together)
       for (std::size_t r = 1; r < used.size(); ++r) in[r - 1] = in[used[r]];
   }
@@ -273,7 +314,7 @@ void FillColumn(KeyColumn& c, const std::uint8_t* entries, int size, std::int32_
   }
   const bool down = key.direction != 0;
   const std::uint64_t flip = down ? ~std::uint64_t{0} : 0;
-  if (!c.heads) c.heads = NewBuffer<std::uint64_t>(n);
+  if (!c.heads) c.heads = NewBuffer<Head>(n);
   c.real = key.length == -3 || key.length == -4;
   c.whole = whole;
   const std::size_t from = whole ? 0 : static_cast<std::size_t>(first);
@@ -283,14 +324,14 @@ void FillColumn(KeyColumn& c, const std::uint8_t* entries, int size, std::int32_
     const std::string_view x(reinterpret_cast<const char*>(base + e * stride), 8);
     if (c.real) {
       const double d = key.length == -3 ? bytes::GetSingle(x, 0) : bytes::GetDouble(x, 0);
-      c.heads[e] = std::bit_cast<std::uint64_t>(down ? -d : d);
+      c.heads[e] = {std::bit_cast<std::uint64_t>(down ? -d : d), 0};
       continue;
     }
     std::int64_t i = 0;  // an unknown kind: every entry compares equal
     if (key.length == -1) i = bytes::GetI16(x, 0);
     else if (key.length == -2) i = bytes::GetI32(x, 0);
     else if (key.length == -5) i = bytes::GetI64(x, 0);
-    c.heads[e] = (static_cast<std::uint64_t>(i) ^ (std::uint64_t{1} << 63)) ^ flip;
+    c.heads[e] = {(static_cast<std::uint64_t>(i) ^ (std::uint64_t{1} << 63)) ^ flip, 0};
   }
 }
 
@@ -571,6 +612,8 @@ struct MultiSort {
     const KeyColumn& c = columns[level];
     if (x.head != y.head) return false;
     if (!c.real && keys[level].length < 0) return true;
+    if (x.exact != y.exact) return false;
+    if (c.exactKey) return true;
     if (c.cases) {
       if (c.cases[x.index] != c.cases[y.index]) return false;
       const auto rest = static_cast<std::size_t>(c.rest);
@@ -606,7 +649,11 @@ struct MultiSort {
     // wanted, and run by run while only the first positions are.
     const bool whole = level == 0 || target >= count;
     if (!c.whole) FillColumn(c, entries, size, count, keys[level], v, first, last, whole);
-    for (std::int32_t k = first; k <= last; ++k) v[k].head = c.heads[v[k].index];
+    for (std::int32_t k = first; k <= last; ++k) {
+      const Head& h = c.heads[v[k].index];
+      v[k].head = h.key;
+      v[k].exact = h.exact;
+    }
     if (first < last) t.pending.push_back({first, last});
   }
 
@@ -614,7 +661,11 @@ struct MultiSort {
   // key holds that key's heads).
   void LevelHeads(const Level& t, Item* v, std::int32_t lo, std::int32_t hi) const {
     const KeyColumn& c = columns[t.level];
-    for (std::int32_t k = lo; k <= hi; ++k) v[k].head = c.heads[v[k].index];
+    for (std::int32_t k = lo; k <= hi; ++k) {
+      const Head& h = c.heads[v[k].index];
+      v[k].head = h.key;
+      v[k].exact = h.exact;
+    }
   }
 
   // The range to be ordered by key and entry index; the runs of the next key are sorted
