@@ -463,10 +463,18 @@ TEST(SortRecords, StagedFirstScreenCostsAFewPassesAndIsReorderedOnlyWhenItChange
   };
   const SortKey one[] = {{0, 8, 0}};
   const SortKey two[] = {{0, 5, 0}, {5, 3, 0}};  // runs of the first five characters
+  const SortKey real[] = {{0, -4, 1}};            // the rank as a double, descending
   for (const Case& c : cases) {
-    for (std::span<const SortKey> keys : {std::span<const SortKey>(one), std::span<const SortKey>(two)}) {
-      SCOPED_TRACE(std::string(c.name) + (keys.size() == 1 ? ", one key" : ", two keys"));
-      const auto e = RankEntries(c.ranks);
+    for (std::span<const SortKey> keys :
+         {std::span<const SortKey>(one), std::span<const SortKey>(two), std::span<const SortKey>(real)}) {
+      const bool byValue = keys[0].length < 0;
+      SCOPED_TRACE(std::string(c.name) + (byValue ? ", a real" : keys.size() == 1 ? ", one key" : ", two keys"));
+      auto e = RankEntries(c.ranks);
+      // The real: every 97th a NaN, which is neither below nor above any value.
+      for (std::size_t i = 0; byValue && i < c.ranks.size(); ++i) {
+        const double v = i % 97 == 0 ? std::numeric_limits<double>::quiet_NaN() : -c.ranks[i];
+        std::memcpy(&e[i * kSize], &v, 8);
+      }
       auto sorted = e;
       const SortStats whole = SortRecords(sorted.data(), kSize, n, keys);
       StagedSort staged(e.data(), kSize, n, keys);
@@ -478,7 +486,7 @@ TEST(SortRecords, StagedFirstScreenCostsAFewPassesAndIsReorderedOnlyWhenItChange
       std::vector<std::int32_t> firstAfter;
       for (int p = 0; p < 19; ++p) firstAfter.push_back(staged.EntryAt(p));
       EXPECT_EQ(staged.Reordered(), first != firstAfter);
-      if (keys.size() == 1) {
+      if (keys.size() == 1 && !byValue) {  // the shapes are made for the text key
         EXPECT_EQ(staged.Reordered(), c.reordered);
         EXPECT_EQ(staged.Stats().recordOrderRanges, c.recordOrder);
       }
