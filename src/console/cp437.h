@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -75,11 +76,28 @@ inline std::string ToUtf8(unsigned char c) {
 // ends (LF and CR) stay as they are. AppendTextUtf8 adds the same to out.
 inline void AppendTextUtf8(std::string& out, std::string_view text) {
   const auto plain = [](unsigned char c) { return c == '\n' || c == '\r' || (c >= 0x20 && c < 0x7F); };
+  // True when one of the 8 bytes is below 0x20 or above 0x7E: such a word is looked at
+  // byte by byte.
+  const auto mixed = [](std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    return (((w - 0x20 * kOnes) & ~w) | ((w + kOnes) | w)) & kHigh;
+  };
   // Runs of bytes that stay as they are go out in one piece.
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t j = i;
-    while (j < text.size() && plain(static_cast<unsigned char>(text[j]))) ++j;
+    while (j < text.size()) {
+      if (j + 8 <= text.size()) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + j, 8);
+        if (!mixed(w)) {
+          j += 8;
+          continue;
+        }
+      }
+      if (!plain(static_cast<unsigned char>(text[j]))) break;
+      ++j;
+    }
     out.append(text.substr(i, j - i));
     if (j < text.size()) AppendUtf8(out, kGlyph[static_cast<unsigned char>(text[j++])]);
     i = j;

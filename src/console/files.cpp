@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cerrno>
 #include <csignal>
@@ -45,7 +46,9 @@ int Descriptor(int handle) {
   return it == Handles().end() ? -1 : it->second;
 }
 
-int lastError = 0;
+// Reads of one file in ranges may fail on several threads at once; the last one's
+// error is kept.
+std::atomic<int> lastError{0};
 
 // Records errno (or the given code) as the last failure; returns false for chaining.
 bool Fail(int code = 0) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,6 +13,7 @@
 #include "console/textlib.h"
 #include "data/arrangement_file.h"
 #include "data/csv.h"
+#include "data/parallel_ranges.h"
 #include "data/record_bytes.h"
 #include "data/record_file.h"
 #include "data/product_cost.h"
@@ -59,17 +62,11 @@ std::string Where(const Source& from) {
 // its recipe the amount takes, amount / (RQty x RYield / 100), as the defined cost charges
 // it), and note(make) for everything else worth a note; make() gives its text, so the
 // texts are made only by a walk that keeps them.
+// WalkEntries takes the entries begin .. end - 1 alone.
 template <typename Stock, typename Note>
-void Walk(const MixFile& mix, const ProductFileImage& products, std::string_view arrangements, Stock&& stock,
-          Note&& note) {
-  for (const MixEntry& e : mix.dropped) {
-    note([&] {
-      const std::string entry = console::Trim(e.description) + " (product " + std::to_string(e.number) + ")";
-      return products.Record(e.number).empty() ? entry + " is not in PROD.DAT; not ordered."
-                                               : entry + " is deleted; not ordered.";
-    });
-  }
-  for (std::size_t i = 0; i < mix.entries.size(); ++i) {
+void WalkEntries(const MixFile& mix, const ProductFileImage& products, std::string_view arrangements,
+                 std::size_t begin, std::size_t end, Stock&& stock, Note&& note) {
+  for (std::size_t i = begin; i < end; ++i) {
     const MixEntry& e = mix.entries[i];
     const std::string_view rec = products.Record(e.number);
     namespace po = product_offsets;
@@ -121,6 +118,19 @@ void Walk(const MixFile& mix, const ProductFileImage& products, std::string_view
   }
 }
 
+template <typename Stock, typename Note>
+void Walk(const MixFile& mix, const ProductFileImage& products, std::string_view arrangements, Stock&& stock,
+          Note&& note) {
+  for (const MixEntry& e : mix.dropped) {
+    note([&] {
+      const std::string entry = console::Trim(e.description) + " (product " + std::to_string(e.number) + ")";
+      return products.Record(e.number).empty() ? entry + " is not in PROD.DAT; not ordered."
+                                               : entry + " is deleted; not ordered.";
+    });
+  }
+  WalkEntries(mix, products, arrangements, 0, mix.entries.size(), stock, note);
+}
+
 void FillItem(OrderItem& item, std::int32_t n, double usage, std::string_view rec, double unitCost) {
   item.number = n;
   std::memcpy(item.description.bytes.data(), rec.data() + so::ITMDESCR, 25);
@@ -158,14 +168,16 @@ void FillItem(OrderItem& item, std::int32_t n, double usage, std::string_view re
 // upper-cased, big-endian; then, in the last word's spare bits, which of its bytes are
 // lower-case letters (the bytes as stored, where the upper-cased ones tie: the first
 // byte the two differ in is a letter, lower-case in the greater one), then the item
-// number.
+// number, which the key thus carries. Beside it, where the item's bytes are held.
 struct SortKey {
   std::array<std::uint64_t, 4> words;
-  std::uint32_t index;
+  std::uint32_t held;
+  std::int32_t Number() const { return static_cast<std::int32_t>(words[3] & 0x7FFFFFFF); }
+  bool operator<(const SortKey& other) const { return words < other.words; }
 };
 
-SortKey KeyOf(std::string_view description, std::int32_t number, std::uint32_t index) {
-  SortKey key{{}, index};
+SortKey KeyOf(std::string_view description, std::int32_t number, std::uint32_t held) {
+  SortKey key{{}, held};
   unsigned char bytes32[32] = {};
   std::uint64_t lower = 0;
   for (int c = 0; c < 25; ++c) {
@@ -175,37 +187,18 @@ SortKey KeyOf(std::string_view description, std::int32_t number, std::uint32_t i
   }
   for (int w = 0; w < 4; ++w)
     for (int b = 0; b < 8; ++b) key.words[w] = key.words[w] << 8 | bytes32[w * 8 + b];
-  // Live item numbers run from 1 to the item count, well within 31 bits.
+  // Item numbers run from 1 to the record count, well within 31 bits.
   key.words[3] |= lower << 31 | static_cast<std::uint32_t>(number);
   return key;
 }
 
-// The items reached, as the stock pass finds them: each one made while its record is
-// at hand, with its sort key, its vendor and the vendor's bytes as stored.
-struct FoundItems {
-  std::vector<OrderItem> items;
-  std::vector<SortKey> keysOf;
-  std::vector<std::uint32_t> vendorOf;
-  std::vector<std::array<char, 10>> vendorBytes;
+// The vendors of VENDOR fields (letter case and the blanks around them aside), looked
+// up by the bytes as stored first: the few spellings of a vendor are folded and
+// trimmed once each.
+struct Vendors {
   std::unordered_map<std::string, std::uint32_t> byKey;
-  std::vector<std::string> keys;
+  std::vector<std::string> keys;  // folded and trimmed, by vendor
 
-  void Reserve(std::size_t n) {
-    items.reserve(n);
-    keysOf.reserve(n);
-    vendorOf.reserve(n);
-    vendorBytes.reserve(n);
-  }
-  void Add(std::int32_t n, double usage, std::string_view rec) {
-    const auto i = static_cast<std::uint32_t>(items.size());
-    FillItem(items.emplace_back(), n, usage, rec, bytes::GetDouble(rec, so::UNITCOST));
-    keysOf.push_back(KeyOf(rec.substr(so::ITMDESCR, 25), n, i));
-    std::memcpy(vendorBytes.emplace_back().data(), rec.data() + so::VENDOR, 10);
-    vendorOf.push_back(VendorOf(rec.substr(so::VENDOR, 10)));
-  }
-
-  // The vendor of a VENDOR field, looked up by its bytes as stored first: the few
-  // spellings of a vendor are folded and trimmed once each.
   struct Spelling {
     std::uint64_t head = 0;
     std::uint16_t tail = 0;
@@ -215,7 +208,7 @@ struct FoundItems {
   std::vector<Spelling> spellings = std::vector<Spelling>(1024);
   std::size_t spellingCount = 0;
 
-  std::uint32_t VendorOf(std::string_view field) {
+  std::uint32_t Of(std::string_view field) {
     std::uint64_t head;
     std::uint16_t tail;
     std::memcpy(&head, field.data(), 8);
@@ -224,9 +217,8 @@ struct FoundItems {
     std::size_t at = Slot(head, tail);
     for (; spellings[at].used; at = (at + 1) & mask)
       if (spellings[at].head == head && spellings[at].tail == tail) return spellings[at].vendor;
-    auto [it, added] = byKey.try_emplace(Upper(console::Trim(field)), static_cast<std::uint32_t>(keys.size()));
-    if (added) keys.push_back(it->first);
-    spellings[at] = {head, tail, it->second, true};
+    const std::uint32_t vendor = Named(Upper(console::Trim(field.substr(0, 10))));
+    spellings[at] = {head, tail, vendor, true};
     if (++spellingCount * 2 > spellings.size()) {
       std::vector<Spelling> old(spellings.size() * 2);
       old.swap(spellings);
@@ -234,7 +226,15 @@ struct FoundItems {
       for (const Spelling& sp : old)
         if (sp.used) Place(sp);
     }
-    return it->second;
+    return vendor;
+  }
+  // The vendor of a folded and trimmed name.
+  std::uint32_t Named(const std::string& key) {
+    if (const auto it = byKey.find(key); it != byKey.end()) return it->second;
+    const auto vendor = static_cast<std::uint32_t>(keys.size());
+    byKey.emplace(key, vendor);
+    keys.push_back(key);
+    return vendor;
   }
   std::size_t Slot(std::uint64_t head, std::uint16_t tail) const {
     const std::uint64_t h = (head ^ (std::uint64_t{tail} << 48) ^ tail) * 0x9E3779B97F4A7C15ull;
@@ -249,53 +249,137 @@ struct FoundItems {
   }
 };
 
-// The items grouped by vendor (letter case aside; named vendors by name, the items
-// without one last), each vendor's items by description, and the totals.
-void GroupByVendor(FoundItems& f, OrderSheet& sheet) {
-  const auto& keys = f.keys;
-  std::vector<std::uint32_t> vendorOrder(keys.size());
-  std::iota(vendorOrder.begin(), vendorOrder.end(), 0u);
-  std::sort(vendorOrder.begin(), vendorOrder.end(), [&keys](std::uint32_t a, std::uint32_t b) {
-    if (keys[a].empty() != keys[b].empty()) return keys[b].empty();
-    return keys[a] < keys[b];
-  });
-  // The sort keys of each vendor's items side by side (a counting sort).
-  std::vector<std::size_t> start(keys.size() + 1, 0);
-  for (std::uint32_t v : f.vendorOf) ++start[v + 1];
-  for (std::size_t v = 0; v < keys.size(); ++v) start[v + 1] += start[v];
-  std::vector<SortKey> grouped(f.items.size());
-  {
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
-    for (std::uint32_t i = 0; i < f.items.size(); ++i) grouped[next[f.vendorOf[i]]++] = f.keysOf[i];
+// The bytes of a stock record that its item on the sheet is made from (ITMDESCR to
+// PURCCOST, and UNITCOST), and the item's usage.
+struct ItemBytes {
+  std::array<char, so::PURCCOST + 8> head;
+  double unitCost;
+  double usage;
+  // Copied from the record: nothing cleared first.
+  ItemBytes(std::string_view rec, double unitCostOf, double usageOf) : unitCost(unitCostOf), usage(usageOf) {
+    std::memcpy(head.data(), rec.data(), head.size());
   }
-  const auto less = [](const SortKey& a, const SortKey& b) { return a.words < b.words; };
-  sheet.vendors.resize(keys.size());
-  for (std::size_t r = 0; r < vendorOrder.size(); ++r) {
-    const std::uint32_t v = vendorOrder[r];
-    OrderVendor& out = sheet.vendors[r];
-    const auto first = grouped.begin() + static_cast<std::ptrdiff_t>(start[v]),
-               last = grouped.begin() + static_cast<std::ptrdiff_t>(start[v + 1]);
-    std::sort(first, last, less);
-    out.items.reserve(static_cast<std::size_t>(last - first));
-    for (auto k = first; k != last; ++k) {
-      const OrderItem& item = out.items.emplace_back(f.items[k->index]);
-      out.usageCost += item.usageCost;
-      if (item.purchaseKnown) out.purchaseCost += item.purchaseCost;
-      else ++out.unconverted;
+  std::string_view Head() const { return {head.data(), head.size()}; }
+};
+
+// What one thread finds in the pieces of STOCK.DAT it takes: the items the mix
+// reaches, by the thread's own vendors; of each, the bytes it is made from and its
+// sort key; then each vendor's items made and sorted on the same thread, their sort
+// keys beside them.
+struct alignas(64) StockFinds {
+  std::size_t reached = 0;
+  Vendors vendors;
+  std::vector<ItemBytes> held;
+  std::vector<std::vector<SortKey>> keysBy;  // by vendor, as found
+  struct Sorted {
+    std::vector<SortKey> keys;
+    std::vector<OrderItem> items;
+    std::array<char, 10> firstVendor{};  // VENDOR of the first item, as stored
+  };
+  std::vector<Sorted> byVendor;
+};
+
+// The threads' items grouped by vendor (letter case aside; named vendors by name, the
+// items without one last), each vendor's items by description: the vendors are found
+// once (Prepare), each vendor's rows merged from the threads' sorted lists as a task
+// of its own (Merge, on any thread, the largest vendors first), and the totals
+// summed when all are merged (Total).
+struct VendorMerge {
+  struct Part {
+    std::vector<const StockFinds::Sorted*> lists;  // one from each thread that has any
+    std::size_t size = 0;
+  };
+  std::vector<Part> parts;           // by the vendor's place on the sheet
+  std::vector<std::uint32_t> bySize;  // places, the largest vendor first
+
+  void Prepare(const std::vector<StockFinds>& finds, OrderSheet& sheet) {
+    // The threads' vendors as one.
+    Vendors all;
+    std::vector<std::vector<std::uint32_t>> vendorOf(finds.size());
+    for (std::size_t t = 0; t < finds.size(); ++t)
+      for (const std::string& key : finds[t].vendors.keys) vendorOf[t].push_back(all.Named(key));
+    const std::vector<std::string>& keys = all.keys;
+    const std::size_t vendorCount = keys.size();
+    std::vector<std::uint32_t> vendorOrder(vendorCount);
+    std::iota(vendorOrder.begin(), vendorOrder.end(), 0u);
+    std::sort(vendorOrder.begin(), vendorOrder.end(), [&keys](std::uint32_t a, std::uint32_t b) {
+      if (keys[a].empty() != keys[b].empty()) return keys[b].empty();
+      return keys[a] < keys[b];
+    });
+    std::vector<std::size_t> placeOf(vendorCount);
+    for (std::size_t r = 0; r < vendorCount; ++r) placeOf[vendorOrder[r]] = r;
+    parts.assign(vendorCount, Part{});
+    for (std::size_t t = 0; t < finds.size(); ++t)
+      for (std::size_t local = 0; local < finds[t].byVendor.size(); ++local) {
+        const StockFinds::Sorted& list = finds[t].byVendor[local];
+        Part& part = parts[placeOf[vendorOf[t][local]]];
+        part.lists.push_back(&list);
+        part.size += list.keys.size();
+      }
+    bySize.resize(vendorCount);
+    std::iota(bySize.begin(), bySize.end(), 0u);
+    std::sort(bySize.begin(), bySize.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return parts[a].size != parts[b].size ? parts[a].size > parts[b].size : a < b;
+    });
+    sheet.vendors.resize(vendorCount);
+  }
+
+  void Merge(std::size_t task, OrderSheet& sheet) const {
+    const std::size_t place = bySize[task];
+    const Part& part = parts[place];
+    std::vector<OrderItem> rows;
+    rows.reserve(part.size);
+    // The next item of each list, the least key first; the vendor named as its first
+    // item spells it.
+    std::vector<std::size_t> next(part.lists.size(), 0);
+    std::string_view name;
+    for (;;) {
+      std::size_t least = part.lists.size();
+      for (std::size_t l = 0; l < part.lists.size(); ++l)
+        if (next[l] < part.lists[l]->keys.size() &&
+            (least == part.lists.size() || part.lists[l]->keys[next[l]] < part.lists[least]->keys[next[least]]))
+          least = l;
+      if (least == part.lists.size()) break;
+      if (rows.empty()) name = std::string_view(part.lists[least]->firstVendor.data(), 10);
+      rows.push_back(part.lists[least]->items[next[least]++]);
     }
-    // As its first item spells it.
-    out.name = console::Trim(std::string_view(f.vendorBytes[first->index].data(), 10));
+    // The vendor's totals summed apart: the vendors lie side by side.
+    double purchaseCost = 0, usageCost = 0;
+    int unconverted = 0;
+    for (const OrderItem& item : rows) {
+      usageCost += item.usageCost;
+      if (item.purchaseKnown) purchaseCost += item.purchaseCost;
+      else ++unconverted;
+    }
+    OrderVendor& out = sheet.vendors[place];
+    out.name = console::Trim(name);
+    out.items = std::move(rows);
+    out.purchaseCost = purchaseCost;
+    out.usageCost = usageCost;
+    out.unconverted = unconverted;
   }
-  for (const OrderVendor& out : sheet.vendors) {
-    sheet.items += static_cast<int>(out.items.size());
-    sheet.purchaseCost += out.purchaseCost;
-    sheet.usageCost += out.usageCost;
-    sheet.unconverted += out.unconverted;
+
+  static void Total(OrderSheet& sheet) {
+    for (const OrderVendor& out : sheet.vendors) {
+      sheet.items += static_cast<int>(out.items.size());
+      sheet.purchaseCost += out.purchaseCost;
+      sheet.usageCost += out.usageCost;
+      sheet.unconverted += out.unconverted;
+    }
   }
-}
+};
 
 std::string Count(int n, std::string_view one) {
   return std::to_string(n) + " " + std::string(one) + (n == 1 ? "" : "s");
+}
+
+// Piece `piece` of `pieces` pieces of an open file's records read into image (which
+// holds the whole file); false when the read fails.
+bool ReadPiece(const RecordFile& file, std::int64_t pieces, std::int64_t piece, char* image) {
+  const auto [first, last] = RangeOf(file.Count(), pieces, piece);
+  const std::int64_t offset = (first - 1) * file.length;
+  const auto bytes = static_cast<int>((last - first + 1) * file.length);
+  return bytes <= 0 || console::ReadAt(file.handle, offset, image + offset, bytes) == bytes;
 }
 
 }  // namespace
@@ -306,105 +390,251 @@ double WholeUnitsFor(double need, double perUnit) {
 }
 
 OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
-  const ProductFileImage products = ReadProductFileImage();
-  mix = ReadMixFile(mixName, products);
-  if (!mix.opened) return {};
-  // A catalogue that is there but cannot be read is named: its items would otherwise all
-  // read as missing.
-  std::vector<std::string> unreadable;
-  const auto problem = [&unreadable](const RecordFile& file) {
-    if (file.State() == FileState::Unreadable || file.State() == FileState::TooLarge)
-      unreadable.push_back(file.Problem() + "; its items are not ordered.");
-  };
-  std::string arrangements;
-  RecordFile stockFile(kStockFileName, kStockRecordSize);
-  if (!mix.entries.empty()) {
-    RecordFile arrFile(kArrangementFileName, kArrangementRecordLength);
-    problem(arrFile);
-    problem(stockFile);
-    if (arrFile.Count() > 0 && !arrFile.ReadMany(1, arrFile.Count(), arrangements)) {
-      arrangements.clear();
-      unreadable.push_back(std::string(kArrangementFileName) + " cannot be read; its items are not ordered.");
-    }
-  }
-
-  // The usage of every stock item reached, without a look at STOCK.DAT yet: a walk that
-  // keeps no notes, only whether there is anything to note.
-  const std::int32_t stockCount = mix.entries.empty() ? 0 : stockFile.Count();
-  std::vector<double> usage(static_cast<std::size_t>(stockCount) + 1, 0.0);
-  std::vector<char> reached(usage.size(), 0);
-  std::size_t reachedCount = 0;
-  bool noteworthy = !unreadable.empty(), stockMissing = false;
-  Walk(
-      mix, products, arrangements,
-      [&](std::int32_t n, double amount, const Source&) {
-        if (n < 1 || n > stockCount) {
-          noteworthy = stockMissing = true;
-          return;
-        }
-        const std::size_t k = static_cast<std::size_t>(n);
-        if (!reached[k]) {
-          reached[k] = 1;
-          ++reachedCount;
-        }
-        usage[k] += amount;
-      },
-      [&](auto&&) { noteworthy = true; });
-
-  // STOCK.DAT read once, in blocks: the items reached, and every live item's UNITCOST
-  // for the defined costs.
-  CostTables tables;
-  tables.unitCost.assign(usage.size(), 0.0);
-  std::vector<char> live(usage.size(), 0);
-  FoundItems found;
-  found.Reserve(reachedCount);
-  if (stockCount > 0)
-    ForEachLive(stockFile, so::INGRNUM, [&](std::int32_t n, std::string_view rec) {
-      const std::size_t k = static_cast<std::size_t>(n);
-      live[k] = 1;
-      tables.unitCost[k] = bytes::GetDouble(rec, so::UNITCOST);
-      if (reached[k]) found.Add(n, usage[k], rec);
-    });
-  stockMissing = stockMissing || found.items.size() != reachedCount;
-  noteworthy = noteworthy || stockMissing;
-
   OrderSheet sheet;
-  sheet.notes = std::move(unreadable);
-  if (noteworthy) {
+  RecordFile productFile(kProductFileName, kProductRecordLength), stockFile(kStockFileName, kStockRecordSize),
+      arrFile(kArrangementFileName, kArrangementRecordLength);
+  // What the work shares, each part written by one thread at a time: the images of
+  // PROD.DAT and ARRNG.DAT; by stock item, whether it is live, its UNITCOST, whether
+  // the mix reaches it and its usage.
+  const auto imageOf = [](const RecordFile& file) {
+    return std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(file.Count()) * static_cast<std::size_t>(file.length));
+  };
+  const auto productImage = imageOf(productFile), arrangementImage = imageOf(arrFile);
+  std::atomic<bool> productsUnread{false}, arrangementsUnread{false}, stockUnread{false};
+  ProductFileImage products;
+  std::string_view arrangements;  // the records read, none when a read failed
+  std::int32_t stockCount = 0;    // the items looked at: none without entries
+  std::vector<char> live, reached;
+  std::vector<double> usage;
+  CostTables tables;
+
+  // The work in phases on one team of threads, each thread taking pieces of the files
+  // and slices of the mix one after another until none are left (so that a thread held
+  // up takes fewer):
+  // 1. pieces of PROD.DAT and ARRNG.DAT read;
+  // 2. (thread 0) the mix file read, the arrangements whose terms the defined cost needs;
+  // 3. slices of the mix walked down to the stock lines, their amounts kept in the order
+  //    of the walk by the piece of STOCK.DAT they fall in;
+  // 4. pieces of STOCK.DAT: the usage of each item (its amounts added in the order of
+  //    the walk), one read in blocks (UNITCOST of every live item; the items reached);
+  //    then the thread's items made and sorted by vendor;
+  // 5. (thread 0) what is missing, the vendors found;
+  // 6. tasks taken in turn: the notes, the terms of some arrangements, one vendor's rows;
+  // 7. its slice of the mix: the products' defined costs.
+  // Only thread 0 opens files, and only while the others wait.
+  const std::int64_t threads = RangesFor(std::max({stockFile.Count(), arrFile.Count(), productFile.Count()}));
+  const std::int64_t pieces = threads == 1 ? 1 : 4 * threads;
+  struct Take {  // the pieces of a phase, taken in turn
+    std::atomic<std::int64_t> next{0};
+    std::int64_t Next() { return next.fetch_add(1); }
+  };
+  Take readPieces, walkSlices, stockPieces;
+  struct Use {
+    std::int32_t item;
+    double amount;
+  };
+  // By slice, then by the piece of STOCK.DAT the item lies in.
+  std::vector<std::vector<std::vector<Use>>> uses(static_cast<std::size_t>(pieces));
+  std::vector<char> beyond(uses.size(), 0);  // a slice names an item outside STOCK.DAT
+  std::vector<std::int64_t> pieceEnd;         // the last item of each piece
+  std::vector<StockFinds> finds;
+  VendorMerge vendors;
+  std::vector<std::int32_t> termed;  // the arrangements the mix's products name
+  constexpr std::int64_t kTermTasks = 8;
+  std::int64_t taskCount = 0;
+  std::atomic<std::int64_t> nextTask{0};
+  bool stockMissing = false;
+  std::vector<std::string> notes;
+  std::vector<MixProduct> costed;  // by entry: the defined cost alone
+  const auto makeNotes = [&](bool checkStock) {
     std::unordered_set<std::string> noted;
     const auto note = [&](auto&& make) {
       std::string text = make();
-      if (noted.insert(text).second) sheet.notes.push_back(std::move(text));
+      if (noted.insert(text).second) notes.push_back(std::move(text));
     };
     const auto missing = [&](std::int32_t n, double, const Source& from) {
       if (n < 1 || n > stockCount || !live[static_cast<std::size_t>(n)])
         note([&] { return Where(from) + ": stock item " + std::to_string(n) + " is free or missing; not ordered."; });
     };
-    // Without a missing stock item the lines need no second look.
-    if (stockMissing) Walk(mix, products, arrangements, missing, note);
+    if (checkStock) Walk(mix, products, arrangements, missing, note);
     else Walk(mix, products, arrangements, [](std::int32_t, double, const Source&) {}, note);
-  }
-  GroupByVendor(found, sheet);
+  };
 
-  // The mix's total defined cost, as the product mix screen totals it: the terms of the
-  // arrangements its products name.
-  const std::size_t count = arrangements.size() / kArrangementRecordLength;
-  tables.arrangements.assign(count + 1, ArrangementTerms{});
-  std::vector<char> termed(count + 1, 0);
-  for (const MixEntry& e : mix.entries) {
-    const std::string_view rec = products.Record(e.number);
-    for (int j = 0; j < kProductLines; ++j) {
-      const std::int32_t n = bytes::GetI32(rec, product_offsets::MItem + 4 * j);
-      if (n < 1 || static_cast<std::size_t>(n) > count || termed[static_cast<std::size_t>(n)] ||
-          bytes::GetI16(rec, product_offsets::MSrc + 2 * j) == 1)
-        continue;
-      termed[static_cast<std::size_t>(n)] = 1;
-      tables.arrangements[static_cast<std::size_t>(n)] =
-          TermsOfArrangement(RecordAt(arrangements, kArrangementRecordLength, n), tables.unitCost);
-    }
-  }
-  const std::vector<MixProduct> costed = MixProducts(
-      mix.entries, products, [&tables](const ProductRecord& r) { return ProductDefinedCost(r, tables); });
+  RunInPhases(threads, {
+    [&](std::int64_t t) {
+      if (t == 0) {
+        live.assign(static_cast<std::size_t>(stockFile.Count()) + 1, 0);
+        reached.assign(live.size(), 0);
+        usage.assign(live.size(), 0.0);
+        tables.unitCost.assign(live.size(), 0.0);
+      }
+      for (std::int64_t piece; (piece = readPieces.Next()) < pieces;) {
+        if (!ReadPiece(productFile, pieces, piece, productImage.get())) productsUnread = true;
+        if (!ReadPiece(arrFile, pieces, piece, arrangementImage.get())) arrangementsUnread = true;
+      }
+    },
+    [&](std::int64_t t) {
+      if (t != 0) return;
+      // A PROD.DAT that cannot be read in full reads as none, as the mix screen reads it.
+      if (!productsUnread) {
+        products.bytes = std::string_view(productImage.get(), static_cast<std::size_t>(productFile.Count()) * kProductRecordLength);
+        products.count = productFile.Count();
+      }
+      mix = ReadMixFile(mixName, products);
+      if (!mix.opened || mix.entries.empty()) return;
+      // A catalogue that is there but cannot be read is named: its items would
+      // otherwise all read as missing.
+      for (const RecordFile* file : {&arrFile, &stockFile})
+        if (file->State() == FileState::Unreadable || file->State() == FileState::TooLarge)
+          sheet.notes.push_back(file->Problem() + "; its items are not ordered.");
+      if (arrangementsUnread)
+        sheet.notes.push_back(std::string(kArrangementFileName) + " cannot be read; its items are not ordered.");
+      else
+        arrangements = std::string_view(arrangementImage.get(), static_cast<std::size_t>(arrFile.Count()) * kArrangementRecordLength);
+      stockCount = stockFile.Count();
+      for (std::int64_t p = 0; p < pieces; ++p) pieceEnd.push_back(RangeOf(stockCount, pieces, p).second);
+      finds.resize(static_cast<std::size_t>(stockCount > 0 ? threads : 0));
+      // The arrangements whose terms the defined cost takes.
+      const auto arrangementCount = static_cast<std::int32_t>(arrangements.size() / kArrangementRecordLength);
+      tables.arrangements.assign(static_cast<std::size_t>(arrangementCount) + 1, ArrangementTerms{});
+      std::vector<char> named(tables.arrangements.size(), 0);
+      for (const MixEntry& e : mix.entries) {
+        const std::string_view rec = products.Record(e.number);
+        for (int j = 0; j < kProductLines; ++j) {
+          const std::int32_t n = bytes::GetI32(rec, product_offsets::MItem + 4 * j);
+          if (n >= 1 && n <= arrangementCount && bytes::GetI16(rec, product_offsets::MSrc + 2 * j) != 1)
+            named[static_cast<std::size_t>(n)] = 1;
+        }
+      }
+      // In number order, so that each task's terms lie together.
+      for (std::int32_t n = 1; n <= arrangementCount; ++n)
+        if (named[static_cast<std::size_t>(n)]) termed.push_back(n);
+    },
+    [&](std::int64_t) {
+      if (stockCount == 0) return;
+      const double perItem = static_cast<double>(pieces) / stockCount;  // pieces per stock item
+      for (std::int64_t s; (s = walkSlices.Next()) < pieces;) {
+        const auto [first, last] = RangeOf(static_cast<std::int64_t>(mix.entries.size()), pieces, s);
+        std::vector<std::vector<Use>>& slice = uses[static_cast<std::size_t>(s)];
+        slice.resize(pieceEnd.size());
+        bool outside = false;
+        WalkEntries(
+            mix, products, arrangements, static_cast<std::size_t>(first - 1),
+            static_cast<std::size_t>(std::max(first - 1, last)),
+            [&](std::int32_t n, double amount, const Source&) {
+              if (n < 1 || n > stockCount) {
+                outside = true;
+                return;
+              }
+              // The piece from the pieces' mean length, then put right.
+              auto p = std::min(static_cast<std::size_t>((n - 1) * perItem), pieceEnd.size() - 1);
+              while (n > pieceEnd[p]) ++p;
+              while (p > 0 && n <= pieceEnd[p - 1]) --p;
+              slice[p].push_back({n, amount});
+            },
+            [](auto&&) {});
+        beyond[static_cast<std::size_t>(s)] = outside;
+      }
+    },
+    [&](std::int64_t t) {
+      if (finds.empty()) return;
+      StockFinds& found = finds[static_cast<std::size_t>(t)];
+      std::string block;
+      for (std::int64_t piece; (piece = stockPieces.Next()) < pieces;) {
+        const auto [first, last] = RangeOf(stockCount, pieces, piece);
+        for (const std::vector<std::vector<Use>>& slice : uses) {
+          if (slice.empty()) continue;
+          for (const Use& use : slice[static_cast<std::size_t>(piece)]) {
+            reached[static_cast<std::size_t>(use.item)] = 1;
+            usage[static_cast<std::size_t>(use.item)] += use.amount;
+          }
+        }
+        if (last < first) continue;
+        const auto count = static_cast<std::size_t>(
+            std::count(reached.begin() + first, reached.begin() + last + 1, static_cast<char>(1)));
+        found.reached += count;
+        if (found.held.capacity() < found.held.size() + count)
+          found.held.reserve(std::max(found.held.size() + count, 2 * found.held.capacity()));
+        constexpr std::int64_t kPerBlock = (64 << 10) / kStockRecordSize;
+        for (std::int64_t at = first; at <= last; at += kPerBlock) {
+          const auto k = static_cast<std::int32_t>(std::min(kPerBlock, last - at + 1));
+          if (!stockFile.ReadMany(static_cast<std::int32_t>(at), k, block)) {
+            stockUnread = true;
+            break;
+          }
+          for (std::int32_t i = 0; i < k; ++i) {
+            const std::string_view rec(block.data() + static_cast<std::size_t>(i) * kStockRecordSize, kStockRecordSize);
+            if (bytes::GetI32(rec, so::INGRNUM) == 0) continue;
+            const auto n = static_cast<std::size_t>(at + i);
+            live[n] = 1;
+            tables.unitCost[n] = bytes::GetDouble(rec, so::UNITCOST);
+            if (!reached[n]) continue;
+            const std::uint32_t v = found.vendors.Of(rec.substr(so::VENDOR, 10));
+            if (v >= found.keysBy.size()) found.keysBy.resize(v + 1);
+            found.keysBy[v].push_back(KeyOf(rec.substr(so::ITMDESCR, 25), static_cast<std::int32_t>(n),
+                                            static_cast<std::uint32_t>(found.held.size())));
+            found.held.emplace_back(rec, tables.unitCost[n], usage[n]);
+          }
+        }
+      }
+      // The thread's items, each vendor's in the order of its keys.
+      const std::vector<ItemBytes>& held = found.held;
+      found.byVendor.resize(found.keysBy.size());
+      for (std::size_t v = 0; v < found.keysBy.size(); ++v) {
+        StockFinds::Sorted& sorted = found.byVendor[v];
+        sorted.keys = std::move(found.keysBy[v]);
+        std::sort(sorted.keys.begin(), sorted.keys.end());
+        sorted.items.resize(sorted.keys.size());
+        for (std::size_t k = 0; k < sorted.keys.size(); ++k) {
+          if (k + 8 < sorted.keys.size())
+            bytes::Prefetch({reinterpret_cast<const char*>(&held[sorted.keys[k + 8].held]), sizeof(ItemBytes)});
+          const ItemBytes& from = held[sorted.keys[k].held];
+          FillItem(sorted.items[k], sorted.keys[k].Number(), from.usage, from.Head(), from.unitCost);
+        }
+        std::memcpy(sorted.firstVendor.data(), held[sorted.keys.front().held].head.data() + so::VENDOR, 10);
+      }
+    },
+    [&](std::int64_t t) {
+      if (t != 0) return;
+      if (stockUnread) sheet.notes.push_back(std::string(kStockFileName) + " cannot be read; its items are not ordered.");
+      stockMissing = stockCount == 0 && !mix.entries.empty();
+      for (const char outside : beyond) stockMissing = stockMissing || outside;
+      for (const StockFinds& found : finds) stockMissing = stockMissing || found.held.size() != found.reached;
+      vendors.Prepare(finds, sheet);
+      costed.resize(mix.entries.size());
+      taskCount = static_cast<std::int64_t>(vendors.bySize.size()) + kTermTasks + 1;
+    },
+    [&](std::int64_t) {
+      // The notes and the terms first, then the vendors from the largest down.
+      for (std::int64_t task; (task = nextTask.fetch_add(1)) < taskCount;) {
+        if (task == 0) {
+          makeNotes(stockMissing);
+        } else if (task <= kTermTasks) {
+          const auto [first, last] = RangeOf(static_cast<std::int64_t>(termed.size()), kTermTasks, task - 1);
+          for (std::int64_t i = first; i <= last; ++i) {
+            const std::int32_t n = termed[static_cast<std::size_t>(i - 1)];
+            tables.arrangements[static_cast<std::size_t>(n)] =
+                TermsOfArrangement(RecordAt(arrangements, kArrangementRecordLength, n), tables.unitCost);
+          }
+        } else {
+          vendors.Merge(static_cast<std::size_t>(task - 1 - kTermTasks), sheet);
+        }
+      }
+    },
+    [&](std::int64_t t) {
+      // The products' defined costs, each thread a slice of the entries.
+      const auto [first, last] = RangeOf(static_cast<std::int64_t>(mix.entries.size()), threads, t);
+      for (std::int64_t i = first; i <= last; ++i) {
+        MixProduct& product = costed[static_cast<std::size_t>(i - 1)];
+        product.definedCost = ProductDefinedCost(products.Record(mix.entries[static_cast<std::size_t>(i - 1)].number), tables);
+      }
+    },
+  });
+  if (!mix.opened) return {};
+  VendorMerge::Total(sheet);
+  sheet.notes.insert(sheet.notes.end(), notes.begin(), notes.end());
+
+  // The mix's total defined cost, as the product mix screen totals it.
   sheet.definedCost = ComputeMixTotals(mix.entries, costed).cost;
   return sheet;
 }
@@ -419,21 +649,71 @@ std::string OrderSheetCsv(const OrderSheet& sheet) {
     return text;
   };
   std::string out;
-  out.reserve(static_cast<std::size_t>(sheet.items) * 96 + 1024);
   csv::AppendRow(out, {"Record", "Vendor", "Description", "Usage unit", "Usage needed", "Pack unit", "Packs",
                        "Purchase unit", "Purchase units", "Purchase cost", "Usage cost", "Defined cost", "Note"});
-  for (const OrderVendor& v : sheet.vendors) {
-    for (const OrderItem& i : v.items) {
-      csv::AppendRow(out, {"item", v.name, trimmed(i.description), trimmed(i.usedBy), Decimal(i.usage, 2),
-                           trimmed(i.packUnit), i.packsKnown ? Decimal(i.packs, 0) : "", trimmed(i.purchaseUnit),
-                           i.unitsKnown ? Decimal(i.purchaseUnits, 0) : "",
-                           i.purchaseKnown ? Decimal(i.purchaseCost, 2) : "", Decimal(i.usageCost, 2), "",
-                           i.unconverted});
-    }
-    csv::AppendRow(out, {"vendor total", v.name, "", "", "", "", "", "", "", Decimal(v.purchaseCost, 2),
-                         Decimal(v.usageCost, 2), "",
-                         v.unconverted > 0 ? Count(v.unconverted, "item") + " without a purchase cost" : ""});
+  // The rows of the vendors, each vendor's items and then its total, written straight
+  // into the text in ranges of rows on several threads; each vendor's name as a field
+  // once.
+  std::vector<std::string> names(sheet.vendors.size());
+  std::vector<std::size_t> firstRow(sheet.vendors.size() + 1, 0);
+  for (std::size_t v = 0; v < sheet.vendors.size(); ++v) {
+    csv::AppendField(names[v], sheet.vendors[v].name);
+    firstRow[v + 1] = firstRow[v] + sheet.vendors[v].items.size() + 1;
   }
+  const auto field = [](std::string& text, std::string_view value) {
+    text += ',';
+    csv::AppendField(text, value);
+  };
+  const auto figure = [](std::string& text, double value, int places) {
+    text += ',';
+    csv::AppendDecimal(text, value, places);
+  };
+  AppendInRanges(out, static_cast<std::int64_t>(firstRow.back()), 110,
+                 [&](std::int64_t first, std::int64_t last, std::string& part) {
+                   // Made in a text of this thread's own and added in one piece: the parts'
+                   // texts lie side by side, and each append writes its text's length.
+                   std::string text;
+                   text.reserve(static_cast<std::size_t>(last - first + 1) * 110);
+                   const auto from = static_cast<std::size_t>(first - 1), to = static_cast<std::size_t>(last);
+                   std::size_t v = static_cast<std::size_t>(std::upper_bound(firstRow.begin(), firstRow.end(), from) -
+                                                            firstRow.begin()) - 1;
+                   for (std::size_t row = from; row < to; ++row) {
+                     while (row >= firstRow[v + 1]) ++v;
+                     const OrderVendor& vendor = sheet.vendors[v];
+                     const std::size_t k = row - firstRow[v];
+                     if (k == vendor.items.size()) {
+                       text += "vendor total,";
+                       text += names[v];
+                       text += ",,,,,,,";
+                       figure(text, vendor.purchaseCost, 2);
+                       figure(text, vendor.usageCost, 2);
+                       text += ',';
+                       if (vendor.unconverted > 0) field(text, Count(vendor.unconverted, "item") + " without a purchase cost");
+                       else text += ',';
+                       text += "\r\n";
+                       continue;
+                     }
+                     const OrderItem& i = vendor.items[k];
+                     text += "item,";
+                     text += names[v];
+                     field(text, trimmed(i.description));
+                     field(text, trimmed(i.usedBy));
+                     figure(text, i.usage, 2);
+                     field(text, trimmed(i.packUnit));
+                     text += ',';
+                     if (i.packsKnown) csv::AppendDecimal(text, i.packs, 0);
+                     field(text, trimmed(i.purchaseUnit));
+                     text += ',';
+                     if (i.unitsKnown) csv::AppendDecimal(text, i.purchaseUnits, 0);
+                     text += ',';
+                     if (i.purchaseKnown) csv::AppendDecimal(text, i.purchaseCost, 2);
+                     figure(text, i.usageCost, 2);
+                     text += ',';
+                     field(text, i.unconverted);
+                     text += "\r\n";
+                   }
+                   part += text;
+                 });
   csv::AppendRow(out, {"grand total", "", "", "", "", "", "", "", "", Decimal(sheet.purchaseCost, 2),
                        Decimal(sheet.usageCost, 2), Decimal(sheet.definedCost, 2),
                        sheet.unconverted > 0 ? Count(sheet.unconverted, "item") + " without a purchase cost" : ""});

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kalmira::data {
@@ -33,6 +37,58 @@ void ForEachRange(std::int64_t count, std::int64_t ranges, const Work& work) {
   for (auto& f : running) f.get();
 }
 
+// The range of records 1 .. count that range r of ranges takes in ForEachRange, as
+// first and last (last < first for an empty one).
+inline std::pair<std::int64_t, std::int64_t> RangeOf(std::int64_t count, std::int64_t ranges, std::int64_t r) {
+  return {1 + count * r / ranges, count * (r + 1) / ranges};
+}
+
+// Runs the phases one after another on `threads` threads at once, the calling thread
+// being thread 0: every thread calls each phase with its number, and no thread starts
+// a phase before all have finished the one before (so a phase sees all that the
+// earlier ones did). An exception skips the later phases and is rethrown when all
+// threads are done.
+inline void RunInPhases(std::int64_t threads, const std::vector<std::function<void(std::int64_t)>>& phases) {
+  threads = std::max<std::int64_t>(threads, 1);
+  std::barrier sync(threads);
+  std::mutex errorLock;
+  std::exception_ptr error;
+  std::atomic<bool> failed{false};
+  const auto run = [&](std::int64_t t) {
+    for (const auto& phase : phases) {
+      if (!failed.load()) {
+        try {
+          phase(t);
+        } catch (...) {
+          const std::lock_guard<std::mutex> lock(errorLock);
+          if (!error) error = std::current_exception();
+          failed = true;
+        }
+      }
+      sync.arrive_and_wait();
+    }
+  };
+  // The threads start once all of them are there: a thread that cannot be made leaves
+  // the others nothing to wait for.
+  std::promise<bool> go;
+  const std::shared_future<bool> started = go.get_future().share();
+  std::vector<std::thread> team;
+  try {
+    for (std::int64_t t = 1; t < threads; ++t)
+      team.emplace_back([&run, started, t] {
+        if (started.get()) run(t);
+      });
+  } catch (...) {
+    go.set_value(false);
+    for (std::thread& member : team) member.join();
+    throw;
+  }
+  go.set_value(true);
+  run(0);
+  for (std::thread& member : team) member.join();
+  if (error) std::rethrow_exception(error);
+}
+
 // The text of records 1 .. count appended to out, made by rows(first, last, text) for
 // one range at a time.
 template <class Rows>
@@ -40,9 +96,16 @@ void AppendInRanges(std::string& out, std::int64_t count, std::size_t bytesPerRe
   const std::int64_t ranges = RangesFor(count);
   std::vector<std::string> parts(static_cast<std::size_t>(ranges));
   ForEachRange(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
-    std::string& part = ranges == 1 ? out : parts[static_cast<std::size_t>(r)];
-    part.reserve(part.size() + static_cast<std::size_t>(last - first + 1) * bytesPerRecord);
+    if (ranges == 1) {
+      out.reserve(out.size() + static_cast<std::size_t>(last - first + 1) * bytesPerRecord);
+      rows(first, last, out);
+      return;
+    }
+    // Each thread appends to a text of its own, not to its neighbours' cache lines.
+    std::string part;
+    part.reserve(static_cast<std::size_t>(last - first + 1) * bytesPerRecord);
     rows(first, last, part);
+    parts[static_cast<std::size_t>(r)] = std::move(part);
   });
   if (ranges == 1) return;
   std::size_t total = out.size();

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
+#include <random>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "data/arrangement_file.h"
+#include "data/csv.h"
+#include "data/product_cost.h"
 #include "data/product_file.h"
 #include "data/stock_file.h"
 #include "support/fixture_bytes.h"
@@ -273,6 +279,283 @@ TEST(OrderSheetLarge, EveryItemOnceInOrder) {
   // 1,000 entries of one cost kept as a single drift alike: the defined cost agrees to
   // within its single precision, not to the cent, here.
   EXPECT_NEAR(sheet.usageCost, sheet.definedCost, 1e-6 * sheet.usageCost);
+}
+
+// The sheet worked out the plain way, for a generated catalogue full of ties: every
+// line followed into a map of usages, vendors as maps of folded names, items sorted by
+// whole strings, the notes made as the lines are met.
+struct ReferenceSheet {
+  OrderSheet sheet;
+  std::string csv;
+};
+
+ReferenceSheet Reference(const MixFile& mix, double definedCost) {
+  const std::string stock = testing::ReadBytes("STOCK.DAT"), arrangements = testing::ReadBytes("ARRNG.DAT"),
+                    products = testing::ReadBytes("PROD.DAT");
+  const auto record = [](const std::string& file, int length, std::int32_t n) -> std::string {
+    if (n < 1 || static_cast<std::size_t>(n) * static_cast<std::size_t>(length) > file.size()) return {};
+    return file.substr(static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(length), static_cast<std::size_t>(length));
+  };
+  const auto trim = [](std::string t) {
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\0')) t.erase(0, 1);
+    return t;
+  };
+  const auto upper = [](std::string t) {
+    for (char& c : t) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    return t;
+  };
+  const auto liveStock = [&](std::int32_t n) {
+    const std::string r = record(stock, kStockRecordSize, n);
+    return !r.empty() && DecodeStockRecord(r).INGRNUM != 0;
+  };
+  ReferenceSheet ref;
+  std::vector<std::string>& notes = ref.sheet.notes;
+  const auto note = [&notes](const std::string& text) {
+    if (std::find(notes.begin(), notes.end(), text) == notes.end()) notes.push_back(text);
+  };
+  for (const MixEntry& e : mix.dropped) {
+    const std::string entry = trim(e.description) + " (product " + std::to_string(e.number) + ")";
+    note(entry + (record(products, kProductRecordLength, e.number).empty() ? " is not in PROD.DAT; not ordered."
+                                                                          : " is deleted; not ordered."));
+  }
+  std::map<std::int32_t, double> usage;
+  for (std::size_t i = 0; i < mix.entries.size(); ++i) {
+    const MixEntry& e = mix.entries[i];
+    const ProductRecord p = DecodeProductRecord(record(products, kProductRecordLength, e.number));
+    const std::string name = trim(p.MDescrip) + " (product " + std::to_string(e.number) + ")";
+    const std::string entry = "Entry " + std::to_string(i + 1) + ", " + name;
+    if (e.description == kConfirmText) note(entry + ", is not confirmed in the mix; ordered as it is now.");
+    if (!std::isfinite(e.quantity) || e.quantity == 0) {
+      note(entry + (e.quantity == 0 ? ": quantity 0; nothing ordered." : ": the quantity is no number; nothing ordered."));
+      continue;
+    }
+    int line = 0;
+    const auto add = [&](std::int32_t n, double amount, const std::string& where) {
+      if (liveStock(n)) usage[n] += amount;
+      else note(where + ": stock item " + std::to_string(n) + " is free or missing; not ordered.");
+    };
+    for (int j = 0; j < kProductLines; ++j) {
+      if (p.MItem[j] == 0) continue;
+      ++line;
+      const double amount = static_cast<double>(e.quantity) * static_cast<double>(p.MQty[j]);
+      const std::string where = name + ", line " + std::to_string(line);
+      if (p.MSrc[j] == 1) {
+        add(p.MItem[j], amount, where);
+        continue;
+      }
+      const std::string bytes = record(arrangements, kArrangementRecordLength, p.MItem[j]);
+      const ArrangementRecord a = bytes.empty() ? ArrangementRecord{} : DecodeArrangementRecord(bytes);
+      if (a.Number == 0) {
+        note(where + ": arrangement " + std::to_string(p.MItem[j]) + " is free or missing; not ordered.");
+        continue;
+      }
+      const std::string aName = trim(a.RDescrip) + " (arrangement " + std::to_string(p.MItem[j]) + ")";
+      if (a.RQty == 0 || a.RYield == 0) {
+        note(aName + " has a quantity or yield of 0: it adds nothing.");
+        continue;
+      }
+      const double fraction = amount / (static_cast<double>(a.RQty) * static_cast<double>(a.RYield) / 100.0);
+      int aLine = 0;
+      for (int k = 0; k < kArrangementLines; ++k)
+        if (a.LineItem[k] != 0)
+          add(a.LineItem[k], fraction * static_cast<double>(a.LineQty[k]), aName + ", line " + std::to_string(++aLine));
+    }
+    if (line == 0) note(name + " has no lines; nothing ordered.");
+  }
+  // Folded vendor names, the items without one last; items by folded description, then
+  // as stored, then by number.
+  const auto vendorLess = [](const std::string& a, const std::string& b) {
+    return a.empty() != b.empty() ? b.empty() : a < b;
+  };
+  std::map<std::string, std::vector<OrderItem>, decltype(vendorLess)> byVendor(vendorLess);
+  for (const auto& [n, used] : usage) {
+    const StockRecord r = DecodeStockRecord(record(stock, kStockRecordSize, n));
+    OrderItem item;
+    item.number = n;
+    item.description = r.ITMDESCR;
+    item.usedBy = r.USEDBY;
+    item.packUnit = r.PACKUNIT;
+    item.purchaseUnit = r.PURCUNIT;
+    item.usage = used;
+    item.usageCost = used * r.UNITCOST;
+    item.perPack = static_cast<double>(r.CNTPERPK) * static_cast<double>(r.YIELD) / 100.0;
+    item.perPurchaseUnit = item.perPack * static_cast<double>(r.PACKCNT);
+    const auto positive = [](double v) { return std::isfinite(v) && v > 0; };
+    if (!positive(r.CNTPERPK) || !positive(r.YIELD) || !positive(item.perPack)) {
+      item.unconverted = "cannot be converted: usage per pack or yield 0";
+    } else {
+      item.packsKnown = true;
+      item.packs = WholeUnitsFor(used, item.perPack);
+      if (!positive(r.PACKCNT) || !positive(item.perPurchaseUnit)) {
+        item.unconverted = "cannot be converted: packs per purchase unit 0";
+      } else {
+        item.unitsKnown = true;
+        item.purchaseUnits = WholeUnitsFor(used, item.perPurchaseUnit);
+        if (!std::isfinite(r.PURCCOST) || r.PURCCOST < 0) {
+          item.unconverted = "no purchase cost";
+        } else {
+          item.purchaseKnown = true;
+          item.purchaseCost = item.purchaseUnits * r.PURCCOST;
+        }
+      }
+    }
+    byVendor[upper(trim(r.VENDOR))].push_back(item);
+  }
+  OrderSheet& sheet = ref.sheet;
+  for (auto& [folded, items] : byVendor) {
+    std::sort(items.begin(), items.end(), [&upper](const OrderItem& a, const OrderItem& b) {
+      const std::string da(a.description.View()), db(b.description.View());
+      return std::tuple(upper(da), da, a.number) < std::tuple(upper(db), db, b.number);
+    });
+    OrderVendor& v = sheet.vendors.emplace_back();
+    v.name = trim(DecodeStockRecord(record(stock, kStockRecordSize, items.front().number)).VENDOR);
+    v.items = items;
+    for (const OrderItem& i : items) {
+      v.usageCost += i.usageCost;
+      if (i.purchaseKnown) v.purchaseCost += i.purchaseCost;
+      else ++v.unconverted;
+    }
+    sheet.items += static_cast<int>(items.size());
+    sheet.purchaseCost += v.purchaseCost;
+    sheet.usageCost += v.usageCost;
+    sheet.unconverted += v.unconverted;
+  }
+  sheet.definedCost = definedCost;
+  // The CSV field by field.
+  const auto text = [&trim](std::string_view t) { return trim(std::string(t)); };
+  const auto count = [](int n) {
+    return n == 0 ? std::string() : std::to_string(n) + (n == 1 ? " item" : " items") + " without a purchase cost";
+  };
+  using csv::Decimal;
+  csv::AppendRow(ref.csv, {"Record", "Vendor", "Description", "Usage unit", "Usage needed", "Pack unit", "Packs",
+                           "Purchase unit", "Purchase units", "Purchase cost", "Usage cost", "Defined cost", "Note"});
+  for (const OrderVendor& v : sheet.vendors) {
+    for (const OrderItem& i : v.items)
+      csv::AppendRow(ref.csv, {"item", v.name, text(i.description), text(i.usedBy), Decimal(i.usage, 2),
+                               text(i.packUnit), i.packsKnown ? Decimal(i.packs, 0) : "", text(i.purchaseUnit),
+                               i.unitsKnown ? Decimal(i.purchaseUnits, 0) : "",
+                               i.purchaseKnown ? Decimal(i.purchaseCost, 2) : "", Decimal(i.usageCost, 2), "",
+                               i.unconverted});
+    csv::AppendRow(ref.csv, {"vendor total", v.name, "", "", "", "", "", "", "", Decimal(v.purchaseCost, 2),
+                             Decimal(v.usageCost, 2), "", count(v.unconverted)});
+  }
+  csv::AppendRow(ref.csv, {"grand total", "", "", "", "", "", "", "", "", Decimal(sheet.purchaseCost, 2),
+                           Decimal(sheet.usageCost, 2), Decimal(sheet.definedCost, 2), count(sheet.unconverted)});
+  for (const std::string& n : sheet.notes) csv::AppendRow(ref.csv, {"note", "", "", "", "", "", "", "", "", "", "", "", n});
+  return ref;
+}
+
+// A generated catalogue large enough to be worked on in parallel, with ties everywhere:
+// the same descriptions in several cases, vendors spelt with other cases and blanks
+// around them (and none at all), free and missing items and arrangements, arrangements
+// of quantity or yield 0, deleted products, quantities of 0 and fractions, pack figures
+// of 0, negative purchase costs, commas and quotes in the texts. Then the same with few
+// stock items beside a large PROD.DAT: more pieces of work than stock items.
+TEST(OrderSheetLarge, SameSheetAndCsvAsWorkedOutThePlainWay) {
+  testing::ScratchDir dir;
+  for (const auto& [kItems, kArrangements, kProducts, fewestItems] :
+       {std::tuple(30000, 600, 500, 5000), std::tuple(20, 600, 5000, 5)}) {
+    SCOPED_TRACE(std::to_string(kItems) + " stock items");
+    std::mt19937 rng(8);
+    const auto pick = [&rng](const auto& list) { return list[rng() % std::size(list)]; };
+    const char* const descriptions[] = {"Rose red", "ROSE RED", "rose Red", "rose red", "Fern", "FERN", "Vase, \"tall\"",
+                                        "", "  Gerbera", "Gerbera", "Lily white stem extra lo"};
+    const char* const vendors[] = {"Floramart", "FLORAMART", " floramart", "FloraMart ", "", "  ", "Green Co",
+                                   "GREEN CO", "Greenco", "Gr", "Gr\x01", "Z,\"Q\""};
+    std::string stock, arrangements, products, mix;
+    for (int i = 1; i <= kItems; ++i) {
+      if (rng() % 20 == 0) {
+        stock += std::string(kStockRecordSize, '\0');
+        continue;
+      }
+      const int shape = static_cast<int>(rng() % 10);
+      const double cost = shape <= 1 ? -0.5 * (1 + shape) : 0.05 * static_cast<double>(rng() % 2000);
+      stock += Stock(i, pick(descriptions), pick(vendors), "stem", rng() % 2 ? "bunch" : "", "box",
+                     shape == 2 ? 0.0f : static_cast<float>(1 + rng() % 6),
+                     shape == 3 ? 0.0f : static_cast<float>(5 + rng() % 20),
+                     shape == 4 ? 0.0f : static_cast<float>(75 + rng() % 26), cost);
+    }
+    const auto anyItem = [&rng, items = kItems] { return static_cast<std::int32_t>(rng() % (items + 50)) + 1; };  // some beyond
+    for (int a = 1; a <= kArrangements; ++a) {
+      if (rng() % 25 == 0) {
+        arrangements += std::string(kArrangementRecordLength, '\0');
+        continue;
+      }
+      std::vector<std::pair<std::int32_t, float>> lines;
+      for (int k = 0, n = static_cast<int>(rng() % 30); k < n; ++k)
+        lines.emplace_back(rng() % 15 == 0 ? 0 : anyItem(), 0.25f * static_cast<float>(1 + rng() % 12));
+      const float qty = rng() % 30 == 0 ? 0.0f : static_cast<float>(1 + rng() % 4);
+      const float yield = rng() % 30 == 0 ? 0.0f : static_cast<float>(80 + rng() % 21);
+      arrangements += Arrangement(a, rng() % 2 ? "Spring basket" : "SPRING BASKET", qty, yield, lines);
+    }
+    for (int p = 1; p <= kProducts; ++p) {
+      if (rng() % 20 == 0) {
+        products += std::string(kProductRecordLength, '\0');
+        continue;
+      }
+      std::vector<Line> lines;
+      for (int k = 0, n = static_cast<int>(rng() % 31); k < n; ++k) {
+        const bool arrangement = rng() % 2 == 0;
+        lines.push_back({static_cast<std::int16_t>(arrangement ? 2 : 1),
+                         arrangement ? static_cast<std::int32_t>(rng() % (kArrangements + 5)) + 1 : anyItem(),
+                         0.5f * static_cast<float>(1 + rng() % 6)});
+      }
+      products += Product(p, "Product " + std::to_string(p % 50), lines);
+    }
+    for (int e = 0; e < 400; ++e) {
+      const std::int32_t p = static_cast<std::int32_t>(rng() % (kProducts + 10)) + 1;
+      const float qty = rng() % 25 == 0 ? 0.0f : 0.5f * static_cast<float>(1 + rng() % 40);
+      mix += MixRecord(rng() % 3 ? "Product " + std::to_string(p % 50) : "Stale", qty, p);
+    }
+    WriteBytes("STOCK.DAT", stock);
+    WriteBytes("ARRNG.DAT", arrangements);
+    WriteBytes("PROD.DAT", products);
+    WriteBytes("BIG.MMX", mix);
+
+    MixFile read;
+    const OrderSheet sheet = LoadOrderSheet("BIG.MMX", read);
+    ASSERT_TRUE(read.opened);
+    // The defined cost as the mix screen totals it, from the cost tables of the files.
+    const CostTables tables = LoadCostTables();
+    const double definedCost = ComputeMixTotals(read.entries, MixProducts(read.entries, ReadProductFileImage(),
+                                                                          [&tables](const ProductRecord& r) {
+                                                                            return ProductDefinedCost(r, tables);
+                                                                          }))
+                                   .cost;
+    const ReferenceSheet ref = Reference(read, definedCost);
+    const OrderSheet& want = ref.sheet;
+    ASSERT_GT(want.items, fewestItems);
+    ASSERT_GT(want.vendors.size(), 2u);
+    ASSERT_GT(want.notes.size(), 100u);
+    ASSERT_EQ(sheet.vendors.size(), want.vendors.size());
+    for (std::size_t v = 0; v < want.vendors.size(); ++v) {
+      SCOPED_TRACE("vendor " + want.vendors[v].name);
+      const OrderVendor &got = sheet.vendors[v], &w = want.vendors[v];
+      EXPECT_EQ(got.name, w.name);
+      ASSERT_EQ(got.items.size(), w.items.size());
+      for (std::size_t k = 0; k < w.items.size(); ++k) {
+        const OrderItem &g = got.items[k], &i = w.items[k];
+        ASSERT_EQ(g.number, i.number) << "row " << k;
+        EXPECT_EQ(g.description.View(), i.description.View());
+        EXPECT_EQ(g.usedBy.View(), i.usedBy.View());
+        EXPECT_EQ(g.packUnit.View(), i.packUnit.View());
+        EXPECT_EQ(g.purchaseUnit.View(), i.purchaseUnit.View());
+        EXPECT_EQ(std::tuple(g.usage, g.perPack, g.perPurchaseUnit, g.packs, g.purchaseUnits, g.purchaseCost, g.usageCost),
+                  std::tuple(i.usage, i.perPack, i.perPurchaseUnit, i.packs, i.purchaseUnits, i.purchaseCost, i.usageCost))
+            << "item " << i.number;
+        EXPECT_EQ(std::tuple(g.packsKnown, g.unitsKnown, g.purchaseKnown, g.unconverted),
+                  std::tuple(i.packsKnown, i.unitsKnown, i.purchaseKnown, i.unconverted))
+            << "item " << i.number;
+      }
+      EXPECT_EQ(std::tuple(got.purchaseCost, got.usageCost, got.unconverted),
+                std::tuple(w.purchaseCost, w.usageCost, w.unconverted));
+    }
+    EXPECT_EQ(std::tuple(sheet.items, sheet.purchaseCost, sheet.usageCost, sheet.unconverted, sheet.definedCost),
+              std::tuple(want.items, want.purchaseCost, want.usageCost, want.unconverted, want.definedCost));
+    EXPECT_EQ(sheet.notes, want.notes);
+    EXPECT_EQ(OrderSheetCsv(sheet), ref.csv);
+  }
 }
 
 TEST(OrderSheetUnits, WholeUnitsRoundUpButNotPastAWholeNumber) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -68,6 +69,39 @@ TEST(ForEachRangeInOrder, StopsAtAFalseThenAndPassesOnAFailure) {
                    }),
                std::runtime_error);
   EXPECT_EQ(handed, (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
+}
+
+// Every thread runs every phase, and no phase starts before all threads have finished
+// the one before, however long each takes. A phase that fails skips the later ones on
+// every thread and is thrown once all are done.
+TEST(RunInPhases, EachPhaseSeesAllOfTheOneBeforeAndAFailureEndsTheWork) {
+  for (const std::int64_t threads : {1, 3, 8}) {
+    std::vector<int> wrote(static_cast<std::size_t>(threads), 0), saw(wrote.size(), 0);
+    std::atomic<int> calls{0};
+    RunInPhases(threads, {
+        [&](std::int64_t t) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2 * (threads - t)));
+          wrote[static_cast<std::size_t>(t)] = 1;
+          ++calls;
+        },
+        [&](std::int64_t t) {
+          for (const int w : wrote) saw[static_cast<std::size_t>(t)] += w;
+          ++calls;
+        },
+    });
+    EXPECT_EQ(calls, 2 * threads);
+    EXPECT_EQ(saw, std::vector<int>(wrote.size(), static_cast<int>(threads))) << threads;
+  }
+
+  std::atomic<int> later{0};
+  EXPECT_THROW(RunInPhases(4, {
+                   [](std::int64_t t) {
+                     if (t == 2) throw std::runtime_error("no memory");
+                   },
+                   [&](std::int64_t) { ++later; },
+               }),
+               std::runtime_error);
+  EXPECT_EQ(later, 0);
 }
 
 }  // namespace
