@@ -681,15 +681,24 @@ struct MultiSort {
     disturbed = true;
   }
 
-  // Counts the range when it holds equal keys now in record order.
+  // Counts the range when it holds equal keys now in record order. The runs in it may
+  // hold the next key's heads by now: this level's are taken from its column.
   void CountRecordOrder(Level& t) {
-    std::vector<Item> fresh(items.get() + t.lo, items.get() + t.hi + 1);
-    LevelHeads(t, fresh.data() - t.lo, t.lo, t.hi);
+    const KeyColumn& c = columns[t.level];
+    const auto at = [&](std::int32_t k) {
+      const std::uint32_t index = items[static_cast<std::size_t>(k)].index;
+      const Head& h = c.heads[index];
+      return Item{h.key, index, h.exact};
+    };
     bool distinct = true;
     WithLess(t.level, [&](auto& less) {
       KeyThenIndex<typename std::remove_reference_t<decltype(less)>::LessType> order{less};
-      for (std::size_t k = 1; k < fresh.size() && distinct; ++k)
-        if (!order.KeyLess(fresh[k - 1], fresh[k])) distinct = false;
+      Item before = at(t.lo);
+      for (std::int32_t k = t.lo + 1; k <= t.hi && distinct; ++k) {
+        const Item item = at(k);
+        if (!order.KeyLess(before, item)) distinct = false;
+        before = item;
+      }
     });
     if (distinct) return;
     recordOrdered.push_back({t.level, t.lo, t.hi});
