@@ -13,8 +13,8 @@ namespace kalmira::data {
 namespace {
 
 // A range of the file per thread for about this many bytes: starting a thread costs
-// about what reading a few hundred kilobytes does.
-constexpr std::int64_t kRangeBytes = 1 << 20;
+// about what reading a few hundred kilobytes does, or more.
+constexpr std::int64_t kRangeBytes = 2 << 20;
 
 }  // namespace
 

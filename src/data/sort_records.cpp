@@ -163,8 +163,11 @@ struct KeyColumn {
 
 constexpr int kMaxCaseBytes = 64;
 
-// A whole column of at least this many entries is made on several threads.
-constexpr std::int64_t kParallelFill = 20000;
+// A whole column of at least kParallelWords key words (a millisecond's work or so) is
+// made on up to four threads, one for each kWordsPerThread of them: starting a thread
+// costs tens of microseconds, and the work is bound by the memory more than by the
+// processor.
+constexpr std::int64_t kParallelWords = 200000, kWordsPerThread = 100000;
 
 // Text keys of up to this many bytes are told apart by their heads alone.
 constexpr int kExactBytes = 10;
@@ -277,7 +280,10 @@ void FillTextColumn(KeyColumn& c, const std::uint8_t* base, const std::uint8_t* 
   fold(from, from + 1, firstOut, differ.data());
   const std::vector<std::uint64_t> firstWords(firstOut, firstOut + words);
   const auto others = static_cast<std::int64_t>(to - from - 1);
-  const std::int64_t ranges = whole ? RangesFor(others, kParallelFill) : 1;
+  const auto keyWords = others * static_cast<std::int64_t>(words);
+  const std::int64_t ranges = whole && keyWords >= kParallelWords
+                                  ? std::min<std::int64_t>({keyWords / kWordsPerThread, 4, RangesFor(others, 2)})
+                                  : 1;
   std::vector<std::uint64_t> differs(static_cast<std::size_t>(ranges) * words, 0);
   ForEachRange(others, ranges, [&](std::int64_t r, std::int64_t a, std::int64_t b) {
     fold(from + static_cast<std::size_t>(a), from + static_cast<std::size_t>(b) + 1, firstWords.data(),
