@@ -102,7 +102,7 @@ void BM_Export(benchmark::State& state) {
 }
 
 // The part of the export that is not the writing: the catalogues read and made into
-// their CSV texts, as --export makes them, nothing written.
+// the pieces of their CSV texts, as --export makes them, nothing written.
 void BM_ExportTextsOnly(benchmark::State& state) {
   InDir in(CatalogueDir());
   const double read = SequentialRead({"STOCK.DAT", "ARRNG.DAT", "PROD.DAT"});
@@ -111,17 +111,17 @@ void BM_ExportTextsOnly(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = Clock::now();
     data::CatalogueImage image;
-    std::string stockBytes, arrangementBytes, products, why;
-    data::ReadCatalogueFile(data::kStockFileName, data::kStockRecordSize, stockBytes, why);
-    data::ReadCatalogueFile(data::kArrangementFileName, data::kArrangementRecordLength, arrangementBytes, why);
+    console::ImageBuffer products;
+    std::string why;
+    data::ReadCatalogueFile(data::kStockFileName, data::kStockRecordSize, image.stockImage, why);
+    data::ReadCatalogueFile(data::kArrangementFileName, data::kArrangementRecordLength, image.arrangementImage, why);
     data::ReadCatalogueFile(data::kProductFileName, data::kProductRecordLength, products, why);
-    image.stock = stockBytes;
-    image.arrangements = arrangementBytes;
-    image.tables = data::CostTablesOf(image.stock, image.arrangements);
-    auto stock = std::async(std::launch::async, [&] { return data::StockCsv(image.stock); });
-    auto arrangements = std::async(std::launch::async, [&] { return data::ArrangementsCsv(image); });
-    const std::string productsCsv = data::ProductsCsv(products, image);
-    bytes = stock.get().size() + arrangements.get().size() + productsCsv.size();
+    image.stock = image.stockImage.view();
+    image.arrangements = image.arrangementImage.view();
+    const data::CatalogueCsvs csvs = data::MakeCatalogueCsvs(image, products.view(), data::kCsvPieces, data::kCsvThreads);
+    bytes = 0;
+    for (const auto* file : {&csvs.stock, &csvs.arrangements, &csvs.products})
+      for (const data::CsvPiece& piece : *file) bytes += piece.size;
     total += std::chrono::duration<double>(Clock::now() - start).count();
   }
   state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read;

@@ -18,7 +18,9 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace kalmira::console {
@@ -769,13 +771,13 @@ namespace kalmira::console {
 
 namespace {
 
-// Writes contents to a new file of folder and renames it over target (a path) with the
-// given permissions (and the owner of owner, when given and allowed), the folder synced
-// after. The bytes go out in pieces, so that a fault planned for the nth write falls
-// half-way through a large file. On any failure the new file is removed and target is
-// untouched.
-bool WriteAndRename(const std::string& folder, const std::string& target, std::string_view contents, mode_t mode,
-                    const struct stat* owner) {
+// Writes the pieces, one after another, to a new file of folder and renames it over
+// target (a path) with the given permissions (and the owner of owner, when given and
+// allowed), the folder synced after. The bytes go out in chunks, so that a fault planned
+// for the nth write falls half-way through a large file. On any failure the new file is
+// removed and target is untouched.
+bool WriteAndRename(const std::string& folder, const std::string& target, const std::vector<std::string_view>& pieces,
+                    mode_t mode, const struct stat* owner) {
   std::string temp = (folder == "." ? std::string() : folder + "/") + ".kalmira-new-XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return Fail();
@@ -790,10 +792,13 @@ bool WriteAndRename(const std::string& folder, const std::string& target, std::s
   }
   bool ok = ::fchmod(fd, mode) == 0 || Fail();
   constexpr std::size_t kChunk = 1 << 20;
-  for (std::size_t done = 0; ok && done < contents.size(); done += kChunk) {
-    const int n = static_cast<int>(std::min(kChunk, contents.size() - done));
-    ok = WriteAt(handle, static_cast<std::int64_t>(done), contents.data() + done, n);
-  }
+  std::int64_t at = 0;
+  for (const std::string_view contents : pieces)
+    for (std::size_t done = 0; ok && done < contents.size(); done += kChunk) {
+      const int n = static_cast<int>(std::min(kChunk, contents.size() - done));
+      ok = WriteAt(handle, at, contents.data() + done, n);
+      at += n;
+    }
   ok = ok && SyncFile(handle);
   CloseFile(handle);
   ok = ok && (::rename(temp.c_str(), target.c_str()) == 0 || Fail());
@@ -838,11 +843,15 @@ bool ReplaceFile(std::string_view name, std::string_view contents) {
     if (folder.empty()) folder = "/";
   }
   if (FolderReadOnly(folder)) return Fail(EACCES);
-  return WriteAndRename(folder, target, contents, hadFile ? st.st_mode & 07777 : NewFileMode(),
+  return WriteAndRename(folder, target, {contents}, hadFile ? st.st_mode & 07777 : NewFileMode(),
                         hadFile ? &st : nullptr);
 }
 
 bool ReplaceFileInFolder(const std::string& folder, std::string_view name, std::string_view contents) {
+  return ReplaceFileInFolder(folder, name, std::vector<std::string_view>{contents});
+}
+
+bool ReplaceFileInFolder(const std::string& folder, std::string_view name, const std::vector<std::string_view>& pieces) {
   // A name of another folder follows the system's length limit, not the data folder's.
   if (!UsableName(name, NAME_MAX)) return Fail(EINVAL);
   const std::string target = folder + "/" + std::string(name);
@@ -854,7 +863,139 @@ bool ReplaceFileInFolder(const std::string& folder, std::string_view name, std::
     return FailWith(kNotRegularFile, KindOf(st.st_mode));
   const bool hadFile = exists && S_ISREG(st.st_mode);
   if (hadFile && ReadOnly(st)) return Fail(EACCES);
-  return WriteAndRename(folder, target, contents, hadFile ? st.st_mode & 07777 : NewFileMode(), hadFile ? &st : nullptr);
+  return WriteAndRename(folder, target, pieces, hadFile ? st.st_mode & 07777 : NewFileMode(), hadFile ? &st : nullptr);
+}
+
+namespace {
+
+// One file of a batch: its new file, written on a thread of its own.
+struct BatchFile {
+  std::string target, temp;
+  int fd = -1;
+  int error = 0;        // of the writing or syncing
+  bool refused = false; // refused before anything was written: error and detail say why
+  std::string detail;
+};
+
+// Writes the pieces at the start of the new file and syncs it; the planned faults are
+// drawn one thread at a time.
+int WriteBatchFile(int fd, const std::vector<std::string_view>& pieces, std::mutex& faults) {
+  constexpr std::size_t kChunk = 1 << 20;
+  off_t at = 0;
+  for (const std::string_view contents : pieces) {
+    for (std::size_t done = 0; done < contents.size();) {
+      std::size_t want = std::min(kChunk, contents.size() - done);
+      int fault;
+      {
+        const std::lock_guard<std::mutex> hold(faults);
+        fault = PlannedFault(FileCall::Write, true);
+      }
+      if (fault > 0) return fault;
+      if (fault < 0) want /= 2;
+      const ssize_t put = want == 0 ? 0 : ::pwrite(fd, contents.data() + done, want, at);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return errno != 0 ? errno : EIO;
+      if (put == 0) {
+        if (fault < 0) continue;
+        return ENOSPC;
+      }
+      done += static_cast<std::size_t>(put);
+      at += put;
+    }
+  }
+  {
+    const std::lock_guard<std::mutex> hold(faults);
+    if (const int fault = PlannedFault(FileCall::Sync, false); fault > 0) return fault;
+  }
+  int rc;
+  do {
+    rc = ::fdatasync(fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? 0 : (errno != 0 ? errno : EIO);
+}
+
+}  // namespace
+
+bool ReplaceFilesInFolder(const std::string& folder, const std::vector<FileInPieces>& files, std::size_t& failed) {
+  failed = files.size();
+  // The checks of ReplaceFileInFolder and the new files, in order: a file refused ends
+  // the batch there.
+  std::vector<BatchFile> batch(files.size());
+  std::size_t count = 0;
+  for (; count < files.size(); ++count) {
+    BatchFile& b = batch[count];
+    const std::string_view name = files[count].name;
+    b.refused = true;
+    if (!UsableName(name, NAME_MAX)) {
+      b.error = EINVAL;
+      break;
+    }
+    b.target = folder + "/" + std::string(name);
+    struct stat st;
+    const bool exists = ::lstat(b.target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      b.error = kNotRegularFile;
+      b.detail = KindOf(st.st_mode);
+      break;
+    }
+    const bool hadFile = exists && S_ISREG(st.st_mode);
+    if (hadFile && ReadOnly(st)) {
+      b.error = EACCES;
+      break;
+    }
+    b.temp = (folder == "." ? std::string() : folder + "/") + ".kalmira-new-XXXXXX";
+    b.fd = ::mkstemp(b.temp.data());
+    if (b.fd < 0) {
+      b.error = errno != 0 ? errno : EIO;
+      break;
+    }
+    if (hadFile && ::fchown(b.fd, st.st_uid, st.st_gid) != 0) {
+      // Only a privileged user can give the file back to its owner; ours it stays.
+    }
+    if (::fchmod(b.fd, hadFile ? st.st_mode & 07777 : NewFileMode()) != 0) {
+      b.error = errno != 0 ? errno : EIO;
+      b.refused = false;  // a new file to remove
+      ++count;
+      break;
+    }
+    b.refused = false;
+  }
+  // The files written side by side. A write beyond the file size limit would end the
+  // program with SIGXFSZ; while they run the signal is ignored, so that it fails like a
+  // full disk instead.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const bool trapped = ::sigaction(SIGXFSZ, &ignore, &previous) == 0;
+  {
+    std::mutex faults;
+    std::vector<std::thread> writers;
+    for (std::size_t k = 0; k < count; ++k)
+      if (batch[k].error == 0)
+        writers.emplace_back([&batch, &files, &faults, k] { batch[k].error = WriteBatchFile(batch[k].fd, files[k].pieces, faults); });
+    for (std::thread& w : writers) w.join();
+  }
+  if (trapped) ::sigaction(SIGXFSZ, &previous, nullptr);
+  // Renamed in order up to the first that failed; that one and those after it removed.
+  std::size_t renamed = 0;
+  for (; renamed < count; ++renamed) {
+    BatchFile& b = batch[renamed];
+    ::close(b.fd);
+    b.fd = -1;
+    if (b.error == 0 && ::rename(b.temp.c_str(), b.target.c_str()) != 0) b.error = errno != 0 ? errno : EIO;
+    if (b.error != 0) break;
+  }
+  for (std::size_t k = renamed; k < count; ++k) {
+    if (batch[k].fd >= 0) ::close(batch[k].fd);
+    ::unlink(batch[k].temp.c_str());
+  }
+  // The new names in place; a failed folder sync cannot undo them, only delay them on
+  // the disk, so they stand.
+  if (renamed > 0) SyncFolder(folder);
+  if (renamed == files.size()) return true;
+  failed = renamed;
+  const BatchFile& b = batch[renamed];
+  return b.detail.empty() ? Fail(b.error) : FailWith(b.error, b.detail);
 }
 
 std::string LastFileDetail() { return lastDetail; }

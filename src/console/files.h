@@ -211,5 +211,19 @@ bool ReplaceFile(std::string_view name, std::string_view contents);
 // looked up by case), its permissions kept. A link of that name is itself replaced,
 // never followed; a device, FIFO or socket of that name is refused (kNotRegularFile).
 bool ReplaceFileInFolder(const std::string& folder, std::string_view name, std::string_view contents);
+// The same with the contents in pieces, written one after another: a large file made in
+// parts needs no joining first.
+bool ReplaceFileInFolder(const std::string& folder, std::string_view name, const std::vector<std::string_view>& pieces);
+
+// Several files of another folder replaced at once, each as ReplaceFileInFolder does it,
+// their bytes written side by side (several disks' worth of writing and syncing in the
+// time of little more than the largest). The files are renamed in order; on a failure
+// those before it stand replaced, it and those after it are left as they were, failed
+// is its index and LastFailureText says why.
+struct FileInPieces {
+  std::string name;
+  std::vector<std::string_view> pieces;
+};
+bool ReplaceFilesInFolder(const std::string& folder, const std::vector<FileInPieces>& files, std::size_t& failed);
 
 }  // namespace kalmira::console

@@ -5,23 +5,36 @@
 // come from the costing routines of the screens, so each equals what its screen shows.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/files.h"
 #include "data/catalogue_image.h"
 #include "data/mix_file.h"
 
 namespace kalmira::data {
 
-// stock.csv: every field of every live stock item, in record order.
-std::string StockCsv(std::string_view stockRecords);
-// arrangements.csv: one row per line of every live arrangement (a row with empty line
-// fields for one without lines), with the arrangement's fields and figures.
-std::string ArrangementsCsv(const CatalogueImage& image);
-// products.csv: one row per line of every live product, with the product's fields and
-// the figures of the product view.
-std::string ProductsCsv(std::string_view productRecords, const CatalogueImage& image);
+// stock.csv (every field of every live stock item, in record order), arrangements.csv
+// (one row per line of every live arrangement, a row with empty line fields for one
+// without lines, with the arrangement's fields and figures) and products.csv (one row
+// per line of every live product, with the product's fields and the figures of the
+// product view). Each is made in pieces of about the same number of records (their
+// bytes one after another are the file; the first piece holds the header row) on the
+// calling thread and threads more. The cost tables are worked out into image.tables.
+inline constexpr std::int64_t kCsvPieces = 24, kCsvThreads = 7;  // as --export makes them
+struct CsvPiece {
+  console::ImageBuffer memory;  // on large pages where the system has them
+  std::size_t size = 0;
+  std::string_view View() const { return {memory.data(), size}; }
+};
+struct CatalogueCsvs {
+  std::vector<CsvPiece> stock, arrangements, products;
+};
+CatalogueCsvs MakeCatalogueCsvs(CatalogueImage& image, std::string_view productRecords, std::int64_t pieces,
+                                std::int64_t threads);
+
 // mix-NAME.csv: the mix screen's rows, then its totals.
 std::string MixCsv(const MixFile& file, const std::vector<MixProduct>& products);
 

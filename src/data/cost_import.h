@@ -7,9 +7,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "data/csv.h"
+#include "data/product_cost.h"
 
 namespace kalmira::data {
 
@@ -57,12 +61,42 @@ struct CostImportPlan {
 struct CostImportFiles {
   std::string stock, arrangements, products;  // whole records of each
 };
+// The same bytes wherever they are held (a whole-file image).
+struct CostImportBytes {
+  std::string_view stock, arrangements, products;
+  CostImportBytes() = default;
+  CostImportBytes(const CostImportFiles& f) : stock(f.stock), arrangements(f.arrangements), products(f.products) {}
+};
 
 // Matches the rows against the stock items and works out every change. today is the
 // day number a row without a date gets. newRepricing gives a repricing of its own to
 // each thread that makes new records (a long list is shared out among several).
-CostImportPlan PlanCostImport(std::string_view csvText, const CostImportFiles& files, std::int16_t today,
+CostImportPlan PlanCostImport(std::string_view csvText, const CostImportBytes& files, std::int16_t today,
                               const std::function<StockRepricing()>& newRepricing);
+
+// The same in steps: the rows of the list (as csv::Parse reads them) read and checked
+// as far as they can be without the catalogue files; the stock items and the rows that
+// cannot be used; then the products whose defined cost changes with the items (none
+// when no record changes).
+struct PriceList {
+  struct Rows;
+  std::unique_ptr<Rows> rows;
+  PriceList();
+  ~PriceList();
+  PriceList(PriceList&&) noexcept;
+  PriceList& operator=(PriceList&&) noexcept;
+};
+PriceList ReadPriceList(std::vector<csv::Row> rows, std::int16_t today);
+CostImportPlan PlanStockChanges(const PriceList& list, const CostImportBytes& files,
+                                const std::function<StockRepricing()>& newRepricing);
+CostImportPlan PlanStockChanges(std::vector<csv::Row> rows, const CostImportBytes& files, std::int16_t today,
+                                const std::function<StockRepricing()>& newRepricing);
+void AddRipple(CostImportPlan& plan, const CostImportBytes& files);
+// The same from the cost tables of the files as they are, worked out beforehand by
+// CostsBeforeImport on the calling thread alone (while the stock items are priced on
+// the others).
+CostTables CostsBeforeImport(const CostImportBytes& files);
+void AddRipple(CostImportPlan& plan, const CostImportBytes& files, const CostTables& before);
 
 // STOCK.DAT with the plan's changes: the file's bytes with every changed record put in.
 std::string NewStockImage(const CostImportPlan& plan, std::string_view stock);
@@ -70,5 +104,10 @@ std::string NewStockImage(const CostImportPlan& plan, std::string_view stock);
 // The table of what the plan changes, UTF-8, for standard output: the stock items, the
 // products whose defined cost changes and the rows that cannot be used.
 std::string CostImportReport(const CostImportPlan& plan);
+// The table in two parts, one after the other: the stock items (which the ripple leaves
+// as they are, so that it can be made meanwhile), then the products and the rows that
+// cannot be used.
+std::string StockItemsTable(const CostImportPlan& plan);
+std::string RippleTable(const CostImportPlan& plan);
 
 }  // namespace kalmira::data

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "console/dates.h"
 #include "console/masks.h"
@@ -141,28 +142,63 @@ const std::string& PlainMask(int places, bool wide) {
 }
 
 template <class T>
-void AppendDecimalOf(std::string& out, T value, int places) {
-  if (!std::isfinite(value)) return;
+bool RoundedDigitsOf(T value, int places, bool& negative, std::uint64_t& q) {
+  if (places < 0 || places > 11 || !std::isfinite(value)) return false;
+  std::uint64_t whole = 0;
+  if (console::ScaledNumberText(value, places + 1, negative, whole)) {
+    q = whole / 10 + (whole % 10 >= 5 ? 1 : 0);
+    return true;
+  }
+  // From the number text's digits: those down to the last place kept, and one more up
+  // when the first dropped digit is 5 or more.
+  const console::NumberDigits d = console::DigitsOf(value);
+  if (d.exponent + 1 + places > 18) return false;
+  negative = d.negative;
+  q = 0;
+  for (int i = 0; i < d.count && d.exponent - i >= -places; ++i) q = q * 10 + static_cast<std::uint64_t>(d.digits[i] - '0');
+  for (int p = d.exponent - d.count; p >= -places; --p) q *= 10;  // places past the last digit
+  const int next = d.exponent + places + 1;  // index of the first dropped digit
+  if (next >= 0 && next < d.count && d.digits[next] >= '5') ++q;
+  return true;
+}
+
+template <class T>
+bool WriteDecimalOf(char*& at, T value, int places) {
+  if (!std::isfinite(value)) return true;  // no number: nothing written
   places = places < 0 ? 0 : places > 11 ? 11 : places;
   // Most values: the digits of the number text down to the first dropped place, as the
   // masks take them, rounded up from 5 in that place.
   bool negative = false;
-  std::uint64_t whole = 0;
-  if (console::ScaledNumberText(value, places + 1, negative, whole)) {
-    std::uint64_t q = whole / 10 + (whole % 10 >= 5 ? 1 : 0);
-    std::uint64_t scale = 1;
-    for (int i = 0; i < places; ++i) scale *= 10;
-    if (negative && q != 0) out += '-';
+  std::uint64_t q = 0;
+  if (!RoundedDigitsOf(value, places, negative, q)) return false;
+  static constexpr std::uint64_t kScale[12] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
+                                               100000000, 1000000000, 10000000000, 100000000000};
+  const std::uint64_t scale = kScale[places];
+  char* p = at;
+  if (negative && q != 0) *p++ = '-';
+  p = std::to_chars(p, p + 24, q / scale).ptr;
+  if (places > 0) {
+    *p++ = '.';
     char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, q / scale).ptr);
-    if (places > 0) {
-      out += '.';
-      const auto end = std::to_chars(digits, digits + sizeof digits, q % scale).ptr;
-      out.append(static_cast<std::size_t>(places - (end - digits)), '0');
-      out.append(digits, end);
-    }
+    const auto end = std::to_chars(digits, digits + sizeof digits, q % scale).ptr;
+    const auto n = static_cast<int>(end - digits);
+    for (int i = n; i < places; ++i) *p++ = '0';
+    std::memcpy(p, digits, static_cast<std::size_t>(n));
+    p += n;
+  }
+  at = p;
+  return true;
+}
+
+template <class T>
+void AppendDecimalOf(std::string& out, T value, int places) {
+  char fast[kDecimalRoom];
+  char* end = fast;
+  if (WriteDecimalOf(end, value, places)) {
+    out.append(fast, end);
     return;
   }
+  places = places < 0 ? 0 : places > 11 ? 11 : places;
   std::string text = console::FormatMask(value, PlainMask(places, false));
   if (text.find('%') != std::string::npos) text = console::FormatMask(value, PlainMask(places, true));
   std::size_t first = text.find_first_not_of(' ');
@@ -176,6 +212,14 @@ void AppendDecimalOf(std::string& out, T value, int places) {
 
 void AppendDecimal(std::string& out, double value, int places) { AppendDecimalOf(out, value, places); }
 void AppendDecimal(std::string& out, float value, int places) { AppendDecimalOf(out, value, places); }
+bool RoundedDigits(double value, int places, bool& negative, std::uint64_t& q) {
+  return RoundedDigitsOf(value, places, negative, q);
+}
+bool RoundedDigits(float value, int places, bool& negative, std::uint64_t& q) {
+  return RoundedDigitsOf(value, places, negative, q);
+}
+bool WriteDecimal(char*& at, double value, int places) { return WriteDecimalOf(at, value, places); }
+bool WriteDecimal(char*& at, float value, int places) { return WriteDecimalOf(at, value, places); }
 
 std::string Decimal(double value, int places) {
   std::string s;

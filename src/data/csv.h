@@ -38,6 +38,20 @@ std::string Decimal(double value, int places);
 std::string Decimal(float value, int places);
 void AppendDecimal(std::string& out, double value, int places);
 void AppendDecimal(std::string& out, float value, int places);
+// The digits of the value's number text down to the given place (0 to 11) as one whole
+// number, rounded as the masks round them (up from a first dropped digit of 5), with the
+// text's sign: the figure a mask of that many places shows. False for no number and for
+// more than 18 digits.
+bool RoundedDigits(double value, int places, bool& negative, std::uint64_t& q);
+bool RoundedDigits(float value, int places, bool& negative, std::uint64_t& q);
+
+// The same written at at, for text made in one buffer: true, at moved past the number,
+// for the most values (at most kDecimalRoom bytes); false, nothing written, for those
+// only AppendDecimal writes (beyond about 10^14, or of more places than the value's
+// digits can tell).
+inline constexpr std::size_t kDecimalRoom = 48;
+bool WriteDecimal(char*& at, double value, int places);
+bool WriteDecimal(char*& at, float value, int places);
 // A day number as YYYY-MM-DD; empty for the invalid date, a blank date or a day no date
 // text can show.
 std::string IsoDate(std::int16_t day);

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <system_error>
 
 #include "console/cp437.h"
@@ -43,30 +42,40 @@ int ExportCommand(const std::string& folder, std::vector<std::string>& messages)
   }
 
   data::CatalogueImage image;
-  std::string stock, arrangements, products, why;
-  if (!data::ReadCatalogueFile(data::kStockFileName, data::kStockRecordSize, stock, why) ||
-      !data::ReadCatalogueFile(data::kArrangementFileName, data::kArrangementRecordLength, arrangements, why) ||
+  console::ImageBuffer products;
+  std::string why;
+  if (!data::ReadCatalogueFile(data::kStockFileName, data::kStockRecordSize, image.stockImage, why) ||
+      !data::ReadCatalogueFile(data::kArrangementFileName, data::kArrangementRecordLength, image.arrangementImage, why) ||
       !data::ReadCatalogueFile(data::kProductFileName, data::kProductRecordLength, products, why)) {
     messages.push_back(cp437::TextToUtf8(why) + "; nothing was exported");
     return 1;
   }
-  image.stock = stock;
-  image.arrangements = arrangements;
-  image.tables = data::CostTablesOf(image.stock, image.arrangements);
+  image.stock = image.stockImage.view();
+  image.arrangements = image.arrangementImage.view();
 
-  // Each file is written to a new name and renamed once complete. The catalogues are
-  // made side by side while the ones made already are written.
-  auto write = [&folder, &shown, &messages](const std::string& name, const std::string& contents) {
-    if (console::ReplaceFileInFolder(folder, name, contents)) return true;
+  // The catalogues made in pieces on several threads, then each file written to a new
+  // name and renamed once complete.
+  const data::CatalogueCsvs csvs = data::MakeCatalogueCsvs(image, products.view(), data::kCsvPieces, data::kCsvThreads);
+  auto write = [&folder, &shown, &messages](const std::string& name, const std::vector<std::string_view>& pieces) {
+    if (console::ReplaceFileInFolder(folder, name, pieces)) return true;
     messages.push_back(shown + "/" + name + " could not be written (" +
                        cp437::TextToUtf8(console::LastFailureText(name)) + ")");
     return false;
   };
-  auto stockCsv = std::async(std::launch::async, [&] { return data::StockCsv(image.stock); });
-  auto arrangementsCsv = std::async(std::launch::async, [&] { return data::ArrangementsCsv(image); });
-  auto productsCsv = std::async(std::launch::async, [&] { return data::ProductsCsv(products, image); });
-  const bool written = write("stock.csv", stockCsv.get()) && write("arrangements.csv", arrangementsCsv.get()) &&
-                       write("products.csv", productsCsv.get());
+  // The three written side by side (faster than one after another), each renamed once
+  // complete.
+  auto views = [](const std::vector<data::CsvPiece>& pieces) {
+    std::vector<std::string_view> v;
+    for (const data::CsvPiece& p : pieces) v.push_back(p.View());
+    return v;
+  };
+  const std::vector<console::FileInPieces> catalogues = {
+      {"stock.csv", views(csvs.stock)}, {"arrangements.csv", views(csvs.arrangements)}, {"products.csv", views(csvs.products)}};
+  std::size_t failed = 0;
+  const bool written = console::ReplaceFilesInFolder(folder, catalogues, failed);
+  if (!written)
+    messages.push_back(shown + "/" + catalogues[failed].name + " could not be written (" +
+                       cp437::TextToUtf8(console::LastFailureText(catalogues[failed].name)) + ")");
   if (!written) return 1;
 
   // Each mix file as its screen shows it, PROD.DAT read once for all of them.
@@ -74,7 +83,7 @@ int ExportCommand(const std::string& folder, std::vector<std::string>& messages)
   const std::vector<console::DirectoryEntry> mixFiles = console::ListDirectory(data::kMixPattern);
   if (!mixFiles.empty()) {
     data::ProductFileImage productImage;
-    productImage.bytes = products;
+    productImage.bytes = products.view();
     productImage.count = static_cast<std::int32_t>(products.size() / data::kProductRecordLength);
     for (const console::DirectoryEntry& entry : mixFiles) {
       const std::string& name = entry.name;
@@ -87,7 +96,8 @@ int ExportCommand(const std::string& folder, std::vector<std::string>& messages)
       const std::vector<data::MixProduct> mixProducts = data::MixProducts(
           file.entries, productImage,
           [&image](const data::ProductRecord& p) { return data::ProductDefinedCost(p, image.tables); });
-      if (!write(data::MixCsvName(name), data::MixCsv(file, mixProducts))) return 1;
+      const std::string csv = data::MixCsv(file, mixProducts);
+      if (!write(data::MixCsvName(name), {csv})) return 1;
       ++mixes;
     }
   }

@@ -3,13 +3,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <future>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "console/cp437.h"
 #include "console/files.h"
 #include "data/arrangement_file.h"
 #include "data/cost_import.h"
+#include "data/csv.h"
 #include "data/product_file.h"
 #include "data/record_file.h"
 #include "data/record_scan.h"
@@ -53,7 +56,9 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
   }
   std::string csvText;
   try {
-    csvText.assign(std::istreambuf_iterator<char>(in), {});
+    std::vector<char> block(1 << 16);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+      csvText.append(block.data(), static_cast<std::size_t>(in.gcount()));
   } catch (const std::exception&) {
     in.setstate(std::ios::badbit);
   }
@@ -61,6 +66,8 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
     messages.push_back(shownName + ": cannot be read");
     return 1;
   }
+  // The list is read into rows while the catalogue files are read.
+  auto parsed = std::async(std::launch::async, [&csvText, today] { return data::ReadPriceList(data::csv::Parse(csvText), today); });
 
   // Applying holds the folder as the program does, for the whole read, plan and write.
   console::FolderLock lock;
@@ -79,36 +86,63 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
     }
   }
 
-  data::CostImportFiles files;
+  console::ImageBuffer stockImage, arrangementImage, productImage;
   std::string why;
   if (!data::FileExistsNamed(data::kStockFileName)) {
     messages.push_back("there is no STOCK.DAT in this folder: no stock items to price");
     return 1;
   }
-  if (!data::ReadCatalogueFile(data::kStockFileName, data::kStockRecordSize, files.stock, why) ||
-      !data::ReadCatalogueFile(data::kArrangementFileName, data::kArrangementRecordLength, files.arrangements, why) ||
-      !data::ReadCatalogueFile(data::kProductFileName, data::kProductRecordLength, files.products, why)) {
+  if (!data::ReadCatalogueFile(data::kStockFileName, data::kStockRecordSize, stockImage, why)) {
     messages.push_back(cp437::TextToUtf8(why));
     return 1;
   }
+  data::CostImportBytes files;
+  files.stock = stockImage.view();
 
+  // The stock items are priced while ARRNG.DAT and PROD.DAT are read, for the ripple.
   // One stock item form per thread that reprices, each set up before the threads start.
   std::vector<std::unique_ptr<stock::StockRepricer>> forms;
-  const data::CostImportPlan plan = data::PlanCostImport(csvText, files, today, [&forms] {
-    forms.push_back(std::make_unique<stock::StockRepricer>());
-    stock::StockRepricer& form = *forms.back();
-    return data::StockRepricing([&form](std::int32_t n, std::string& record, std::string_view cost, bool costChanged,
-                                        std::int16_t day, std::string& why) {
-      return stock::RepriceStockRecord(form, n, record, cost, costChanged, day, why);
+  auto planned = std::async(std::launch::async, [&parsed, &forms, stockOnly = files] {
+    return data::PlanStockChanges(parsed.get(), stockOnly, [&forms] {
+      // The first form read from its definition, the others copies of it.
+      forms.push_back(forms.empty() ? std::make_unique<stock::StockRepricer>()
+                                    : std::make_unique<stock::StockRepricer>(*forms.front()));
+      stock::StockRepricer& form = *forms.back();
+      return data::StockRepricing([&form](std::int32_t n, std::string& record, std::string_view cost, bool costChanged,
+                                          std::int16_t day, std::string& why) {
+        return stock::RepriceStockRecordQuick(form, n, record, cost, costChanged, day, why);
+      });
     });
   });
+  if (!data::ReadCatalogueFile(data::kArrangementFileName, data::kArrangementRecordLength, arrangementImage, why) ||
+      !data::ReadCatalogueFile(data::kProductFileName, data::kProductRecordLength, productImage, why)) {
+    messages.push_back(cp437::TextToUtf8(why));
+    return 1;
+  }
+  files.arrangements = arrangementImage.view();
+  files.products = productImage.view();
+  const data::CostTables before = data::CostsBeforeImport(files);  // for the ripple, meanwhile
+  data::CostImportPlan plan = planned.get();
   if (!plan.fileProblem.empty()) {
     messages.push_back(shownName + ": " + plan.fileProblem);
     return 1;
   }
-  out = data::CostImportReport(plan);
   const std::size_t bad = plan.problems.size();
   const std::string badRows = std::to_string(bad) + (bad == 1 ? " row" : " rows") + " of " + shownName;
+
+  // The new STOCK.DAT is written while the products are costed and the table is made,
+  // the table of the stock items while the products are costed.
+  std::optional<data::RecordFile> stockFile;
+  if (apply && (bad == 0 || skipBadRows) && plan.anyChange) stockFile.emplace(data::kStockFileName, data::kStockRecordSize);
+  const bool write = stockFile && stockFile->Writable();
+  std::future<bool> written;
+  if (write)
+    written = std::async(std::launch::async, [&plan, &files] {
+      return console::ReplaceFile(data::kStockFileName, data::NewStockImage(plan, files.stock));
+    });
+  auto itemsTable = std::async(std::launch::async, [&plan] { return data::StockItemsTable(plan); });
+  data::AddRipple(plan, files, before);
+  out = itemsTable.get() + data::RippleTable(plan);
   if (!apply) {
     if (bad > 0) {
       messages.push_back(badRows + " cannot be used; nothing was written");
@@ -122,12 +156,11 @@ int ImportCostsCommand(const std::vector<std::string>& args, std::int16_t today,
     return 1;
   }
   if (plan.anyChange) {
-    data::RecordFile stockFile(data::kStockFileName, data::kStockRecordSize);
-    if (!stockFile.Writable()) {
-      messages.push_back(cp437::TextToUtf8(stockFile.Problem()) + "; nothing was changed");
+    if (!write) {
+      messages.push_back(cp437::TextToUtf8(stockFile->Problem()) + "; nothing was changed");
       return 1;
     }
-    if (!console::ReplaceFile(data::kStockFileName, data::NewStockImage(plan, files.stock))) {
+    if (!written.get()) {
       messages.push_back("STOCK.DAT could not be written (" +
                          cp437::TextToUtf8(console::LastFailureText(data::kStockFileName)) + "); it is as it was");
       return 1;

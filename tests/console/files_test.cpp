@@ -410,6 +410,53 @@ TEST(Files, DiskFree) {
 }
 
 
+// A file given in pieces is their bytes one after another, empty pieces and pieces of
+// more than one write included; a write failing in a later piece leaves the old file.
+TEST(ReplaceFileInFolder, PiecesAreWrittenOneAfterAnother) {
+  TempDirectory dir;
+  fs::create_directory("out");
+  const std::string large(3 << 20, 'y');  // more than one write
+  ASSERT_TRUE(ReplaceFileInFolder("out", "all.csv", std::vector<std::string_view>{"head\r\n", "", large, "tail"}));
+  EXPECT_EQ(dir.Read("out/all.csv"), "head\r\n" + large + "tail");
+  InjectFileFault({FileCall::Write, 3, FileFault::IoError, true});
+  EXPECT_FALSE(ReplaceFileInFolder("out", "all.csv", std::vector<std::string_view>{"a", large, "b"}));
+  ClearFileFaults();
+  EXPECT_EQ(dir.Read("out/all.csv"), "head\r\n" + large + "tail");
+  EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator{}), 1);
+}
+
+// Files replaced side by side: each whole; a refused one leaves it and those after it
+// as they were, those before it replaced; a failed write leaves every file and no new
+// one beside them.
+TEST(ReplaceFileInFolder, SeveralFilesAreReplacedInOrderUpToTheFirstThatFails) {
+  TempDirectory dir;
+  fs::create_directory("out");
+  const std::string large(3 << 20, 'z');
+  std::size_t failed = 9;
+  ASSERT_TRUE(ReplaceFilesInFolder("out", {{"a.csv", {"a1", "a2"}}, {"b.csv", {large}}, {"c.csv", {}}}, failed));
+  EXPECT_EQ(dir.Read("out/a.csv"), "a1a2");
+  EXPECT_EQ(dir.Read("out/b.csv"), large);
+  EXPECT_EQ(dir.Read("out/c.csv"), "");
+  ASSERT_EQ(::chmod("out/b.csv", 0444), 0);
+  EXPECT_FALSE(ReplaceFilesInFolder("out", {{"a.csv", {"new a"}}, {"b.csv", {"new b"}}, {"c.csv", {"new c"}}}, failed));
+  EXPECT_EQ(failed, 1u);
+  EXPECT_EQ(LastFileError(), EACCES);
+  EXPECT_EQ(dir.Read("out/a.csv"), "new a");
+  EXPECT_EQ(dir.Read("out/b.csv"), large);
+  EXPECT_EQ(dir.Read("out/c.csv"), "");
+  ASSERT_EQ(::chmod("out/b.csv", 0644), 0);
+  InjectFileFault({FileCall::Write, 1, FileFault::IoError, true});
+  EXPECT_FALSE(ReplaceFilesInFolder("out", {{"a.csv", {"x"}}, {"b.csv", {large}}}, failed));
+  ClearFileFaults();
+  EXPECT_EQ(failed, 0u);
+  EXPECT_EQ(LastFileError(), EIO);
+  EXPECT_EQ(dir.Read("out/a.csv"), "new a");
+  EXPECT_EQ(dir.Read("out/b.csv"), large);
+  EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator{}), 3);
+  EXPECT_FALSE(ReplaceFilesInFolder("missing", {{"a.csv", {"x"}}}, failed));
+  EXPECT_EQ(LastFileError(), ENOENT);
+}
+
 TEST(ReplaceFileInFolder, ReplacesAFileOfAnotherFolderWholeOrNotAtAll) {
   TempDirectory dir;
   fs::create_directory("out");

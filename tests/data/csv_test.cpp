@@ -91,5 +91,36 @@ TEST(CsvTest, DecimalsAreTheDigitsOfTheMasks) {
   }
 }
 
+// Written in one buffer, a number has the bytes AppendDecimal gives it; a value the quick
+// way cannot tell is left to AppendDecimal, nothing written.
+TEST(CsvTest, DecimalsWrittenInABufferAreThoseAppended) {
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> exponent(-10, 17);
+  int usual = 0, usualQuick = 0;  // values below 10^9 of up to four places
+  for (int i = 0; i < 100000; ++i) {
+    const int places = static_cast<int>(rng() % 13) - 1;
+    double v = std::pow(10.0, exponent(rng)) * (rng() % 2 ? -1 : 1);
+    if (i % 3 == 0) v = std::round(v * 100) / 100;
+    if (i % 1000 == 0) v = i % 2000 ? std::numeric_limits<double>::quiet_NaN() : -std::numeric_limits<double>::infinity();
+    for (const bool single : {false, true}) {
+      char text[kDecimalRoom + 8];
+      char* end = text;
+      const bool done = single ? WriteDecimal(end, static_cast<float>(v), places) : WriteDecimal(end, v, places);
+      const std::string appended = single ? Decimal(static_cast<float>(v), places) : Decimal(v, places);
+      if (std::fabs(v) < 1e9 && places <= 4) {
+        ++usual;
+        usualQuick += done ? 1 : 0;
+      }
+      if (done) {
+        ASSERT_LE(static_cast<std::size_t>(end - text), kDecimalRoom);
+        ASSERT_EQ(std::string(text, end), appended) << v << " " << places << " " << single;
+      } else {
+        ASSERT_EQ(end, text);
+      }
+    }
+  }
+  EXPECT_GT(usualQuick, usual * 95 / 100) << usualQuick << " of " << usual;
+}
+
 }  // namespace
 }  // namespace kalmira::data::csv

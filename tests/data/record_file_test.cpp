@@ -14,6 +14,7 @@
 
 #include "console/files.h"
 #include "data/mix_file.h"
+#include "data/record_scan.h"
 #include "data/record_bytes.h"
 #include "data/settings.h"
 #include "data/stock_file.h"
@@ -243,6 +244,26 @@ TEST(RecordFileBulkReads, EveryBufferHoldsExactlyTheRecordsRead) {
   EXPECT_EQ(moved.view(), records);
   EXPECT_FALSE(file.ReadMany(2, 3, moved));
   EXPECT_TRUE(moved.empty());
+}
+
+// A whole file read into an image holds what the read into a text holds: every byte, a
+// partial record at the end included; a missing catalogue reads as no bytes.
+TEST(RecordFileBulkReads, WholeFilesReadTheSameIntoAnImage) {
+  ScratchDir dir;
+  const std::string bytes = Item(1, "Rose") + Item(2, "Tulip") + "partial";
+  WriteBytes(kStockFileName, bytes);
+  std::string text, why;
+  console::ImageBuffer image;
+  ASSERT_TRUE(ReadCatalogueFile(kStockFileName, kStockRecordSize, text, why));
+  ASSERT_TRUE(ReadCatalogueFile(kStockFileName, kStockRecordSize, image, why));
+  EXPECT_EQ(text, bytes);
+  EXPECT_EQ(image.view(), bytes);
+  ASSERT_TRUE(ReadCatalogueFile("ARRNG.DAT", 514, image, why));
+  EXPECT_TRUE(image.empty());
+  std::filesystem::create_directory("PROD.DAT");
+  EXPECT_FALSE(ReadWholeFile("PROD.DAT", 581, image, &why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_TRUE(image.empty());
 }
 
 TEST(RecordFilePositions, PositionIsTheTruthWhateverTheNumberFieldHolds) {
