@@ -23,9 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "console/scripted_platform.h"
 #include "data/arrangement_file.h"
 #include "data/product_file.h"
+#include "data/settings.h"
 #include "data/stock_file.h"
+#include "forms/list_box.h"
 
 namespace kalmira::bench {
 
@@ -284,6 +287,53 @@ void TimeAgainstRead(benchmark::State& state, double read, Run&& run) {
   state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read;
   state.counters["read_ms"] = read * 1000;
 }
+
+// A listing as the user meets it the first time, once per iteration: build(listing,
+// box) reads its file into a new listing, puts its first screen in order and sets up
+// the list box, which is then drawn ("x_read", the time to the first screen as a ratio
+// to read); finish(listing) makes the rest of the order ("full_x_read", the time until
+// the order is complete).
+template <typename Listing, typename Build, typename Finish>
+void TimeFirstScreen(benchmark::State& state, double read, Build&& build, Finish&& finish) {
+  console::ScriptedPlatform platform;
+  console::SetPlatform(&platform);
+  const console::ColourSet colours;
+  double first = 0, full = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    Listing listing;
+    forms::ListBox box;
+    build(listing, box);
+    forms::OpenListBox(box, colours);
+    first += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    finish(listing);
+    full += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    forms::CloseListBox(box);
+  }
+  console::SetPlatform(nullptr);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["x_read"] = first / n / read;
+  state.counters["full_x_read"] = full / n / read;
+  state.counters["read_ms"] = read * 1000;
+}
+
+// One sort choice of the current folder's SETUP.DAT set for the life of the object.
+struct SortChoiceSet {
+  data::Settings stored;
+  SortChoiceSet(std::int16_t data::Settings::*field, int choice) {
+    data::Settings& s = data::CurrentSettings();
+    data::LoadSettings(s);
+    stored = s;
+    s.*field = static_cast<std::int16_t>(choice);
+    data::SaveSettings(s);
+  }
+  ~SortChoiceSet() {
+    data::SaveSettings(stored);
+    data::CurrentSettings() = stored;
+  }
+  SortChoiceSet(const SortChoiceSet&) = delete;
+  SortChoiceSet& operator=(const SortChoiceSet&) = delete;
+};
 
 // The best of a few sequential reads of the files from start to end (what `cat` of
 // them to /dev/null costs), in seconds.

@@ -3,8 +3,9 @@
 // Description (one), with STOCK.DAT in random, sorted and reversed order and in the
 // orders that defeat a middle-pivot quicksort, and "NO SORTING" to separate reading
 // from sorting; the first screen of the listing, and the listing loaded again with an
-// order known from before. Each reports "x_read", its time as a ratio to one read of
-// STOCK.DAT in the same run.
+// order known from before; the first screen of the arrangement listing, by either of its
+// sort choices. Each reports "x_read", its time as a ratio to one read of the file it
+// lists in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "large_catalogue.h"
+#include "arrangements/arrangement_listing.h"
 #include "arrangements/stock_picker.h"
 #include "console/scripted_platform.h"
 #include "forms/list_box.h"
@@ -100,30 +102,36 @@ void BM_ListingFirstScreen(benchmark::State& state) {
   const auto order = static_cast<StockOrder>(state.range(0));
   bench::InDir in(CatalogueFor(order, static_cast<int>(state.range(1))));
   state.SetLabel(kOrderNames[state.range(0)]);
-  console::ScriptedPlatform platform;
-  console::SetPlatform(&platform);
-  const console::ColourSet colours;
-  const double read = bench::SequentialRead({"STOCK.DAT"});
-  double first = 0, full = 0;
-  for (auto _ : state) {
-    stock::ForgetKnownStockOrder();
-    const auto start = Clock::now();
-    stock::StockListing listing;
-    stock::LoadStockListingFirstScreen(listing);
-    forms::ListBox box;
-    box.count = listing.shown;
-    box.rowText = [&](std::int32_t i) { return stock::StockListingRow(listing.Entry(i), listing.sortChoice); };
-    forms::OpenListBox(box, colours);
-    first += std::chrono::duration<double>(Clock::now() - start).count();
-    stock::FinishStockListing(listing);
-    full += std::chrono::duration<double>(Clock::now() - start).count();
-    forms::CloseListBox(box);
-  }
-  console::SetPlatform(nullptr);
-  const double n = static_cast<double>(state.iterations());
-  state.counters["x_read"] = first / n / read;
-  state.counters["full_x_read"] = full / n / read;
-  state.counters["read_ms"] = read * 1000;
+  bench::TimeFirstScreen<stock::StockListing>(
+      state, bench::SequentialRead({"STOCK.DAT"}),
+      [](stock::StockListing& listing, forms::ListBox& box) {
+        stock::ForgetKnownStockOrder();
+        stock::LoadStockListingFirstScreen(listing);
+        box.count = listing.shown;
+        box.rowText = [&](std::int32_t i) { return stock::StockListingRow(listing.Entry(i), listing.sortChoice); };
+      },
+      [](stock::StockListing& listing) { stock::FinishStockListing(listing); });
+}
+
+// The arrangement listing (10,000 arrangements) the same way, for the sort choices
+// Dept/Description (2) and Description/Dept (3).
+void BM_ArrangementListingFirstScreen(benchmark::State& state) {
+  const int choice = static_cast<int>(state.range(0));
+  bench::InDir in(CatalogueFor(StockOrder::kRandom, 5));
+  const bench::SortChoiceSet set(&data::Settings::ArrangementSort, choice);
+  bench::TimeFirstScreen<arrangements::ArrangementListing>(
+      state, bench::SequentialRead({"ARRNG.DAT"}),
+      [choice](arrangements::ArrangementListing& listing, forms::ListBox& box) {
+        arrangements::LoadArrangementListing(listing, true);
+        box.frameRow = 4;
+        box.leftCol = 22;
+        box.innerWidth = 37;
+        box.count = listing.shown;
+        box.rowText = [&listing, choice](std::int32_t i) {
+          return arrangements::ArrangementListingRow(listing.Entry(i), choice);
+        };
+      },
+      [](arrangements::ArrangementListing& listing) { arrangements::FinishArrangementListing(listing); });
 }
 
 // Scrolling: one page down through the whole listing, redrawing the 18 rows each time.
@@ -161,6 +169,7 @@ BENCHMARK(BM_LoadAndSortListing)->Apply(ListingShapes);
 BENCHMARK(BM_ListingFirstScreen)->Apply(ListingShapes);
 BENCHMARK(BM_LoadListingAgain)->Args({0, 5})->ArgNames({"order", "choice"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildStockPicker)->Apply(ListingShapes);
+BENCHMARK(BM_ArrangementListingFirstScreen)->Arg(2)->Arg(3)->ArgName("choice")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollPages)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include "console/files.h"
 #include "console/image.h"
 #include "console/input.h"
+#include "console/platform.h"
 #include "console/textlib.h"
 #include "data/arrangement_file.h"
+#include "data/live_slots.h"
 #include "data/product_file.h"
 #include "data/record_bytes.h"
 #include "data/record_file.h"
@@ -105,8 +107,9 @@ std::int32_t ArrangementEntryNumber(const std::uint8_t* entry) {
 
 int StoredArrangementSortChoice() { return data::StoredSortChoice(&data::Settings::ArrangementSort, 3); }
 
-std::int32_t LoadArrangementListing(ArrangementListing& listing) {
+std::int32_t LoadArrangementListing(ArrangementListing& listing, bool firstScreen) {
   listing.entries.clear();
+  listing.ordering.reset();
   listing.slots = listing.live = listing.shown = 0;
   data::RecordFile file(data::kArrangementFileName, data::kArrangementRecordLength);
   listing.problem = data::ReadProblem(file, true);
@@ -115,24 +118,38 @@ std::int32_t LoadArrangementListing(ArrangementListing& listing) {
   listing.entries.assign(static_cast<std::size_t>(listing.slots) * kListingEntrySize, 0);
   // Each entry carries the position its record was read from as the arrangement number:
   // Enter, F4 and F5 act on that record even when a damaged record holds another number.
-  const bool whole = data::ForEachLive(file, ao::Number, [&listing](std::int32_t position, std::string_view rec) {
-    std::uint8_t* slot = listing.entries.data() + static_cast<std::size_t>(listing.live) * kListingEntrySize;
-    std::memcpy(slot + lo::RDescrip, rec.data() + ao::RDescrip, 25);
-    std::memcpy(slot + lo::RDept, rec.data() + ao::RDept, 8);
-    for (int i = 0; i < 4; ++i) slot[lo::Number + i] = static_cast<std::uint8_t>(position >> (8 * i));
-    ++listing.live;
-  });
+  const data::LiveSlots read = data::FillLiveSlots(
+      file, {ao::Number, ao::RDescrip, 25}, kListingEntrySize, listing.entries,
+      [](std::uint8_t* slot, std::int32_t position, std::string_view rec) {
+        std::memcpy(slot + lo::RDescrip, rec.data() + ao::RDescrip, 25);
+        std::memcpy(slot + lo::RDept, rec.data() + ao::RDept, 8);
+        for (int i = 0; i < 4; ++i) slot[lo::Number + i] = static_cast<std::uint8_t>(position >> (8 * i));
+      });
+  listing.live = read.live;
+  const bool whole = read.whole, blankDescription = read.blankDescription;
   if (!whole) listing.problem = data::ReadProblem(file, false);
   if (listing.live > 0) {
     listing.sortChoice = StoredArrangementSortChoice();
     const SortOrder& o = kOrders[listing.sortChoice - 1];
-    if (o.keyCount > 0)
-      data::SortRecords(listing.entries.data(), kListingEntrySize, listing.live,
-                        std::span<const data::SortKey>(o.keys.data(), o.keyCount));
+    const std::span<const data::SortKey> keys(o.keys.data(), o.keyCount);
+    // The first screen: entries up to the selected one and a screenful after it. With a
+    // blank description the number shown depends on the whole order.
+    const std::int32_t first = std::max<std::int32_t>(listing.selected, 1) + 18;
+    if (firstScreen && !blankDescription && o.keyCount > 0 && first < listing.live) {
+      listing.ordering = std::make_unique<data::StagedSort>(listing.entries.data(), kListingEntrySize, listing.live, keys);
+      listing.ordering->SettleFirst(first);
+      listing.shown = listing.live;
+      return listing.live;
+    }
+    if (o.keyCount > 0) data::SortRecords(listing.entries.data(), kListingEntrySize, listing.live, keys);
   }
   listing.shown =
       data::LastDescribedEntry(listing.entries.data(), kListingEntrySize, listing.slots, lo::RDescrip, 25);
   return listing.live;
+}
+
+bool FinishArrangementListing(ArrangementListing& listing) {
+  return data::CompleteStagedSort(listing.ordering, listing.entries.data());
 }
 
 bool ChooseArrangementSort(ArrangementListing& listing, const ColourSet& colours) {
@@ -238,6 +255,11 @@ ArrangementOutcome RunArrangementListing(ArrangementListing& listing, Arrangemen
 
   PrintAt(ArrangementColumnHeader(choice), 3, 22, colours.Attr3);
   forms::OpenListBox(box, colours);
+  if (listing.ordering) {
+    // The first screen is up: the rest of the order is made before any key is read.
+    CurrentPlatform().Present(Video());
+    if (FinishArrangementListing(listing)) forms::DrawListRows(box, colours);
+  }
   for (;;) {
     const int code = newRequest ? kF3 : forms::RunListBox(box, colours);
     newRequest = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "arrangements/arrangement_screen.h"
 #include "arrangements/stock_picker.h"
 #include "console/video.h"
+#include "data/sort_records.h"
 
 namespace kalmira::arrangements {
 
@@ -28,15 +30,24 @@ struct ArrangementListing {
   int sortChoice = 2;
   std::int32_t selected = 1;
   std::string problem;  // why ARRNG.DAT cannot be used (unreadable, too large); empty when fine
+  // While the first screen is up and the rest of the order is still to be made: the
+  // entries stay in record order and are read through it.
+  std::unique_ptr<data::StagedSort> ordering;
 
   const std::uint8_t* Entry(std::int32_t i) const {  // 1-based
+    if (ordering) return data::StagedEntry(*ordering, entries.data(), kListingEntrySize, live, i);
     return entries.data() + static_cast<std::size_t>(i - 1) * kListingEntrySize;
   }
 };
 
 // Builds the entries from ARRNG.DAT (read once) sorted by the arrangement sort choice;
-// returns k. A missing file gives none.
-std::int32_t LoadArrangementListing(ArrangementListing& listing);
+// returns k. A missing file gives none. With firstScreen only the entries up to the
+// selected one and a screenful after it are put in order; RunArrangementListing
+// completes the order once that screen is shown, before it reads a key.
+std::int32_t LoadArrangementListing(ArrangementListing& listing, bool firstScreen = false);
+// Completes a listing loaded with its first screen only; true when entries already
+// shown changed.
+bool FinishArrangementListing(ArrangementListing& listing);
 // The arrangement sort choice of SETUP.DAT (offset 10): 0, a value outside 1..3 or a
 // missing file give 2.
 int StoredArrangementSortChoice();

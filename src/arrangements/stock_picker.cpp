@@ -54,10 +54,9 @@ void BuildStockPicker(StockPicker& picker, bool firstScreen) {
   picker.slots = file.Count();
   picker.entries.assign(static_cast<std::size_t>(picker.slots) * kPickerEntrySize, 0);
   // The INGRNUM a line takes is the position the item was read from.
-  bool blankDescription = false;
-  data::ForEachLive(file, so::INGRNUM, [&](std::int32_t position, std::string_view r) {
+  const data::LiveSlots read = stock::FillStockSlots(file, picker.entries, [](std::uint8_t* slot, std::int32_t position,
+                                                                              std::string_view r) {
     const char* rec = r.data();
-    std::uint8_t* slot = picker.entries.data() + static_cast<std::size_t>(picker.live) * kPickerEntrySize;
     std::memcpy(slot + po::ITMDESCR, rec + so::ITMDESCR, 25);
     std::memcpy(slot + po::VENDOR, rec + so::VENDOR, 10);
     std::memcpy(slot + po::DEPT, rec + so::DEPT, 8);
@@ -65,10 +64,9 @@ void BuildStockPicker(StockPicker& picker, bool firstScreen) {
     std::memcpy(slot + po::UNITCOST, rec + so::UNITCOST, 8);
     slot[58] = slot[59] = ' ';
     for (int i = 0; i < 4; ++i) slot[po::INGRNUM + i] = static_cast<std::uint8_t>(position >> (8 * i));
-    if (rec[so::ITMDESCR] == ' ' || rec[so::ITMDESCR] == '\0')
-      blankDescription = blankDescription || IsBlank(r.substr(so::ITMDESCR, 25)) != 0;
-    ++picker.live;
   });
+  picker.live = read.live;
+  const bool blankDescription = read.blankDescription;
   picker.sortChoice = stock::StoredStockSortChoice();
   // The listing's entries hold the keys at the same places, so an order it made for
   // the same keys serves here as well. With a blank description the number shown

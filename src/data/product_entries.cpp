@@ -6,6 +6,7 @@
 
 #include "console/files.h"
 #include "console/textlib.h"
+#include "data/live_slots.h"
 #include "data/product_file.h"
 #include "data/record_bytes.h"
 #include "data/record_file.h"
@@ -31,6 +32,13 @@ std::int32_t LastShown(const ProductEntries& e) {
   return LastDescribedEntry(e.entries.data(), kProductEntrySize, e.slots, eo::MDescrip, 25);
 }
 
+// The entry of a live product record read from position n.
+void PutProductEntry(std::uint8_t* slot, std::int32_t n, std::string_view rec) {
+  std::memcpy(slot + eo::MDescrip, rec.data() + po::MDescrip, 25);
+  std::memcpy(slot + eo::MDept, rec.data() + po::MDept, 8);
+  for (int i = 0; i < 4; ++i) slot[eo::MNum + i] = static_cast<std::uint8_t>(n >> (8 * i));
+}
+
 }  // namespace
 
 int ValidProductSortChoice(int choice) { return ValidSortChoice(choice, 3); }
@@ -49,13 +57,21 @@ int StoredProductSortChoice() { return StoredSortChoice(&Settings::ProductSort, 
 
 std::int32_t ReadProductEntries(ProductEntries& e) {
   RecordFile file(kProductFileName, kProductRecordLength);
-  std::string all;
-  bool whole = true;
-  if (file.IsOpen() && file.Count() > 0) whole = file.ReadMany(1, file.Count(), all);
-  if (!whole) all.clear();
-  FillProductEntries(all, e);
+  e.entries.clear();
+  e.slots = e.live = e.shown = 0;
+  if (file.IsOpen()) e.slots = file.Count();
+  e.entries.assign(static_cast<std::size_t>(e.slots) * kProductEntrySize, 0);
+  const LiveSlots read =
+      FillLiveSlots(file, {po::MNum, po::MDescrip, 25}, kProductEntrySize, e.entries, PutProductEntry);
+  if (!read.whole) {  // nothing is listed from a file that cannot be read whole
+    e.entries.clear();
+    e.slots = 0;
+  } else {
+    e.live = read.live;
+  }
+  e.shown = LastShown(e);
   e.readOnly = file.State() == FileState::ReadOnly;
-  e.problem = ReadProblem(file, whole);
+  e.problem = ReadProblem(file, read.whole);
   return e.live;
 }
 
@@ -68,11 +84,7 @@ std::int32_t FillProductEntries(std::string_view all, ProductEntries& e) {
   // is what opening and deleting act on, even when a damaged record holds another number.
   for (std::int32_t n = 1; n <= e.slots; ++n) {
     const std::string_view rec = RecordAt(all, kProductRecordLength, n);
-    if (bytes::GetI32(rec, po::MNum) == 0) continue;
-    std::uint8_t* slot = e.Entry(++e.live);
-    std::memcpy(slot + eo::MDescrip, rec.data() + po::MDescrip, 25);
-    std::memcpy(slot + eo::MDept, rec.data() + po::MDept, 8);
-    for (int i = 0; i < 4; ++i) slot[eo::MNum + i] = static_cast<std::uint8_t>(n >> (8 * i));
+    if (bytes::GetI32(rec, po::MNum) != 0) PutProductEntry(e.Entry(++e.live), n, rec);
   }
   e.shown = LastShown(e);
   return e.live;

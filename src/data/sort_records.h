@@ -37,7 +37,10 @@ SortStats SortRecords(std::uint8_t* entries, int entrySize, std::int32_t count,
 // its order is known: the entries are read where they are (they must stay as they are
 // while the sort lives) and the order is built as a list of their indices. The order
 // of the first positions asked for is final, unless a range holding them later runs
-// out of its quicksort budget and is sorted by key and record position (Reordered).
+// out of its quicksort budget and is sorted by key and record position, or a range
+// whose passes to them scanned it nearly whole again and again was taken to be one
+// that would and its quicksort then finishes within the budget after all (Reordered:
+// the whole order is the same as SortRecords gives in every case).
 class StagedSort {
  public:
   StagedSort(const std::uint8_t* entries, int entrySize, std::int32_t count, std::span<const SortKey> keys);
@@ -61,6 +64,15 @@ class StagedSort {
   struct State;
   std::unique_ptr<State> s_;
 };
+
+// Entry i (from 1) of a listing whose first count entries sort is putting in order (the
+// slots after them are read where they are), put in order first when it is not yet.
+const std::uint8_t* StagedEntry(StagedSort& sort, const std::uint8_t* entries, int entrySize, std::int32_t count,
+                                std::int32_t i);
+
+// Completes the order of a listing's staged sort, moves its entries to their places and
+// drops the sort; true when entries already asked for changed (StagedSort::Reordered).
+bool CompleteStagedSort(std::unique_ptr<StagedSort>& sort, std::uint8_t* entries);
 
 // The width bytes at offset of a listing entry, as text.
 inline std::string_view EntryText(const std::uint8_t* entry, int offset, int width) {

@@ -39,7 +39,7 @@ using data::EntryText;
 
 }  // namespace
 
-bool BuildArrangementList(ArrangementList& list) {
+bool BuildArrangementList(ArrangementList& list, bool firstScreen) {
   const std::int32_t keep = list.selected;
   list = ArrangementList{};
   list.selected = keep;
@@ -49,7 +49,8 @@ bool BuildArrangementList(ArrangementList& list) {
   const std::vector<double> unitCosts = data::LoadUnitCosts();
   list.entries.assign(static_cast<std::size_t>(list.slots) * kArrangementEntrySize, 0);
   // Each entry carries the position of its record as the arrangement number.
-  data::ForEachLive(file, ao::Number, [&list, &unitCosts](std::int32_t n, std::string_view rec) {
+  bool blankDescription = false;
+  data::ForEachLive(file, ao::Number, [&](std::int32_t n, std::string_view rec) {
     std::uint8_t* slot = list.entries.data() + static_cast<std::size_t>(list.live) * kArrangementEntrySize;
     std::memcpy(slot + eo::RDescrip, rec.data() + ao::RDescrip, 25);
     std::memcpy(slot + eo::RDept, rec.data() + ao::RDept, 8);
@@ -60,12 +61,26 @@ bool BuildArrangementList(ArrangementList& list) {
     std::memcpy(slot + eo::UnitCost, cost.data(), 8);
     std::memset(slot + 48, ' ', 12);
     for (int i = 0; i < 4; ++i) slot[eo::Number + i] = static_cast<std::uint8_t>(n >> (8 * i));
+    if (rec[ao::RDescrip] == ' ' || rec[ao::RDescrip] == '\0')
+      blankDescription = blankDescription || IsBlank(rec.substr(ao::RDescrip, 25)) != 0;
     ++list.live;
   });
   if (list.live == 0) return false;
   list.sortChoice = arrangements::StoredArrangementSortChoice();
-  if (list.sortChoice == 2) data::SortRecords(list.entries.data(), kArrangementEntrySize, list.live, kDeptDescr);
-  if (list.sortChoice == 3) data::SortRecords(list.entries.data(), kArrangementEntrySize, list.live, kDescrDept);
+  const std::span<const data::SortKey> keys =
+      list.sortChoice == 2 ? std::span<const data::SortKey>(kDeptDescr)
+                           : list.sortChoice == 3 ? std::span<const data::SortKey>(kDescrDept)
+                                                  : std::span<const data::SortKey>();
+  // The first screen: entries up to the selected one and a screenful after it. With a
+  // blank description the number shown depends on the whole order.
+  const std::int32_t first = std::max<std::int32_t>(list.selected, 1) + 18;
+  if (firstScreen && !blankDescription && !keys.empty() && first < list.live) {
+    list.ordering = std::make_unique<data::StagedSort>(list.entries.data(), kArrangementEntrySize, list.live, keys);
+    list.ordering->SettleFirst(first);
+    list.shown = list.live;
+    return true;
+  }
+  if (!keys.empty()) data::SortRecords(list.entries.data(), kArrangementEntrySize, list.live, keys);
   list.shown = data::LastDescribedEntry(list.entries.data(), kArrangementEntrySize, list.slots, eo::RDescrip, 25);
   return true;
 }
@@ -102,6 +117,11 @@ int PickArrangement(ArrangementList& list, int maxRow, const ColourSet& colours)
   SaveRect(top, kLeftCol, top, kLeftCol + kInnerWidth + 1, heading);
   PrintAt(ArrangementPickerHeader(choice), top, kLeftCol, colours.Attr3);
   forms::OpenListBox(box, colours);
+  if (list.ordering) {
+    // The first screen is up: the rest of the order is made before any key is read.
+    CurrentPlatform().Present(Video());
+    if (data::CompleteStagedSort(list.ordering, list.entries.data())) forms::DrawListRows(box, colours);
+  }
   const int code = forms::RunPicker(box, colours);
   list.selected = box.selected;
   forms::CloseListBox(box);
@@ -119,7 +139,7 @@ std::int32_t ChooseArrangement(ArrangementList& list, const ColourSet& colours) 
     Locate(11, 1);
     forms::MessageBox("Calculating and Sorting .....", 29, colours);
     CurrentPlatform().Present(Video());  // a large catalogue takes a moment: show it first
-    const bool any = BuildArrangementList(list);
+    const bool any = BuildArrangementList(list, true);
     forms::MessageBox("", 29, colours);
     if (!any) {
       list.entries.clear();

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/video.h"
+#include "data/sort_records.h"
 
 namespace kalmira::products {
 
@@ -26,16 +28,22 @@ struct ArrangementList {
   int sortChoice = 2;      // the arrangement sort choice the entries were sorted by
   std::int32_t selected = 1;
   bool built = false;
+  // While the first screen is up and the rest of the order is still to be made: the
+  // entries stay in record order and are read through it.
+  std::unique_ptr<data::StagedSort> ordering;
 
   const std::uint8_t* Entry(std::int32_t i) const {  // 1-based
+    if (ordering) return data::StagedEntry(*ordering, entries.data(), kArrangementEntrySize, live, i);
     return entries.data() + static_cast<std::size_t>(i - 1) * kArrangementEntrySize;
   }
 };
 
 // Fills the entries from ARRNG.DAT and their unit costs from STOCK.DAT (each read
 // once) and sorts them by the arrangement sort choice of SETUP.DAT. Returns whether a
-// live arrangement exists; the built flag is left to the caller.
-bool BuildArrangementList(ArrangementList& list);
+// live arrangement exists; the built flag is left to the caller. With firstScreen only
+// the entries up to the selected one and a screenful after it are put in order;
+// PickArrangement completes the order once that screen is shown.
+bool BuildArrangementList(ArrangementList& list, bool firstScreen = false);
 
 // Heading (61 characters) and row text (56 characters) for the arrangement sort choice.
 std::string ArrangementPickerHeader(int choice);

@@ -1,11 +1,14 @@
 #include "products/product_listing.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "console/display.h"
 #include "console/files.h"
 #include "console/image.h"
 #include "console/input.h"
+#include "console/platform.h"
+#include "console/textlib.h"
 #include "data/product_file.h"
 #include "data/settings.h"
 #include "forms/list_box.h"
@@ -26,6 +29,37 @@ namespace eo = data::product_entry_offsets;
 constexpr std::string_view kEscText = "\x1b";
 
 }  // namespace
+
+void BuildProductListing(ProductListingState& state) {
+  data::ProductEntries& e = state.entries;
+  state.ordering.reset();
+  if (data::ReadProductEntries(e) == 0) return;
+  const int choice = data::ValidProductSortChoice(data::StoredProductSortChoice());
+  // With a blank description the number shown depends on the whole order.
+  bool blankDescription = false;
+  for (std::int32_t i = 1; i <= e.live && !blankDescription; ++i)
+    blankDescription = console::IsBlank(data::ProductEntryDescription(e.Entry(i))) != 0;
+  const std::int32_t first = std::max<std::int32_t>(state.selected, 1) + 18;
+  if (choice == 1 || blankDescription || first >= e.live) {
+    data::SortProductEntries(e, choice);
+    return;
+  }
+  e.sortChoice = choice;
+  state.ordering = std::make_unique<data::StagedSort>(e.entries.data(), data::kProductEntrySize, e.live,
+                                                      data::ProductSortKeys(choice));
+  state.ordering->SettleFirst(first);
+  e.shown = e.live;
+}
+
+bool FinishProductListing(ProductListingState& state) {
+  return data::CompleteStagedSort(state.ordering, state.entries.entries.data());
+}
+
+const std::uint8_t* ProductListingEntry(const ProductListingState& state, std::int32_t i) {
+  const data::ProductEntries& e = state.entries;
+  if (state.ordering) return data::StagedEntry(*state.ordering, e.entries.data(), data::kProductEntrySize, e.live, i);
+  return e.Entry(i);
+}
 
 std::string ProductListingHeader(int choice) {
   return choice == 3 ? "         DESCRIPTION           DEPT    " : "    DEPT           DESCRIPTION         ";
@@ -107,12 +141,17 @@ void ShowProductListing(ProductListingState& state, const ColourSet& colours) {
   box.maxRows = 18;
   box.count = state.entries.shown;
   box.selected = state.selected;
-  box.rowText = [&state, choice](std::int32_t i) { return ProductListingRow(state.entries.Entry(i), choice); };
-  box.searchChar = [&state](std::int32_t i) { return state.entries.Entry(i)[eo::MDescrip]; };
+  box.rowText = [&state, choice](std::int32_t i) { return ProductListingRow(ProductListingEntry(state, i), choice); };
+  box.searchChar = [&state](std::int32_t i) { return ProductListingEntry(state, i)[eo::MDescrip]; };
   box.buttons = {{2, 10, kF1},  {12, 20, kF2},  {22, 29, kF3}, {31, 41, kF4},
                  {43, 60, kF9}, {62, 72, kF10}, {74, 78, kEsc}};
   PrintAt(ProductListingHeader(choice), 3, 22, colours.Attr3);
   forms::OpenListBox(box, colours);
+  if (state.ordering) {
+    // The first screen is up: the rest of the order is made before any key is read.
+    CurrentPlatform().Present(Video());
+    if (FinishProductListing(state)) forms::DrawListRows(box, colours);
+  }
   for (;;) {
     const int code = forms::RunListBox(box, colours);
     state.selected = box.selected;

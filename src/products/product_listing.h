@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "console/video.h"
 #include "data/product_entries.h"
+#include "data/sort_records.h"
 #include "products/product_catalogue.h"
 
 namespace kalmira::products {
@@ -19,7 +21,20 @@ struct ProductListingState {
   int viewLine = 1;           // the product view's highlighted line
   std::int32_t number = 0;    // the product the view shows
   ProductCatalogue catalogue;
+  // While the first screen is up and the rest of the order is still to be made: the
+  // entries stay in record order and are read through it.
+  std::unique_ptr<data::StagedSort> ordering;
 };
+
+// Builds the entries from PROD.DAT sorted by the stored product sort choice, as
+// data::BuildProductEntries does, but with only the entries up to the highlighted one
+// and a screenful after it in order; ShowProductListing completes the order once that
+// screen is shown, before it reads a key.
+void BuildProductListing(ProductListingState& state);
+// Completes the order; true when entries already shown changed.
+bool FinishProductListing(ProductListingState& state);
+// Entry i (from 1) as the listing shows it.
+const std::uint8_t* ProductListingEntry(const ProductListingState& state, std::int32_t i);
 
 // Heading (39 characters) and row text (35 characters) for the sort choice.
 std::string ProductListingHeader(int choice);

@@ -11,7 +11,6 @@
 #include "console/display.h"
 #include "console/image.h"
 #include "console/input.h"
-#include "data/product_entries.h"
 #include "data/record_file.h"
 #include "data/stock_file.h"
 #include "forms/msgbox.h"
@@ -117,10 +116,10 @@ void ArrangementsOption(const ColourSet& colours) {
   arrangements::ArrangementListing listing;
   arrangements::ArrangementEditor editor;
   arrangements::StockPicker picker;
-  arrangements::LoadArrangementListing(listing);
+  arrangements::LoadArrangementListing(listing, true);
   bool rebuild = false;
   for (;;) {
-    if (rebuild) arrangements::LoadArrangementListing(listing);
+    if (rebuild) arrangements::LoadArrangementListing(listing, true);
     rebuild = false;
     if (!listing.problem.empty()) {
       ReportUnusableFile(listing.problem, colours);
@@ -158,7 +157,7 @@ void FinalProductsOption(const ColourSet& colours) {
   // The entries and both selection lists live as long as this state: leaving the
   // catalogue frees them.
   products::ProductListingState state;
-  data::BuildProductEntries(state.entries);
+  products::BuildProductListing(state);
   for (;;) {
     if (!state.entries.problem.empty()) {
       ReportUnusableFile(state.entries.problem, colours);
@@ -175,7 +174,7 @@ void FinalProductsOption(const ColourSet& colours) {
     if (state.command == "\x1b") break;
     if (state.command == "Sort") {
       ShowImage(ImageId::ProductListingFrame, ImageMode());
-      data::BuildProductEntries(state.entries);
+      products::BuildProductListing(state);
     }
   }
   Locate(1, 1);

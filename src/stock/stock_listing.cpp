@@ -183,9 +183,7 @@ std::uint64_t KeysHash(const std::vector<std::uint8_t>& entries, std::int32_t li
 }  // namespace
 
 const std::uint8_t* StockOrdering::Entry(std::int32_t i) const {
-  if (i > live) return entries + static_cast<std::size_t>(i - 1) * kEntrySize;  // a free slot
-  if (sort->Settled() < i) sort->SettleFirst(i);
-  return entries + static_cast<std::size_t>(sort->EntryAt(i - 1)) * kEntrySize;
+  return StagedEntry(*sort, entries, kEntrySize, live, i);
 }
 
 bool BeginStockOrder(std::vector<std::uint8_t>& entries, std::int32_t live, int choice, std::int32_t first,
@@ -230,6 +228,11 @@ bool CompleteStockOrder(std::vector<std::uint8_t>& entries, StockOrdering& o) {
 
 void ForgetKnownStockOrder() { Known() = KnownOrder{}; }
 
+LiveSlots FillStockSlots(RecordFile& file, std::vector<std::uint8_t>& entries, const SlotFill& fill) {
+  namespace so = stock_offsets;
+  return FillLiveSlots(file, {so::INGRNUM, so::ITMDESCR, 25}, kEntrySize, entries, fill);
+}
+
 namespace {
 
 // Reads the live records into the entries in record order; whether any description is
@@ -250,8 +253,8 @@ bool ReadStockListing(StockListing& listing, bool& blankDescription) {
   // position is what Enter, F4 and the usage checks act on, even when a damaged record
   // holds another number.
   namespace so = stock_offsets;
-  const bool whole = ForEachLive(file, so::INGRNUM, [&](std::int32_t position, std::string_view rec) {
-    std::uint8_t* slot = listing.entries.data() + static_cast<std::size_t>(listing.live) * kEntrySize;
+  const LiveSlots read = FillStockSlots(file, listing.entries, [](std::uint8_t* slot, std::int32_t position,
+                                                                   std::string_view rec) {
     std::memcpy(slot + eo::ITMDESCR, rec.data() + so::ITMDESCR, 25);
     std::memcpy(slot + eo::VENDOR, rec.data() + so::VENDOR, 10);
     std::memcpy(slot + eo::DEPT, rec.data() + so::DEPT, 8);
@@ -259,11 +262,10 @@ bool ReadStockListing(StockListing& listing, bool& blankDescription) {
     std::memcpy(slot + eo::PURCCOST, rec.data() + so::PURCCOST, 8);
     std::memcpy(slot + eo::COSTDATE, rec.data() + so::COSTDATE, 2);
     for (int i = 0; i < 4; ++i) slot[eo::INGRNUM + i] = static_cast<std::uint8_t>(position >> (8 * i));
-    if (rec[so::ITMDESCR] == ' ' || rec[so::ITMDESCR] == '\0')
-      blankDescription = blankDescription || IsBlank(rec.substr(so::ITMDESCR, 25)) != 0;
-    ++listing.live;
   });
-  if (!whole)
+  listing.live = read.live;
+  blankDescription = read.blankDescription;
+  if (!read.whole)
     listing.problem = std::string(kStockFileName) + " cannot be read: " + std::strerror(LastFileError());
   return true;
 }

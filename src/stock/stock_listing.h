@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/video.h"
+#include "data/live_slots.h"
 #include "data/sort_records.h"
 
 namespace kalmira::stock {
@@ -50,6 +51,10 @@ bool BeginStockOrder(std::vector<std::uint8_t>& entries, std::int32_t live, int 
 bool CompleteStockOrder(std::vector<std::uint8_t>& entries, StockOrdering& o);
 // Drops the order kept for reuse (the next list is sorted afresh).
 void ForgetKnownStockOrder();
+
+// The live records of STOCK.DAT (open in file) in the 64-byte slots of a stock list,
+// as data::FillLiveSlots makes them.
+data::LiveSlots FillStockSlots(data::RecordFile& file, std::vector<std::uint8_t>& entries, const data::SlotFill& fill);
 
 struct StockListing {
   std::vector<std::uint8_t> entries;  // one 64-byte slot per record of STOCK.DAT

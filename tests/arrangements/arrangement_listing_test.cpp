@@ -217,5 +217,41 @@ TEST_F(ArrangementListingTest, EntriesCarryTheirRecordsPosition) {
   EXPECT_EQ(r.Number, 0);
 }
 
+// A listing longer than a screen is drawn with its first screen before the rest of its
+// order is made, and has the whole order before the first key: End shows the last rows
+// of the order a listing loaded whole has, and the entries end in that order, equal
+// keys (departments A and a, repeated descriptions) included.
+TEST_F(ArrangementListingTest, TheFirstScreenComesFirstAndTheOrderIsWholeBeforeAKey) {
+  std::vector<ArrangementRecord> records;
+  const char* depts[] = {"B", "a", "A", "C"};
+  for (int i = 0; i < 60; ++i)
+    records.push_back(Arrangement(i + 1, "Vase " + std::to_string(i * 37 % 23), {{1, 1}}, depts[i % 4]));
+  WriteBytes("ARRNG.DAT", ArrangementFile(records));
+  for (int choice : {2, 3}) {
+    SCOPED_TRACE(choice);
+    WriteBytes("SETUP.DAT", SortChoiceFile(choice));
+    ArrangementListing whole;
+    LoadArrangementListing(whole);
+    listing.selected = 1;
+    LoadArrangementListing(listing, true);
+    EXPECT_TRUE(listing.ordering != nullptr);
+    EXPECT_EQ(listing.shown, 60);
+    platform
+        .Check([&] {
+          for (int i = 0; i < 18; ++i) EXPECT_EQ(Row(5 + i), ArrangementListingRow(whole.Entry(i + 1), choice)) << i;
+        })
+        .Key(kEnd)
+        .Check([&] {
+          for (int i = 0; i < 18; ++i) EXPECT_EQ(Row(5 + i), ArrangementListingRow(whole.Entry(43 + i), choice)) << i;
+        })
+        .Key(kEsc);
+    Locate(4, 22);
+    EXPECT_EQ(RunArrangementListing(listing, editor, picker, false, colours), ArrangementOutcome::Leave);
+    EXPECT_TRUE(listing.ordering == nullptr);
+    EXPECT_EQ(listing.entries, whole.entries);
+  }
+  EXPECT_TRUE(platform.Exhausted());
+}
+
 }  // namespace
 }  // namespace kalmira::arrangements

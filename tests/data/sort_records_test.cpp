@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -414,28 +415,86 @@ TEST(SortRecords, AdversarialOrdersKeepTheQuicksortsOrderWithinABoundedCost) {
   }
 }
 
-TEST(SortRecords, FirstScreenOfAStagedSortIsReorderedOnlyWhereTheBudgetRunsOut) {
+// Ranks whose first passes each find the smallest key in the middle of the range and
+// split off only that one; the rest in random order, each key twice.
+std::vector<int> KillerPrefixRanks(int n, int passes) {
+  std::vector<int> r(static_cast<std::size_t>(n), -1), rest;
+  for (int i = 0; i < n - passes; ++i) rest.push_back(passes + i / 2);
+  std::shuffle(rest.begin(), rest.end(), std::mt19937(3));
+  std::vector<int> at(static_cast<std::size_t>(n));
+  std::iota(at.begin(), at.end(), 0);
+  for (int lo = 0; lo < passes; ++lo) {
+    const int p = (lo + n - 1) / 2;
+    r[at[p]] = lo;
+    std::swap(at[lo], at[p]);
+  }
+  std::size_t k = 0;
+  for (int& x : r)
+    if (x < 0) x = rest[k++];
+  return r;
+}
+
+// The first screen of a staged sort costs a few passes over the entries whatever their
+// order: when the passes leading to it scan nearly the whole range again and again, the
+// range is taken in key and record order at once, the order the quicksort gives it when
+// it runs out of its budget. The whole order is SortRecords' in every case: a range whose
+// quicksort finishes within the budget after all gets its order back, and Reordered
+// tells exactly when the first screen changed.
+TEST(SortRecords, StagedFirstScreenCostsAFewPassesAndIsReorderedOnlyWhenItChanged) {
+  struct Case {
+    const char* name;
+    std::vector<int> ranks;
+    bool reordered;    // the first screen taken in key and record order was not the order
+    int recordOrder;   // ranges left in key and record order
+  };
   const int n = 20000;
-  const SortKey key{0, 8, 0};
-  for (Shape shape : {Shape::kValley, Shape::kMiddleKiller}) {
-    const auto e = RankEntries(Ranks(shape, n));
-    auto sorted = e;
-    SortRecords(sorted.data(), kSize, n, std::span(&key, 1));
-    StagedSort staged(e.data(), kSize, n, std::span(&key, 1));
-    staged.SettleFirst(18);
-    std::vector<std::int32_t> first;
-    for (int p = 0; p < 18; ++p) first.push_back(staged.EntryAt(p));
-    staged.SettleFirst(n);
-    // The valley's first screen is found within the budget, the rest is not, and its
-    // equal keys then come in record order; the killer's keys all differ, so its first
-    // screen stays as it was.
-    std::vector<std::int32_t> firstAfter;
-    for (int p = 0; p < 18; ++p) firstAfter.push_back(staged.EntryAt(p));
-    EXPECT_EQ(staged.Reordered(), first != firstAfter);
-    EXPECT_EQ(staged.Reordered(), shape == Shape::kValley);
-    EXPECT_EQ(staged.Stats().recordOrderRanges, shape == Shape::kValley ? 1 : 0);
-    for (int p = 0; p < n; ++p)
-      ASSERT_EQ(0, std::memcmp(&e[static_cast<std::size_t>(staged.EntryAt(p)) * kSize], &sorted[p * std::size_t{kSize}], kSize));
+  std::vector<int> random(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) random[i] = i / 2;
+  std::shuffle(random.begin(), random.end(), std::mt19937(8));
+  const Case cases[] = {
+      {"organ pipe", Ranks(Shape::kOrganPipe, n), false, 1},
+      {"organ pipe, distinct", Ranks(Shape::kOrganPipeDistinct, n), false, 0},
+      {"valley", Ranks(Shape::kValley, n), false, 1},
+      {"middle killer", Ranks(Shape::kMiddleKiller, n), false, 0},
+      {"killer for six passes, then random", KillerPrefixRanks(n, 6), true, 0},
+      {"random, each key twice", random, false, 0},
+      {"sorted", Ranks(Shape::kSorted, n), false, 0},
+      {"two values", Ranks(Shape::kTwoValues, n), false, 0},
+  };
+  const SortKey one[] = {{0, 8, 0}};
+  const SortKey two[] = {{0, 5, 0}, {5, 3, 0}};  // runs of the first five characters
+  const SortKey real[] = {{0, -4, 1}};            // the rank as a double, descending
+  for (const Case& c : cases) {
+    for (std::span<const SortKey> keys :
+         {std::span<const SortKey>(one), std::span<const SortKey>(two), std::span<const SortKey>(real)}) {
+      const bool byValue = keys[0].length < 0;
+      SCOPED_TRACE(std::string(c.name) + (byValue ? ", a real" : keys.size() == 1 ? ", one key" : ", two keys"));
+      auto e = RankEntries(c.ranks);
+      // The real: every 97th a NaN, which is neither below nor above any value.
+      for (std::size_t i = 0; byValue && i < c.ranks.size(); ++i) {
+        const double v = i % 97 == 0 ? std::numeric_limits<double>::quiet_NaN() : -c.ranks[i];
+        std::memcpy(&e[i * kSize], &v, 8);
+      }
+      auto sorted = e;
+      const SortStats whole = SortRecords(sorted.data(), kSize, n, keys);
+      StagedSort staged(e.data(), kSize, n, keys);
+      staged.SettleFirst(19);
+      EXPECT_LE(staged.Stats().comparisons, 20LL * n);
+      std::vector<std::int32_t> first;
+      for (int p = 0; p < 19; ++p) first.push_back(staged.EntryAt(p));
+      staged.SettleFirst(n);
+      std::vector<std::int32_t> firstAfter;
+      for (int p = 0; p < 19; ++p) firstAfter.push_back(staged.EntryAt(p));
+      EXPECT_EQ(staged.Reordered(), first != firstAfter);
+      if (keys.size() == 1 && !byValue) {  // the shapes are made for the text key
+        EXPECT_EQ(staged.Reordered(), c.reordered);
+        EXPECT_EQ(staged.Stats().recordOrderRanges, c.recordOrder);
+      }
+      EXPECT_EQ(staged.Stats().recordOrderRanges, whole.recordOrderRanges);
+      for (int p = 0; p < n; ++p)
+        ASSERT_EQ(0, std::memcmp(&e[static_cast<std::size_t>(staged.EntryAt(p)) * kSize],
+                                 &sorted[p * std::size_t{kSize}], kSize));
+    }
   }
 }
 
