@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstring>
-#include <future>
 #include <new>
 
 #include "console/cp437.h"
@@ -586,9 +584,7 @@ CatalogueCsvs MakeCatalogueCsvs(CatalogueImage& image, std::string_view products
   // stock.csv and the stock items' texts need no costs: they are made while the cost
   // tables are worked out. The arrangements' texts need the tables, their rows and
   // those of the products the texts.
-  std::future<void> tables = std::async(std::launch::async, [&image] {
-    image.tables = CostTablesOf(image.stock, image.arrangements);
-  });
+  Aside tables([&image] { image.tables = CostTablesOf(image.stock, image.arrangements); });
   RunTasks(2 * pieces, threads, [&](std::int64_t t) {
     const std::int64_t r = t % pieces;
     if (t < pieces) {
