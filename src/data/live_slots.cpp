@@ -36,26 +36,31 @@ LiveSlots FillLiveSlots(RecordFile& file, const LiveRecordLayout& layout, int sl
   ForEachRange(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
     const auto ri = static_cast<std::size_t>(r);
     starts[ri] = first;
+    // Counted here and stored once: the ranges' counts sit side by side in memory.
+    std::int32_t found = 0;
+    bool anyBlank = false;
     std::string block;
     for (std::int64_t at = first; at <= last; at += perBlock) {
       const auto k = static_cast<std::int32_t>(std::min<std::int64_t>(perBlock, last - at + 1));
       if (!file.ReadMany(static_cast<std::int32_t>(at), k, block)) {
         whole[ri] = 0;
-        return;
+        break;
       }
       for (std::int32_t i = 0; i < k; ++i) {
         const std::string_view rec(block.data() + static_cast<std::size_t>(i) * length, length);
         if (bytes::GetI32(rec, static_cast<std::size_t>(layout.numberOffset)) == 0) continue;
-        std::uint8_t* slot = slots.data() + static_cast<std::size_t>(first - 1 + live[ri]) * size;
+        std::uint8_t* slot = slots.data() + static_cast<std::size_t>(first - 1 + found) * size;
         fill(slot, static_cast<std::int32_t>(at + i), rec);
         const char c = rec[static_cast<std::size_t>(layout.descriptionOffset)];
         if ((c == ' ' || c == '\0') &&
             console::IsBlank(rec.substr(static_cast<std::size_t>(layout.descriptionOffset),
                                         static_cast<std::size_t>(layout.descriptionWidth))))
-          blank[ri] = 1;
-        ++live[ri];
+          anyBlank = true;
+        ++found;
       }
     }
+    live[ri] = found;
+    blank[ri] = anyBlank ? 1 : 0;
   });
   // A range after free records moves down to follow the live ones before it; what is
   // left behind is cleared.
