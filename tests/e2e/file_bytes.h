@@ -50,6 +50,20 @@ inline std::string Padded(std::string s, std::size_t width) {
   return s;
 }
 
+// A text field of `width` bytes, blank-padded (or cut) to fill it.
+inline void PutText(std::string& b, std::size_t off, std::size_t width, std::string_view s) {
+  b.replace(off, width, Padded(std::string(s.substr(0, width)), width));
+}
+
+// Line i (0-based) of a product record: its kind (1 stock item, 2 arrangement), the item
+// number and the quantity.
+inline void PutProductLine(std::string& b, int i, std::int16_t kind, std::int32_t item, float qty) {
+  const auto k = static_cast<std::size_t>(i);
+  Put(b, 281 + 2 * k, &kind, 2);
+  Put(b, 341 + 4 * k, &item, 4);
+  Put(b, 461 + 4 * k, &qty, 4);
+}
+
 // A mix record (33 bytes): description, quantity, product number.
 inline std::string MixRecord(std::string_view descr, float qty, std::int32_t number) {
   std::string b = Padded(std::string(descr), 25) + std::string(8, '\0');

@@ -40,11 +40,7 @@ std::string Product(std::int32_t number, std::string_view descr, std::string_vie
   PutText(b, 55, std::string(222, ' '));
   Put(b, 45, &price, 8);
   Put(b, 277, &number, 4);
-  const std::int16_t kind = 1;
-  const float qty = 1;
-  Put(b, 281, &kind, 2);
-  Put(b, 341, &number, 4);  // stock item n for product n
-  Put(b, 461, &qty, 4);
+  PutProductLine(b, 0, 1, number, 1);  // stock item n for product n
   return b;
 }
 

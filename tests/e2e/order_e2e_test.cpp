@@ -17,10 +17,6 @@
 namespace kalmira::e2e {
 namespace {
 
-void PutText(std::string& b, std::size_t off, std::size_t width, std::string_view s) {
-  b.replace(off, width, Padded(std::string(s), width));
-}
-
 // A stock item record (257 bytes): bought by the box of 4 bunches of 25 stems at 90 %
 // for purchaseCost, its UNITCOST as the form computes it.
 std::string StockItem(std::int32_t number, std::string_view descr, std::string_view vendor, double purchaseCost) {
@@ -52,14 +48,7 @@ std::string Product(std::int32_t number, std::string_view descr, int items) {
   const double price = 99;
   Put(b, 45, &price, 8);
   Put(b, 277, &number, 4);
-  for (std::int32_t i = 0; i < items; ++i) {
-    const std::int16_t kind = 1;
-    const std::int32_t item = i + 1;
-    const float qty = 3;
-    Put(b, 281 + 2 * i, &kind, 2);
-    Put(b, 341 + 4 * i, &item, 4);
-    Put(b, 461 + 4 * i, &qty, 4);
-  }
+  for (int i = 0; i < items; ++i) PutProductLine(b, i, 1, i + 1, 3);
   return b;
 }
 

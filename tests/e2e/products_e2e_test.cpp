@@ -3,49 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "e2e/file_bytes.h"
 #include "e2e/pty_terminal.h"
 
 namespace kalmira::e2e {
 namespace {
 
 constexpr std::string_view kF9 = "\x1b[20~";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-void Put(std::string& b, std::size_t off, const void* v, std::size_t n) { std::memcpy(&b[off], v, n); }
-void PutText(std::string& b, std::size_t off, std::size_t width, std::string_view s) {
-  for (std::size_t i = 0; i < width; ++i) b[off + i] = i < s.size() ? s[i] : ' ';
-}
-std::int32_t Int32At(const std::string& b, std::size_t off) {
-  std::int32_t v;
-  std::memcpy(&v, &b[off], 4);
-  return v;
-}
-std::int16_t Int16At(const std::string& b, std::size_t off) {
-  std::int16_t v;
-  std::memcpy(&v, &b[off], 2);
-  return v;
-}
-float SingleAt(const std::string& b, std::size_t off) {
-  float v;
-  std::memcpy(&v, &b[off], 4);
-  return v;
-}
-double DoubleAt(const std::string& b, std::size_t off) {
-  double v;
-  std::memcpy(&v, &b[off], 8);
-  return v;
-}
 
 TEST(ProductsE2E, DefineAProductWithAStockItemAndAnArrangement) {
   const std::string dir = MakeTempDir();

@@ -15,10 +15,6 @@
 namespace kalmira::e2e {
 namespace {
 
-void PutText(std::string& b, std::size_t off, std::size_t width, std::string_view s) {
-  b.replace(off, width, Padded(std::string(s), width));
-}
-
 std::string StockItem(std::int32_t number, std::string_view descr, double unitCost) {
   std::string b(257, '\0');
   PutText(b, 0, 25, descr);
@@ -39,16 +35,14 @@ std::string Product(std::int32_t number, std::string_view descr, double price, s
   PutText(b, 25, 8, "WEDDING");
   const float pct = 60;
   const double dollars = 5;
-  const std::int16_t date = 16000, kind = 1;
+  const std::int16_t date = 16000;
   Put(b, 33, &pct, 4);
   Put(b, 37, &dollars, 8);
   Put(b, 45, &price, 8);
   Put(b, 53, &date, 2);
   PutText(b, 55, 222, "");
   Put(b, 277, &number, 4);
-  Put(b, 281, &kind, 2);
-  Put(b, 341, &item, 4);
-  Put(b, 461, &qty, 4);
+  PutProductLine(b, 0, 1, item, qty);
   return b;
 }
 
