@@ -1,0 +1,496 @@
+// One figure, one text: a small catalogue of awkward records (costs at a rounding edge,
+// yields of 0 and fractions, quantities of 0, values past the masks, a deleted item
+// still named by an arrangement, free items, a price of 0, desired gross profits of 0
+// and 99.99, texts with a comma, a quote, an e acute and trailing blanks) read off every
+// screen, printout and export that shows its figures. Each place's text is compared with
+// the others', allowing only the difference of form each place has (a mask's "$", its
+// thousands commas and its places against the plain decimals of a CSV).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "arrangements/arrangement_listing.h"
+#include "arrangements/arrangement_report.h"
+#include "arrangements/arrangement_screen.h"
+#include "arrangements/stock_picker.h"
+#include "console/cp437.h"
+#include "console/dates.h"
+#include "console/numtext.h"
+#include "console/display.h"
+#include "console/input.h"
+#include "console/printer.h"
+#include "console/scripted_printer.h"
+#include "console/textlib.h"
+#include "console/video.h"
+#include "data/arrangement_file.h"
+#include "data/csv.h"
+#include "data/mix_analysis.h"
+#include "data/mix_file.h"
+#include "data/order_sheet.h"
+#include "data/product_entries.h"
+#include "data/product_file.h"
+#include "data/settings.h"
+#include "data/stock_file.h"
+#include "forms/report.h"
+#include "mix/mix_analysis_screen.h"
+#include "mix/mix_report.h"
+#include "mix/mix_screen.h"
+#include "mix/order_sheet_screen.h"
+#include "mix/product_picker.h"
+#include "products/arrangement_picker.h"
+#include "products/price_change.h"
+#include "products/product_catalogue.h"
+#include "products/product_form.h"
+#include "products/product_report.h"
+#include "products/product_view.h"
+#include "shell/analyse.h"
+#include "shell/export.h"
+#include "shell/import_costs.h"
+#include "shell/order.h"
+#include "stock/stock_export.h"
+#include "stock/stock_form.h"
+#include "stock/stock_listing.h"
+#include "stock/stock_report.h"
+#include "support/fixture_bytes.h"
+#include "support/printout.h"
+#include "support/recording_platform.h"
+
+namespace kalmira::shell {
+namespace {
+
+using namespace console;
+using kalmira::testing::Pad;
+using kalmira::testing::ReadBytes;
+using kalmira::testing::WriteBytes;
+
+struct Stock {
+  const char* descr;
+  const char* vendor;
+  float packCnt, cntPerPk, yield;
+  const char* cost;  // the purchase cost as the price list gives it
+};
+
+// Stock items 1 to 9; item 9 is deleted after the costs are in (an arrangement still
+// names it, as a damaged file would).
+const Stock kStock[] = {
+    {"Rose, \"red\" caf\x82   ", "ACME", 4, 25, 90, "70.00"},  // 0.7777...
+    {"Ribbon", "ACME", 1, 1, 100, "2.675"},                  // 2.675, just below in binary
+    {"Wire", "Caf\x82 Co", 1, 1, 100, "1.005"},               // 1.005, just below in binary
+    {"Pin", "acme", 1, 8, 100, "1.00"},                       // 0.125
+    {"Moss", "ACME", 1, 20, 100, "2.469"},                    // 0.12345
+    {"Free fern", "ACME", 1, 1, 100, "0"},                    // free
+    {"No yield", "ACME", 1, 1, 0, "5.00"},                    // yield 0: unit cost 0
+    {"Third usable", "ACME", 1, 3, 33.3f, "10.00"},           // 10.01001...
+    {"Gone", "ACME", 1, 1, 100, "3.00"},
+};
+
+class FiguresAgreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPlatform(&platform);
+    data::CurrentSettings() = data::Settings{};
+    std::string setup(54, '\0');
+    setup[0] = setup[10] = setup[25] = 1;  // every listing in record order
+    WriteBytes("SETUP.DAT", setup);
+    MouseReset();
+    ClearScreen(31);
+    std::string stock;
+    std::string prices = "number,cost,date\n";
+    for (std::size_t i = 0; i < std::size(kStock); ++i) {
+      const Stock& s = kStock[i];
+      data::StockRecord r;
+      r.INGRNUM = static_cast<std::int32_t>(i + 1);
+      r.ITMDESCR = Pad(s.descr, 25);
+      r.VENDOR = Pad(s.vendor, 10);
+      r.DEPT = Pad("FLOWERS", 8);
+      r.PURCUNIT = Pad("box", 7);
+      r.PACKUNIT = Pad("bunch", 7);
+      r.USEDBY = Pad("stem", 7);
+      r.PACKCNT = s.packCnt;
+      r.CNTPERPK = s.cntPerPk;
+      r.YIELD = s.yield;
+      r.COSTDATE = 16000;
+      stock += data::EncodeStockRecord(r);
+      prices += std::to_string(i + 1) + "," + s.cost + ",03-15-2026\n";
+    }
+    WriteBytes("STOCK.DAT", stock);
+    // The costs go in as the stock item form stores them.
+    WriteBytes("prices.csv", prices);
+    std::string out;
+    std::vector<std::string> messages;
+    ASSERT_EQ(ImportCostsCommand({"prices.csv", "--apply"}, 16000, out, messages), 0) << out;
+    data::StockRecord gone;
+    ASSERT_TRUE(data::ReadStockRecord(9, gone));
+    gone.INGRNUM = 0;
+    std::string bytes = ReadBytes("STOCK.DAT");
+    bytes.replace(8 * 257, 257, data::EncodeStockRecord(gone));
+    // Two unit costs written elsewhere (the form stores four places): a half in the
+    // fifth place, and one past the masks' width.
+    bytes += RawStock(10, "Half place", 0.12345, 0.12345);
+    bytes += RawStock(11, "Huge", 999.9, 123456.785);
+    WriteBytes("STOCK.DAT", bytes);
+
+    WriteBytes("ARRNG.DAT",
+               data::EncodeArrangementRecord(Arrangement(1, "Bouquet, \"A\" caf\x82  ", 3, 90,
+                                                         {{1, 12}, {2, 1.5f}, {3, 1}, {9, 2}, {6, 4}, {4, 0}})) +
+                   data::EncodeArrangementRecord(Arrangement(2, "Zero quantity", 0, 100, {{2, 1}})) +
+                   data::EncodeArrangementRecord(Arrangement(3, "Third", 1, 33.3f, {{3, 1}, {10, 1}})) +
+                   data::EncodeArrangementRecord(Arrangement(4, "Half place", 1, 100, {{10, 1}})));
+    WriteBytes("PROD.DAT", data::EncodeProductRecord(Product(1, "Gift, \"big\" caf\x82  ", 19.99, 5.005, 33.35f,
+                                                            {{1, 1, 3}, {2, 1, 0.5f}, {1, 2, 1}})) +
+                               data::EncodeProductRecord(Product(2, "Free", 0, 0, 0, {{1, 6, 2}, {2, 2, 1}})) +
+                               data::EncodeProductRecord(Product(3, "Max", 9999.99, 9999.99, 99.99f,
+                                                                 {{1, 11, 1}, {2, 3, 2.5f}})) +
+                               data::EncodeProductRecord(Product(4, "No lines", 2.675, 0, 99, {})) +
+                               data::EncodeProductRecord(data::ProductRecord{}) +
+                               data::EncodeProductRecord(Product(6, "Edge", 1.005, 0.125, 50,
+                                                                 {{1, 10, 1}, {2, 4, 1}})));
+    WriteBytes("EDGE.MMX", Entry(1, "Gift, \"big\" caf\x82  ", 2.5f) + Entry(2, "Free", 0) + Entry(3, "Max", 9999.9f) +
+                               Entry(4, "No lines", 1) + Entry(5, "Gone", 3) + Entry(6, "Edge", 0.1f) +
+                               Entry(1, "Gift, \"big\" caf\x82  ", 1));
+  }
+
+  static std::string RawStock(std::int32_t n, const char* descr, double cost, double unitCost) {
+    data::StockRecord r;
+    r.INGRNUM = n;
+    r.ITMDESCR = Pad(descr, 25);
+    r.VENDOR = Pad("ACME", 10);
+    r.DEPT = Pad("FLOWERS", 8);
+    r.PURCUNIT = Pad("box", 7);
+    r.PACKUNIT = Pad("bunch", 7);
+    r.USEDBY = Pad("stem", 7);
+    r.PACKCNT = 1;
+    r.CNTPERPK = 1;
+    r.YIELD = 100;
+    r.PURCCOST = cost;
+    r.UNITCOST = unitCost;
+    r.COSTDATE = 16000;
+    return data::EncodeStockRecord(r);
+  }
+  static data::ArrangementRecord Arrangement(std::int32_t n, const char* descr, float qty, float yield,
+                                             const std::vector<std::pair<std::int32_t, float>>& lines) {
+    data::ArrangementRecord a;
+    a.Number = n;
+    a.RDescrip = Pad(descr, 25);
+    a.RDept = Pad("WEDDING", 8);
+    a.RUsedBy = Pad("each", 7);
+    a.RQty = qty;
+    a.RYield = yield;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      a.LineItem[i] = lines[i].first;
+      a.LineQty[i] = lines[i].second;
+    }
+    return a;
+  }
+  struct Line {
+    std::int16_t kind;
+    std::int32_t item;
+    float qty;
+  };
+  static data::ProductRecord Product(std::int32_t n, const char* descr, double price, double desiredDollars,
+                                     float desiredPercent, const std::vector<Line>& lines) {
+    data::ProductRecord p;
+    p.MNum = n;
+    p.MDescrip = Pad(descr, 25);
+    p.MDept = Pad("GIFT", 8);
+    p.CurrPrc = price;
+    p.PriceDate = 16100;
+    p.DGPDllar = desiredDollars;
+    p.DGPPrcnt = desiredPercent;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      p.MSrc[i] = lines[i].kind;
+      p.MItem[i] = lines[i].item;
+      p.MQty[i] = lines[i].qty;
+    }
+    return p;
+  }
+  static std::string Entry(std::int32_t n, const char* descr, float qty) {
+    return data::EncodeMixRecord({Pad(descr, 25), qty, n});
+  }
+  void TearDown() override {
+    SetPrinterDevice(1, nullptr);
+    SetPlatform(nullptr);
+  }
+
+  kalmira::testing::ScratchDir dir;
+  kalmira::testing::RecordingPlatform platform;
+  ColourSet colours;
+  ScriptedPrinter printer;
+};
+
+// A figure as a mask shows it, in a CSV's form: without blanks, "$" and thousands
+// commas. An overflowed figure keeps its "%" and so never equals a plain number.
+std::string Plain(std::string_view shown) {
+  std::string out;
+  for (char c : shown)
+    if (c != ' ' && c != '$' && c != ',') out += c;
+  return out;
+}
+
+// What the screen holds before it is next shown (the drawing of a part of a screen).
+std::string ScreenText(int row, int col, int width) {
+  std::string s;
+  for (int c = col; c < col + width; ++c) s += static_cast<char>(CellChar(CellAt(row, c)));
+  return s;
+}
+
+std::vector<std::string> Words(std::string_view text) {
+  std::istringstream in{std::string(text)};
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// A CSV text as rows of (column -> field), the header row naming the columns.
+using CsvRows = std::vector<std::map<std::string, std::string>>;
+CsvRows ReadCsv(std::string_view text) {
+  const auto rows = data::csv::Parse(text);
+  CsvRows out;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    EXPECT_TRUE(rows[r].error.empty()) << rows[r].error;
+    EXPECT_EQ(rows[r].fields.size(), rows[0].fields.size()) << "row " << r;
+    std::map<std::string, std::string> row;
+    for (std::size_t c = 0; c < rows[r].fields.size() && c < rows[0].fields.size(); ++c)
+      row[rows[0].fields[c]] = rows[r].fields[c];
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+// The lines of a printout, all pages together.
+std::vector<std::string> Lines(const std::string& printed) {
+  std::vector<std::string> lines;
+  for (const auto& page : kalmira::testing::Pages(printed)) lines.insert(lines.end(), page.begin(), page.end());
+  return lines;
+}
+
+// The line after the first that starts with start (the second line of a block).
+std::string LineAfter(const std::vector<std::string>& lines, std::string_view start) {
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].rfind(start, 0) == 0) return lines[i + 1];
+  ADD_FAILURE() << "no line starting " << start;
+  return {};
+}
+const std::string& LineWith(const std::vector<std::string>& lines, std::string_view text, std::size_t skip = 0) {
+  static const std::string kNone;
+  for (const std::string& l : lines)
+    if (l.find(text) != std::string::npos && skip-- == 0) return l;
+  ADD_FAILURE() << "no line with " << text;
+  return kNone;
+}
+
+// The figure of a mask in a printed or shown text, and the same figure in a CSV: the
+// CSV holds the mask's places in plain decimals.
+#define EXPECT_FIGURE(csvValue, shown) EXPECT_EQ(csvValue, Plain(shown)) << "shown as [" << (shown) << "]"
+
+std::vector<std::string> Split(std::string_view text, std::string_view sep = "\n") {
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find(sep, at);
+    parts.emplace_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    at = end == std::string_view::npos ? text.size() : end + sep.size();
+  }
+  return parts;
+}
+
+// The row of the import's table for stock item n (its number in columns 7 to 13).
+std::string ImportRow(const std::string& table, std::int32_t n) {
+  for (const std::string& line : Split(table))
+    if (line.size() > 13 && Trim(line.substr(6, 7)) == std::to_string(n) && line.find(" -> ") != std::string::npos)
+      return line;
+  ADD_FAILURE() << "no row for stock item " << n << " in\n" << table;
+  return {};
+}
+
+// Stock items in listing order (record order; item 9 is deleted).
+constexpr std::int32_t kLiveStock[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11};
+
+TEST_F(FiguresAgreeTest, StockItemCostsReadAlikeOnEveryScreenPrintoutAndExport) {
+  struct Shown {
+    std::string formCost, formUnit, listingCost, reportCost, reportUnit, pickerUnit, importCost, importUnit;
+  };
+  std::map<std::int32_t, Shown> shown;
+  for (std::int32_t n : kLiveStock) {
+    platform.Check([&, n] {
+      shown[n].formCost = platform.Text(14, 41, 7);
+      shown[n].formUnit = platform.Text(15, 41, 9);
+    }).Key(kEsc);
+    stock::StockForm form;
+    ASSERT_TRUE(stock::LoadStockItemForm(form));
+    stock::EditStockItem(form, n, colours);
+  }
+  stock::StockListing listing;
+  ASSERT_EQ(stock::LoadStockListing(listing), 10);
+  SetPrinterDevice(1, &printer);
+  std::string reportText = "All Stock items";
+  reportText.resize(33, ' ');
+  forms::Report report(colours);
+  ASSERT_TRUE(stock::PrintStockReport(listing, 5, reportText, false, report));
+  const auto printed = Lines(printer.printed);
+  arrangements::StockPicker picker;
+  arrangements::BuildStockPicker(picker);
+  ASSERT_EQ(picker.shown, 10);
+  // The price list of the costs as they are: the import's table shows the old figures.
+  WriteBytes("same.csv", "number,cost\n1,70\n2,2.68\n3,1.01\n4,1\n5,2.47\n6,0\n7,5\n8,10\n10,0.12\n11,999.9\n");
+  std::string table;
+  std::vector<std::string> messages;
+  EXPECT_EQ(ImportCostsCommand({"same.csv"}, 16000, table, messages), 0) << table;
+  for (int i = 1; i <= 10; ++i) {
+    const std::int32_t n = kLiveStock[i - 1];
+    Shown& s = shown[n];
+    ASSERT_EQ(stock::EntryNumber(listing.Entry(i)), n);
+    s.listingCost = stock::StockListingRow(listing.Entry(i), listing.sortChoice).substr(56, 8);
+    const std::string line2 = LineAfter(printed, std::string(reinterpret_cast<const char*>(listing.Entry(i)), 25));
+    s.reportCost = line2.substr(0, 8);
+    s.reportUnit = line2.substr(70, 10);
+    s.pickerUnit = arrangements::PickerRow(picker.Entry(i), picker.sortChoice).substr(56, 10);
+    const std::string row = ImportRow(table, n);
+    const std::size_t arrow = row.find(" -> "), arrow2 = row.find(" -> ", arrow + 4);
+    ASSERT_NE(arrow2, std::string::npos) << row;
+    s.importCost = row.substr(arrow - 8, 8);
+    s.importUnit = row.substr(arrow2 - 10, 10);
+  }
+  ASSERT_EQ(ExportCommand("out", messages), 0);
+  const CsvRows csv = ReadCsv(ReadBytes("out/stock.csv"));
+  ASSERT_EQ(csv.size(), 10u);
+  const auto stockTxt = Split(stock::StockExportText(listing), "\r\n");
+  for (int i = 1; i <= 10; ++i) {
+    const std::int32_t n = kLiveStock[i - 1];
+    const Shown& s = shown[n];
+    SCOPED_TRACE("stock item " + std::to_string(n));
+    const auto& row = csv[static_cast<std::size_t>(i - 1)];
+    EXPECT_EQ(row.at("number"), std::to_string(n));
+    // The purchase cost, two places: form, listing, report, import table, stock.csv.
+    for (const std::string* t : {&s.listingCost, &s.reportCost, &s.importCost})
+      EXPECT_EQ(Trim(*t), Trim(s.formCost)) << "purchase cost";
+    EXPECT_FIGURE(row.at("purchase_cost"), s.formCost);
+    // The unit cost, four places: the report and the picker have a mask one column wider
+    // than the form's field, so only a figure that fits reads alike in all of them.
+    for (const std::string* t : {&s.pickerUnit, &s.importUnit}) EXPECT_EQ(*t, s.reportUnit) << "unit cost";
+    if (n != 11) {
+      EXPECT_EQ(Trim(s.reportUnit), Trim(s.formUnit)) << "unit cost";
+      EXPECT_FIGURE(row.at("unit_cost"), s.formUnit);
+    }
+    // STOCK.TXT keeps the purchase cost to the ten-thousandth and the unit cost as a
+    // single: rounded to the screens' places, the same figures.
+    const auto fields = data::csv::Parse(stockTxt[static_cast<std::size_t>(i - 1)] + "\r\n");
+    ASSERT_EQ(fields.size(), 1u);
+    ASSERT_EQ(fields[0].fields.size(), 15u);
+    EXPECT_EQ(data::csv::Decimal(TextValue(fields[0].fields[9]), 2), row.at("purchase_cost"));
+    if (n != 11) {
+      EXPECT_EQ(data::csv::Decimal(TextValue(fields[0].fields[10]), 4), row.at("unit_cost"));
+    }
+  }
+  // Worked by hand: 70 / 4 / 25 / 0.9 = 0.77777..., stored with the four places the form
+  // shows; the typed 2.675 and 1.005 are stored with the cost field's two places, while
+  // the unit cost is worked out from the typed figure before that (2.675 / 1 / 1 / 1).
+  EXPECT_EQ(shown[1].formUnit, "  $0.7778");
+  EXPECT_EQ(shown[2].formCost, "  $2.68");
+  EXPECT_EQ(shown[2].formUnit, "  $2.6750");
+  EXPECT_EQ(shown[3].formCost, "  $1.01");
+  EXPECT_EQ(shown[5].formUnit, "  $0.1235");  // 2.47 / 20 = 0.1235
+  EXPECT_EQ(shown[7].formUnit, "  $0.0000");  // yield 0
+  EXPECT_EQ(shown[8].formUnit, " $10.0100");  // 10 / 3 / 0.333 = 10.01001
+  EXPECT_EQ(shown[10].formUnit, "  $0.1235");  // 0.12345, a half in the fifth place
+  // 123456.785 is too wide for the form's nine columns and the report's ten: both show
+  // the overflow mark with the digits that fit.
+  EXPECT_EQ(shown[11].formUnit, "%456.7850");
+  EXPECT_EQ(shown[11].reportUnit, "%3456.7850");
+}
+
+TEST_F(FiguresAgreeTest, ArrangementCostsReadAlikeOnEveryScreenPrintoutAndExport) {
+  SetPrinterDevice(1, &printer);
+  arrangements::ArrangementListing listing;
+  ASSERT_EQ(arrangements::LoadArrangementListing(listing), 4);
+  std::vector<std::string> summary, detail;
+  for (bool d : {false, true}) {
+    printer.printed.clear();
+    arrangements::ArrangementReportOptions o;
+    o.choice = 3;
+    o.detail = d;
+    forms::Report report{colours};
+    ASSERT_TRUE(arrangements::PrintArrangementReport(listing, o, report));
+    (d ? detail : summary) = Lines(printer.printed);
+  }
+  products::ArrangementList list;
+  ASSERT_TRUE(products::BuildArrangementList(list));
+  std::vector<std::string> messages;
+  ASSERT_EQ(ExportCommand("out", messages), 0);
+  const CsvRows csv = ReadCsv(ReadBytes("out/arrangements.csv"));
+  const CsvRows productsCsv = ReadCsv(ReadBytes("out/products.csv"));
+
+  std::size_t csvRow = 0;
+  std::map<std::int32_t, std::string> perNetUnit;
+  for (std::int32_t n = 1; n <= 4; ++n) {
+    SCOPED_TRACE("arrangement " + std::to_string(n));
+    arrangements::ArrangementEditor editor;
+    editor.record = n;
+    arrangements::LoadArrangementImage(editor);
+    ClearScreen(31);  // the screen image under the panel, as the listing draws it
+    arrangements::DrawArrangementPanel(editor, colours);
+    const std::string defined = ScreenText(14, 66, 12), net = ScreenText(17, 68, 7), unit = ScreenText(18, 66, 12),
+                      qty = ScreenText(15, 68, 7);
+    perNetUnit[n] = unit;
+    const std::string descr = editor.image.RDescrip;
+    // Summary block: gross quantity, yield, net quantity, defined cost, cost per unit.
+    const auto block = Words(LineAfter(summary, "  " + descr));
+    ASSERT_EQ(block.size(), 7u);
+    EXPECT_EQ(block[2], Trim(qty));
+    EXPECT_EQ(block[4], Trim(net));
+    EXPECT_EQ(block[5], Trim(defined));
+    EXPECT_EQ(block[6], Trim(unit));
+    // Detail page: the total, the net quantity and the cost per unit of its page.
+    std::size_t page = 0;
+    while (page < detail.size() && detail[page] != "     Description: " + descr) ++page;
+    ASSERT_LT(page, detail.size());
+    const std::vector<std::string> own(detail.begin() + static_cast<long>(page), detail.end());
+    EXPECT_EQ(Words(LineWith(own, "Total defined cost:")).back(), Trim(defined));
+    EXPECT_EQ(Words(LineWith(own, "Cost per net usable")).back(), Trim(unit));
+    EXPECT_EQ(Words(LineWith(own, "(s) (net)")).back(), Trim(net));
+    // The picker of the product screen.
+    EXPECT_EQ(Words(products::ArrangementPickerRow(list.Entry(n), list.sortChoice)).back(), Trim(unit));
+    // The CSV: a row per line, the arrangement's figures on each.
+    const int lines = std::max(editor.lines, 1);
+    for (int l = 1; l <= lines; ++l, ++csvRow) {
+      ASSERT_LT(csvRow, csv.size());
+      const auto& row = csv[csvRow];
+      EXPECT_EQ(row.at("arrangement_number"), std::to_string(n));
+      EXPECT_FIGURE(row.at("defined_cost"), defined);
+      EXPECT_FIGURE(row.at("net_quantity"), net);
+      EXPECT_FIGURE(row.at("cost_per_net_unit"), unit);
+      EXPECT_FIGURE(row.at("quantity"), qty);
+      if (editor.lines == 0) continue;
+      // The line on the screen, on the detail page and in the CSV.
+      const std::string text = arrangements::ArrangementLineRow(editor, l);
+      const auto printed = Words(own[4 + static_cast<std::size_t>(l)]);  // under the column lines
+      ASSERT_GE(printed.size(), 3u);
+      EXPECT_EQ(printed.back(), Trim(text.substr(62))) << "line cost";
+      EXPECT_EQ(printed[printed.size() - 2], Trim(text.substr(52, 10))) << "unit cost";
+      EXPECT_FIGURE(row.at("line_quantity"), text.substr(35, 9));
+      EXPECT_FIGURE(row.at("stock_unit_cost"), text.substr(52, 10));
+      EXPECT_FIGURE(row.at("line_cost"), text.substr(62));
+    }
+  }
+  EXPECT_EQ(csvRow, csv.size());
+  // A product line of an arrangement costs its figure per unit, wherever it is shown.
+  for (const auto& row : productsCsv)
+    if (row.at("item_kind") == "arrangement") {
+      EXPECT_FIGURE(row.at("unit_cost"), perNetUnit[std::stoi(row.at("item_number"))]);
+    }
+  // Worked by hand. Bouquet: 12 x 0.7778 + 1.5 x 2.675 + 1 x 1.005 + 2 x 0 (a deleted
+  // item) + 4 x 0 (free) + 0 x 0.125 = 9.3336 + 4.0125 + 1.005 = 14.3511; 3 at 90 %
+  // give 2.7 net, 14.3511 / 2.7 = 5.31522. Quantity 0: $0 per unit. Third: 1.005 +
+  // 0.12345 = 1.12845, a single just above the half, so $1.1285; 1.12845 / 0.333 =
+  // 3.38874.
+  EXPECT_EQ(csv[0].at("defined_cost"), "14.3511");
+  EXPECT_EQ(csv[0].at("cost_per_net_unit"), "5.3152");
+  EXPECT_EQ(Trim(perNetUnit[2]), "$0.0000");
+  EXPECT_EQ(csv[6].at("defined_cost"), "2.6750");
+  EXPECT_EQ(csv[7].at("defined_cost"), "1.1285");
+  EXPECT_EQ(Trim(perNetUnit[3]), "$3.3887");
+  EXPECT_EQ(Trim(perNetUnit[4]), "$0.1235");
+}
+
+}  // namespace
+}  // namespace kalmira::shell
