@@ -19,6 +19,7 @@
 #include "console/numtext.h"
 #include "console/display.h"
 #include "console/input.h"
+#include "console/masks.h"
 #include "console/printer.h"
 #include "console/scripted_printer.h"
 #include "console/textlib.h"
@@ -283,6 +284,10 @@ const std::string& LineWith(const std::vector<std::string>& lines, std::string_v
 // The figure of a mask in a printed or shown text, and the same figure in a CSV: the
 // CSV holds the mask's places in plain decimals.
 #define EXPECT_FIGURE(csvValue, shown) EXPECT_EQ(csvValue, Plain(shown)) << "shown as [" << (shown) << "]"
+// The same for a figure that may be too wide for its mask: the CSV's figure put through
+// the mask gives the text shown, the overflow mark and the digits that fit.
+#define EXPECT_MASKED(csvValue, mask, shown) \
+  EXPECT_EQ(FormatMask((csvValue)[0] == '-' ? (csvValue) : " " + (csvValue), mask), shown) << "CSV " << (csvValue)
 
 std::vector<std::string> Split(std::string_view text, std::string_view sep = "\n") {
   std::vector<std::string> parts;
@@ -490,6 +495,230 @@ TEST_F(FiguresAgreeTest, ArrangementCostsReadAlikeOnEveryScreenPrintoutAndExport
   EXPECT_EQ(csv[7].at("defined_cost"), "1.1285");
   EXPECT_EQ(Trim(perNetUnit[3]), "$3.3887");
   EXPECT_EQ(Trim(perNetUnit[4]), "$0.1235");
+}
+
+// A percentage as a screen prints it, the "%" after the mask's text, in a CSV's form.
+std::string Percent(std::string_view shown) {
+  std::string t = Trim(shown);
+  if (!t.empty() && t.back() == '%') t.pop_back();
+  return Plain(t);
+}
+
+TEST_F(FiguresAgreeTest, ProductFiguresReadAlikeOnEveryScreenPrintoutAndExport) {
+  // Each product's figures as the product view shows them.
+  struct View {
+    std::string cost, costPercent, price, desired, atDollar, profit, desiredPercent, atPercent, profitPercent;
+  };
+  const std::int32_t kLive[] = {1, 2, 3, 4, 6};
+  std::map<std::int32_t, View> view;
+  std::map<std::int32_t, std::map<std::string, std::string>> form;
+  for (std::int32_t n : kLive) {
+    platform.Check([&, n] {
+      View& v = view[n];
+      v.cost = platform.Text(14, 66, 12);
+      v.costPercent = platform.Text(15, 68, 8);
+      v.price = platform.Text(16, 66, 10);
+      v.desired = platform.Text(17, 13, 12);
+      v.atDollar = platform.Text(17, 36, 11);
+      v.profit = platform.Text(17, 66, 12);
+      v.desiredPercent = platform.Text(18, 17, 6);
+      v.atPercent = platform.Text(18, 36, 11);
+      v.profitPercent = platform.Text(18, 68, 8);
+    }).Key(kEsc);
+    products::ProductCatalogue catalogue;
+    std::string command;
+    int line = 1;
+    std::int32_t number = n;
+    products::ShowProduct(colours, command, 10, line, number, catalogue);
+    platform.Check([&, n] {
+      auto& f = form[n];
+      f["cost"] = platform.Text(9, 66, 12);
+      f["costPercent"] = platform.Text(10, 66, 9);
+      f["price"] = platform.Text(11, 66, 10);
+      f["profit"] = platform.Text(12, 66, 12);
+      f["profitPercent"] = platform.Text(13, 66, 9);
+      f["desired"] = platform.Text(12, 13, 12);
+      f["atDollar"] = platform.Text(12, 37, 10);
+      f["atPercent"] = platform.Text(13, 37, 10);
+    }).Key(kEsc);
+    ASSERT_TRUE(data::ReadProductRecord(n, catalogue.record));
+    products::RunProductForm(products::ProductFormMode::Edit, catalogue, n, command, colours);
+  }
+  ASSERT_TRUE(platform.Exhausted());
+
+  SetPrinterDevice(1, &printer);
+  data::ProductEntries entries;
+  ASSERT_EQ(data::BuildProductEntries(entries), 5);
+  std::vector<std::string> summary, detail, changes;
+  for (bool d : {false, true}) {
+    printer.printed.clear();
+    std::int32_t highlighted = 1;
+    products::ProductReportOptions o;
+    o.choice = 3;
+    o.detail = d;
+    forms::Report report{colours};
+    ASSERT_TRUE(products::PrintProductReport(entries, highlighted, o, report));
+    (d ? detail : summary) = Lines(printer.printed);
+  }
+  printer.printed.clear();
+  forms::Report report{colours};
+  ASSERT_TRUE(products::PrintPriceChanges(entries, products::PriceChangeThresholds{}, "", "", report));
+  changes = Lines(printer.printed);
+  mix::ProductSelection selection;
+  mix::BuildProductSelection(selection);
+  std::vector<std::string> messages;
+  ASSERT_EQ(ExportCommand("out", messages), 0);
+  const CsvRows csv = ReadCsv(ReadBytes("out/products.csv"));
+
+  for (std::int32_t n : kLive) {
+    SCOPED_TRACE("product " + std::to_string(n));
+    const View& v = view[n];
+    auto& f = form[n];
+    data::ProductRecord r;
+    ASSERT_TRUE(data::ReadProductRecord(n, r));
+    // The product form: the same masks for the money figures, a wider field for the
+    // percentages and one column less for the required prices.
+    for (auto [shown, inForm] : {std::pair{&v.cost, "cost"}, std::pair{&v.price, "price"},
+                                 std::pair{&v.profit, "profit"}, std::pair{&v.desired, "desired"}})
+      EXPECT_EQ(*shown, f[inForm]) << inForm;
+    if (n != 3) {  // Max's gross profit % and required prices overflow the view's masks
+      EXPECT_EQ(Percent(v.costPercent), Percent(f["costPercent"]));
+      EXPECT_EQ(Percent(v.profitPercent), Percent(f["profitPercent"]));
+      EXPECT_EQ(Trim(v.atDollar), Trim(f["atDollar"]));
+      EXPECT_EQ(Trim(v.atPercent), Trim(f["atPercent"]));
+    }
+    // The CSV, the figures with the view's places.
+    for (const auto& row : csv) {
+      if (row.at("product_number") != std::to_string(n)) continue;
+      EXPECT_MASKED(row.at("defined_cost"), "$$####,.####", v.cost);
+      EXPECT_MASKED(row.at("price"), "$$####,.##", v.price);
+      EXPECT_MASKED(row.at("gross_profit"), "$$####,.####", v.profit);
+      EXPECT_MASKED(row.at("desired_gross_profit"), "$$####,.####", v.desired);
+      EXPECT_MASKED(row.at("required_price_at_desired_gross_profit"), "$$####,.###", v.atDollar);
+      EXPECT_MASKED(row.at("required_price_at_desired_gross_profit_percent"), "$$####,.###", v.atPercent);
+      EXPECT_MASKED(row.at("cost_percent"), "####,.#", v.costPercent.substr(0, 7));
+      EXPECT_MASKED(row.at("gross_profit_percent"), "####,.#", v.profitPercent.substr(0, 7));
+      EXPECT_MASKED(row.at("desired_gross_profit_percent"), "###.#", v.desiredPercent.substr(0, 5));
+    }
+    // The detail page prints the view's figures with the view's masks.
+    std::size_t page = 0;
+    while (page < detail.size() && detail[page] != "     Description: " + r.MDescrip) ++page;
+    ASSERT_LT(page, detail.size());
+    const std::vector<std::string> own(detail.begin() + static_cast<long>(page), detail.end());
+    const auto last = [](const std::string& line, std::size_t n) { return line.substr(line.size() - std::min(n, line.size())); };
+    EXPECT_EQ(last(LineWith(own, "Total defined cost:"), 12), v.cost);
+    EXPECT_EQ(Words(LineWith(own, "Cost %:")).back(), Trim(v.costPercent));
+    EXPECT_EQ(Words(LineWith(own, "Current selling price:")).back(), Trim(v.price));
+    const auto dollar = Words(LineWith(own, " Gross $:"));
+    EXPECT_EQ(dollar[2], Trim(v.desired));
+    EXPECT_EQ(dollar[4], Trim(v.atDollar));
+    const auto percent = Words(LineWith(own, " Gross %:"));
+    EXPECT_EQ(percent[2], Trim(v.desiredPercent));
+    EXPECT_EQ(percent[4], Trim(v.atPercent));
+    EXPECT_EQ(last(LineWith(own, " Gross %:"), 12), v.profit);
+    EXPECT_EQ(Words(LineWith(own, "Gross profit %:")).back(), Trim(v.profitPercent));
+    // The summary's second line: the cost % and gross profit % have the narrower mask
+    // "###.#", so a figure of 1,000 % or more reads differently there (Max).
+    const auto second = Words(LineAfter(summary, "  " + r.MDescrip));
+    if (n != 3) {
+      ASSERT_EQ(second.size(), 7u);
+      EXPECT_EQ(second[0], Trim(v.price));
+      EXPECT_EQ(second[1], Trim(v.cost));
+      EXPECT_EQ(second[2], Trim(v.costPercent));
+      EXPECT_EQ(second[3], Trim(v.profit));
+      EXPECT_EQ(second[4], Trim(v.profitPercent));
+      EXPECT_EQ(second[5], Trim(v.atPercent));
+      EXPECT_EQ(second[6], Trim(v.atDollar));
+    }
+    // The price changes (every product whose price differs by a cent or more).
+    if (r.CurrPrc != 0) {
+      const auto change = Words(LineWith(changes, "    " + r.MDescrip.substr(0, 20)));
+      ASSERT_GE(change.size(), 3u);
+      EXPECT_EQ(change[change.size() - 3], Trim(v.price));
+      EXPECT_EQ(change[change.size() - 2], Trim(v.atPercent));
+      EXPECT_EQ(change.back(), Trim(v.atDollar));
+    }
+  }
+  // The mix screen's product picker shows the defined cost with the view's mask.
+  for (int i = 1; i <= selection.entries.shown; ++i) {
+    const std::int32_t n = data::ProductEntryNumber(selection.entries.Entry(i));
+    EXPECT_EQ(mix::PickerRowText(selection.entries.Entry(i), 1).substr(37, 12), view[n].cost) << "product " << n;
+  }
+
+  // Worked by hand. Gift: 3 x 0.7778 + 0.5 x 5.31522 + 1 x 2.675 = 2.3334 + 2.65761 +
+  // 2.675 = 7.66601; at $19.99: cost 38.349 %, gross profit 12.32399 (61.65 %), $5.005
+  // more gives 12.67101, 33.35 % gives 7.66601 / 0.6665 = 11.50189.
+  const View& gift = view[1];
+  EXPECT_EQ(Trim(gift.cost), "$7.6660");
+  EXPECT_EQ(Trim(gift.costPercent), "38.3%");
+  EXPECT_EQ(Trim(gift.profit), "$12.3240");
+  EXPECT_EQ(Trim(gift.profitPercent), "61.7%");
+  EXPECT_EQ(Trim(gift.atDollar), "$12.671");
+  EXPECT_EQ(Trim(gift.atPercent), "$11.502");
+  EXPECT_EQ(Trim(gift.desiredPercent), "33.4%");  // 33.35 typed; the form keeps "33.35"
+  // A price of 0: cost % and gross profit % are 0; a quantity-0 arrangement costs 0.
+  EXPECT_EQ(Trim(view[2].costPercent), "0.0%");
+  EXPECT_EQ(Trim(view[2].profitPercent), "0.0%");
+  // No lines, priced 2.675 (written elsewhere): $2.68, gross profit $2.6750, 100 %.
+  EXPECT_EQ(Trim(view[4].price), "$2.68");
+  EXPECT_EQ(Trim(view[4].profit), "$2.6750");
+  // Edge: 0.12345 + 1 x 0.12345 = 0.2469; + 0.125 = 0.3719; / 0.5 = 0.4938.
+  EXPECT_EQ(Trim(view[6].cost), "$0.2469");
+  EXPECT_EQ(Trim(view[6].atDollar), "$0.372");
+  EXPECT_EQ(Trim(view[6].atPercent), "$0.494");
+  // Max: 123456.785 + 2.5 x 3.38874 = 123465.3 overflows every cost mask; the form's
+  // defined cost shows the overflow as the view does.
+  EXPECT_EQ(form[3]["cost"], "%23,465.3000");
+}
+
+// A figure wider than its form field shows "%" and its last digits; the form must not
+// take those digits back as the figure when it starts again or saves.
+TEST_F(FiguresAgreeTest, FormsKeepFiguresTooWideForTheirFields) {
+  // The stock item form on a unit cost of 123456.785: shown overflowed, saved whole.
+  platform.Check([&] { EXPECT_EQ(platform.Text(15, 41, 9), "%456.7850"); }).Key(kF6).Key(kEsc);
+  stock::StockForm form;
+  ASSERT_TRUE(stock::LoadStockItemForm(form));
+  stock::EditStockItem(form, 11, colours);
+  ASSERT_TRUE(platform.Exhausted());
+  data::StockRecord huge;
+  ASSERT_TRUE(data::ReadStockRecord(11, huge));
+  EXPECT_EQ(huge.UNITCOST, 123456.785);
+
+  // A cost typed through the form (the price list takes its way) whose unit cost is
+  // $1,000 or more: 999.90 / 0.5 / 1 / 0.5 = 3999.6.
+  data::StockRecord half;
+  ASSERT_TRUE(data::ReadStockRecord(8, half));
+  half.PACKCNT = 0.5f;
+  half.CNTPERPK = 1;
+  half.YIELD = 50;
+  std::string bytes = ReadBytes("STOCK.DAT");
+  bytes.replace(7 * 257, 257, data::EncodeStockRecord(half));
+  WriteBytes("STOCK.DAT", bytes);
+  WriteBytes("dear.csv", "number,cost\n8,999.90\n");
+  std::string out;
+  std::vector<std::string> messages;
+  ASSERT_EQ(ImportCostsCommand({"dear.csv", "--apply"}, 16000, out, messages), 0) << out;
+  ASSERT_TRUE(data::ReadStockRecord(8, half));
+  EXPECT_NEAR(half.UNITCOST, 3999.6, 1e-9);
+  EXPECT_NE(ImportRow(out, 8).find("$10.0100 -> $3999.6000"), std::string::npos) << out;
+
+  // The product form of Max (defined cost 123465.3, past its field): a new price of
+  // 5000 gives a cost of 123465.3 / 5000 = 2469.3 %, not that of the digits shown.
+  products::ProductCatalogue catalogue;
+  ASSERT_TRUE(data::ReadProductRecord(3, catalogue.record));
+  platform.Check([&] { EXPECT_EQ(platform.Text(9, 66, 12), "%23,465.3000"); })
+      .Key(kTab)
+      .Key(kTab)
+      .Keys("5000")
+      .Key(kTab)
+      .Check([&] {
+        EXPECT_EQ(platform.Text(9, 66, 12), "%23,465.3000");
+        EXPECT_EQ(platform.Text(10, 66, 9), "  2,469.3");
+      })
+      .Key(kEsc);
+  std::string command;
+  products::RunProductForm(products::ProductFormMode::Edit, catalogue, 3, command, colours);
+  EXPECT_TRUE(platform.Exhausted());
 }
 
 }  // namespace
