@@ -671,6 +671,125 @@ TEST_F(FiguresAgreeTest, ProductFiguresReadAlikeOnEveryScreenPrintoutAndExport) 
   EXPECT_EQ(form[3]["cost"], "%23,465.3000");
 }
 
+TEST_F(FiguresAgreeTest, MixFiguresReadAlikeOnTheScreenItsPrintoutsAndTheCommandLine) {
+  mix::MixSession session;
+  session.fileName = "EDGE.MMX";
+  mix::LoadMixSession(session);
+  ASSERT_EQ(session.file.entries.size(), 6u);  // Gone's entry is left out
+  SetPrinterDevice(1, &printer);
+  forms::Report report{colours};
+  ASSERT_TRUE(mix::PrintMixReport(session, report));
+  const auto printed = Lines(printer.printed);
+  std::vector<std::string> messages;
+  ASSERT_EQ(ExportCommand("out", messages), 0);
+  const CsvRows csv = ReadCsv(ReadBytes("out/mix-EDGE.csv"));
+  ASSERT_EQ(csv.size(), 7u);
+  std::string analysed, ordered, error;
+  ASSERT_EQ(AnalyseMixCommand("EDGE.MMX", analysed, error), 0) << error;
+  ASSERT_EQ(OrderSheetCommand("EDGE.MMX", ordered, error), 0) << error;
+  const CsvRows analysis = ReadCsv(analysed), order = ReadCsv(ordered);
+  const data::MixAnalysis a = data::AnalyseMix(data::MixFiguresOf(session.file.entries, session.products));
+  ASSERT_EQ(a.entries.size(), 6u);
+
+  const char* columns[] = {"quantity", "unit_revenue", "total_revenue", "unit_cost", "total_cost", "gross_profit"};
+  const char* masks[] = {"####,.#", "####,.##", "#####,.##", "####,.###", "#####,.##", "######,.##"};
+  const int from[] = {25, 32, 40, 49, 58, 67}, width[] = {7, 8, 9, 9, 9, 10};
+  for (std::size_t k = 0; k < 6; ++k) {
+    SCOPED_TRACE("entry " + std::to_string(k + 1));
+    const std::string row = mix::MixRowText(session.file.entries[k], session.products[k]);
+    // The printout's line is the screen's row after its description.
+    EXPECT_EQ(printed[7 + k].substr(27), row.substr(25));
+    for (int c = 0; c < 6; ++c)
+      EXPECT_MASKED(csv[k].at(columns[c]), masks[c], row.substr(static_cast<std::size_t>(from[c]), static_cast<std::size_t>(width[c])));
+    // --analyse: the mix's own figures, and the margin its window shows.
+    const auto& e = analysis[k];
+    EXPECT_EQ(e.at("Quantity"), csv[k].at("quantity"));
+    EXPECT_EQ(e.at("Price"), csv[k].at("unit_revenue"));
+    EXPECT_EQ(e.at("Cost"), csv[k].at("unit_cost"));
+    EXPECT_EQ(e.at("Revenue"), csv[k].at("total_revenue"));
+    EXPECT_EQ(e.at("Gross profit"), csv[k].at("gross_profit"));
+    const std::string line = mix::AnalysisEntryLine(a.entries[k], a.classified);
+    EXPECT_MASKED(e.at("Quantity"), "####,.#", line.substr(26, 7));
+    EXPECT_MASKED(e.at("Margin"), "####,.###", line.substr(42, 9));
+    EXPECT_MASKED(e.at("Gross profit"), "######,.##", line.substr(53, 10));
+  }
+  const std::string totals = mix::MixTotalsText(session.totals);
+  EXPECT_EQ(LineWith(printed, "$ Totals:").substr(42), totals);
+  EXPECT_EQ(csv[6].at("row"), "total");
+  EXPECT_MASKED(csv[6].at("total_revenue"), "#####,.##", totals.substr(0, 9));
+  EXPECT_MASKED(csv[6].at("total_cost"), "#####,.##", totals.substr(18, 9));
+  EXPECT_MASKED(csv[6].at("gross_profit"), "######,.##", totals.substr(27));
+  // The classes add up the entries' revenue and gross profit.
+  for (int c = 0; c < data::kMixClassCount; ++c) {
+    const auto& row = analysis[6 + static_cast<std::size_t>(c)];
+    const std::string line = mix::AnalysisSummaryLine(a, static_cast<data::MixClass>(c));
+    EXPECT_MASKED(row.at("Revenue"), "#######,.##", line.substr(22, 11)) << row.at("Description");
+    EXPECT_MASKED(row.at("Gross profit"), "#######,.##", line.substr(38, 11)) << row.at("Description");
+  }
+
+  // The order sheet: the window's lines and --order's rows, and its defined cost the
+  // mix's total cost.
+  data::MixFile file;
+  const data::OrderSheet sheet = data::LoadOrderSheet("EDGE.MMX", file);
+  std::size_t r = 0;
+  for (const data::OrderVendor& v : sheet.vendors) {
+    for (const data::OrderItem& i : v.items) {
+      ASSERT_LT(r, order.size());
+      const auto& row = order[r++];
+      SCOPED_TRACE(row.at("Description"));
+      EXPECT_EQ(row.at("Record"), "item");
+      const auto lines = mix::OrderItemLines(i);
+      EXPECT_MASKED(row.at("Usage needed"), "######,.##", lines[0].substr(26, 10));
+      if (i.packsKnown) {
+        EXPECT_MASKED(row.at("Packs"), "######", lines[0].substr(45, 6));
+      }
+      if (i.unitsKnown) {
+        EXPECT_MASKED(row.at("Purchase units"), "#####", lines[0].substr(60, 5));
+      }
+      EXPECT_MASKED(row.at("Purchase cost"), "$$######,.##", lines[1].substr(52, 12));
+      EXPECT_MASKED(row.at("Usage cost"), "$$######,.##", lines[1].substr(64, 12));
+    }
+    ASSERT_LT(r, order.size());
+    const auto& total = order[r++];
+    EXPECT_EQ(total.at("Record"), "vendor total");
+    const std::string line = mix::OrderVendorTotalLine(v);
+    EXPECT_MASKED(total.at("Purchase cost"), "$$######,.##", line.substr(52, 12));
+    EXPECT_MASKED(total.at("Usage cost"), "$$######,.##", line.substr(64, 12));
+  }
+  ASSERT_LT(r, order.size());
+  EXPECT_EQ(order[r].at("Record"), "grand total");
+  EXPECT_EQ(order[r].at("Defined cost"), csv[6].at("total_cost"));
+  EXPECT_MASKED(order[r].at("Defined cost"), "$$######,.##", mix::OrderDefinedCostLine(sheet).substr(64));
+
+  // Worked by hand. No lines, priced 2.675: $2.68 a unit and in revenue. Edge: 0.1 x
+  // 1.005 = 0.1005, $0.10; its unit cost 0.2469 shows $0.247. Gift, 2.5 at $19.99: the
+  // double of 2.5 x 19.99 is 49.974999999999994, whose number text rounds to 49.97 (a
+  // hand's 49.975 would round up), the same on every one of these.
+  EXPECT_EQ(csv[3].at("unit_revenue"), "2.68");
+  EXPECT_EQ(csv[3].at("total_revenue"), "2.68");
+  EXPECT_EQ(csv[4].at("total_revenue"), "0.10");
+  EXPECT_EQ(csv[4].at("unit_cost"), "0.247");
+  EXPECT_EQ(csv[0].at("total_revenue"), "49.97");
+  // Max, 9999.9 at 9999.99 with a cost of 123465.3: gross profit 9999.9 x -113465.31 =
+  // -1134641797.79, too wide for the screen but whole in the CSVs.
+  EXPECT_EQ(csv[2].at("gross_profit"), "-1134641797.79");
+  EXPECT_EQ(analysis[2].at("Margin"), "-113465.310");
+  // Ribbon: 3.5 used as stems, and 3.5 x 0.5 / 2.7 x 1.5 through the bouquet: 4.47222;
+  // at 2.675: 11.96. Rose: 3.5 x 3 + 3.5 x 0.5 / 2.7 x 12 = 18.27778 stems, one bunch
+  // of 22.5, one box of 90 at $70.00; usage 18.27778 x 0.7778 = 14.22.
+  for (const auto& row : order)
+    if (row.at("Description") == "Ribbon") {
+      EXPECT_EQ(row.at("Usage needed"), "4.47");
+      EXPECT_EQ(row.at("Usage cost"), "11.96");
+    } else if (row.at("Description") == "Rose, \"red\" caf\u00e9") {
+      EXPECT_EQ(row.at("Usage needed"), "18.28");
+      EXPECT_EQ(row.at("Packs"), "1");
+      EXPECT_EQ(row.at("Purchase units"), "1");
+      EXPECT_EQ(row.at("Purchase cost"), "70.00");
+      EXPECT_EQ(row.at("Usage cost"), "14.22");
+    }
+}
+
 // A figure wider than its form field shows "%" and its last digits; the form must not
 // take those digits back as the figure when it starts again or saves.
 TEST_F(FiguresAgreeTest, FormsKeepFiguresTooWideForTheirFields) {
