@@ -20,10 +20,10 @@ bool AtLeast(double value, double threshold) {
 // A figure with the places the screens show it with, rounded as their masks round it.
 std::string Fixed(double value, int decimals) { return csv::Decimal(value, decimals); }
 
+// A description without its padding: the blanks it ends with.
 std::string Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+  const auto last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }
 
 }  // namespace

@@ -127,8 +127,8 @@ class FiguresAgreeTest : public ::testing::Test {
     std::string bytes = ReadBytes("STOCK.DAT");
     bytes.replace(8 * 257, 257, data::EncodeStockRecord(gone));
     // Two unit costs written elsewhere (the form stores four places): a half in the
-    // fifth place, and one past the masks' width.
-    bytes += RawStock(10, "Half place", 0.12345, 0.12345);
+    // fifth place (its description with a leading blank), and one past the masks' width.
+    bytes += RawStock(10, " Half place", 0.12345, 0.12345);
     bytes += RawStock(11, "Huge", 999.9, 123456.785);
     WriteBytes("STOCK.DAT", bytes);
 
@@ -145,10 +145,10 @@ class FiguresAgreeTest : public ::testing::Test {
                                                                  {{1, 11, 1}, {2, 3, 2.5f}})) +
                                data::EncodeProductRecord(Product(4, "No lines", 2.675, 0, 99, {})) +
                                data::EncodeProductRecord(data::ProductRecord{}) +
-                               data::EncodeProductRecord(Product(6, "Edge", 1.005, 0.125, 50,
+                               data::EncodeProductRecord(Product(6, " Edge", 1.005, 0.125, 50,
                                                                  {{1, 10, 1}, {2, 4, 1}})));
     WriteBytes("EDGE.MMX", Entry(1, "Gift, \"big\" caf\x82  ", 2.5f) + Entry(2, "Free", 0) + Entry(3, "Max", 9999.9f) +
-                               Entry(4, "No lines", 1) + Entry(5, "Gone", 3) + Entry(6, "Edge", 0.1f) +
+                               Entry(4, "No lines", 1) + Entry(5, "Gone", 3) + Entry(6, " Edge", 0.1f) +
                                Entry(1, "Gift, \"big\" caf\x82  ", 1));
   }
 
@@ -788,6 +788,52 @@ TEST_F(FiguresAgreeTest, MixFiguresReadAlikeOnTheScreenItsPrintoutsAndTheCommand
       EXPECT_EQ(row.at("Purchase cost"), "70.00");
       EXPECT_EQ(row.at("Usage cost"), "14.22");
     }
+}
+
+// Texts of the data files: a comma, a quote, an e acute (0x82), trailing and leading
+// blanks. Every CSV gives the text the screens show, as UTF-8 without the padding.
+TEST_F(FiguresAgreeTest, TextsReadAlikeInEveryExport) {
+  auto text = [](std::string_view cp437) {
+    std::string t(cp437);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return cp437::TextToUtf8(t);
+  };
+  const std::string rose = text(Pad(kStock[0].descr, 25)), bouquet = "Bouquet, \"A\" caf\u00e9",
+                    gift = "Gift, \"big\" caf\u00e9";
+  EXPECT_EQ(rose, "Rose, \"red\" caf\u00e9");
+  std::vector<std::string> messages;
+  ASSERT_EQ(ExportCommand("out", messages), 0);
+  const CsvRows stockCsv = ReadCsv(ReadBytes("out/stock.csv")), arrangementsCsv = ReadCsv(ReadBytes("out/arrangements.csv")),
+                productsCsv = ReadCsv(ReadBytes("out/products.csv")), mixCsv = ReadCsv(ReadBytes("out/mix-EDGE.csv"));
+  EXPECT_EQ(stockCsv[0].at("description"), rose);
+  EXPECT_EQ(stockCsv[2].at("vendor"), "Caf\u00e9 Co");
+  EXPECT_EQ(stockCsv[8].at("description"), " Half place");
+  EXPECT_EQ(arrangementsCsv[0].at("description"), bouquet);
+  EXPECT_EQ(arrangementsCsv[0].at("stock_description"), rose);
+  EXPECT_EQ(productsCsv[0].at("description"), gift);
+  EXPECT_EQ(productsCsv[1].at("item_description"), bouquet);
+  EXPECT_EQ(mixCsv[0].at("description"), gift);
+  EXPECT_EQ(mixCsv[4].at("description"), " Edge");
+
+  std::string analysed, ordered, error;
+  ASSERT_EQ(AnalyseMixCommand("EDGE.MMX", analysed, error), 0) << error;
+  ASSERT_EQ(OrderSheetCommand("EDGE.MMX", ordered, error), 0) << error;
+  const CsvRows analysis = ReadCsv(analysed), order = ReadCsv(ordered);
+  for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(analysis[k].at("Description"), mixCsv[k].at("description"));
+  std::map<std::string, std::string> vendorOf;
+  for (const auto& row : order)
+    if (row.at("Record") == "item") vendorOf[row.at("Description")] = row.at("Vendor");
+  EXPECT_EQ(vendorOf[rose], "ACME");
+  EXPECT_EQ(vendorOf[" Half place"], "ACME");
+  EXPECT_EQ(vendorOf["Wire"], "Caf\u00e9 Co");
+  EXPECT_EQ(vendorOf["Pin"], "ACME");  // "acme" is ordered from ACME, as its first item spells it
+
+  // The price list's table names the item as the listing does, its padding kept.
+  WriteBytes("rose.csv", "description,vendor,cost\n\"Rose, \"\"red\"\" caf\u00e9\",ACME,70\n");
+  std::string table;
+  EXPECT_EQ(ImportCostsCommand({"rose.csv"}, 16000, table, messages), 0) << table;
+  EXPECT_NE(ImportRow(table, 1).find(cp437::TextToUtf8(Pad(kStock[0].descr, 25)) + "  ACME      "), std::string::npos)
+      << table;
 }
 
 // A figure wider than its form field shows "%" and its last digits; the form must not
