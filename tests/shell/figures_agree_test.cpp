@@ -259,6 +259,13 @@ CsvRows ReadCsv(std::string_view text) {
   return out;
 }
 
+// A text of the data files as the CSVs give it: UTF-8, without the blanks that pad it.
+std::string Unpadded(std::string_view cp437Text) {
+  std::string t(cp437Text);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return cp437::TextToUtf8(t);
+}
+
 // The lines of a printout, all pages together.
 std::vector<std::string> Lines(const std::string& printed) {
   std::vector<std::string> lines;
@@ -508,6 +515,7 @@ TEST_F(FiguresAgreeTest, ProductFiguresReadAlikeOnEveryScreenPrintoutAndExport) 
   // Each product's figures as the product view shows them.
   struct View {
     std::string cost, costPercent, price, desired, atDollar, profit, desiredPercent, atPercent, profitPercent;
+    std::vector<std::string> lines;  // the line window's rows from column 2
   };
   const std::int32_t kLive[] = {1, 2, 3, 4, 6};
   std::map<std::int32_t, View> view;
@@ -524,6 +532,7 @@ TEST_F(FiguresAgreeTest, ProductFiguresReadAlikeOnEveryScreenPrintoutAndExport) 
       v.desiredPercent = platform.Text(18, 17, 6);
       v.atPercent = platform.Text(18, 36, 11);
       v.profitPercent = platform.Text(18, 68, 8);
+      for (int row = 4; platform.Text(row, 1, 1) == "\xBA"; ++row) v.lines.push_back(platform.Text(row, 2, 78));
     }).Key(kEsc);
     products::ProductCatalogue catalogue;
     std::string command;
@@ -590,6 +599,13 @@ TEST_F(FiguresAgreeTest, ProductFiguresReadAlikeOnEveryScreenPrintoutAndExport) 
     // The CSV, the figures with the view's places.
     for (const auto& row : csv) {
       if (row.at("product_number") != std::to_string(n)) continue;
+      if (!row.at("line").empty()) {
+        const std::string& text = v.lines.at(static_cast<std::size_t>(std::stoi(row.at("line")) - 1));
+        EXPECT_EQ(row.at("item_description"), Unpadded(text.substr(3, 25)));
+        EXPECT_MASKED(row.at("quantity"), "####,.##", text.substr(38, 8));
+        EXPECT_MASKED(row.at("unit_cost"), "$$###.####", text.substr(55, 10));
+        EXPECT_MASKED(row.at("line_cost"), "$$####,.####", text.substr(66, 12));
+      }
       EXPECT_MASKED(row.at("defined_cost"), "$$####,.####", v.cost);
       EXPECT_MASKED(row.at("price"), "$$####,.##", v.price);
       EXPECT_MASKED(row.at("gross_profit"), "$$####,.####", v.profit);
@@ -606,6 +622,11 @@ TEST_F(FiguresAgreeTest, ProductFiguresReadAlikeOnEveryScreenPrintoutAndExport) 
     ASSERT_LT(page, detail.size());
     const std::vector<std::string> own(detail.begin() + static_cast<long>(page), detail.end());
     const auto last = [](const std::string& line, std::size_t n) { return line.substr(line.size() - std::min(n, line.size())); };
+    ASSERT_EQ(v.lines.size(), static_cast<std::size_t>(data::CostProduct(r).lines));
+    for (std::size_t l = 0; l < v.lines.size(); ++l) {  // the lines under the column lines
+      EXPECT_EQ(own[5 + l].substr(58, 10), v.lines[l].substr(55, 10)) << "unit cost, line " << l + 1;
+      EXPECT_EQ(last(own[5 + l], 12), v.lines[l].substr(66, 12)) << "line cost, line " << l + 1;
+    }
     EXPECT_EQ(last(LineWith(own, "Total defined cost:"), 12), v.cost);
     EXPECT_EQ(Words(LineWith(own, "Cost %:")).back(), Trim(v.costPercent));
     EXPECT_EQ(Words(LineWith(own, "Current selling price:")).back(), Trim(v.price));
@@ -793,12 +814,7 @@ TEST_F(FiguresAgreeTest, MixFiguresReadAlikeOnTheScreenItsPrintoutsAndTheCommand
 // Texts of the data files: a comma, a quote, an e acute (0x82), trailing and leading
 // blanks. Every CSV gives the text the screens show, as UTF-8 without the padding.
 TEST_F(FiguresAgreeTest, TextsReadAlikeInEveryExport) {
-  auto text = [](std::string_view cp437) {
-    std::string t(cp437);
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return cp437::TextToUtf8(t);
-  };
-  const std::string rose = text(Pad(kStock[0].descr, 25)), bouquet = "Bouquet, \"A\" caf\u00e9",
+  const std::string rose = Unpadded(Pad(kStock[0].descr, 25)), bouquet = "Bouquet, \"A\" caf\u00e9",
                     gift = "Gift, \"big\" caf\u00e9";
   EXPECT_EQ(rose, "Rose, \"red\" caf\u00e9");
   std::vector<std::string> messages;
@@ -834,6 +850,51 @@ TEST_F(FiguresAgreeTest, TextsReadAlikeInEveryExport) {
   EXPECT_EQ(ImportCostsCommand({"rose.csv"}, 16000, table, messages), 0) << table;
   EXPECT_NE(ImportRow(table, 1).find(cp437::TextToUtf8(Pad(kStock[0].descr, 25)) + "  ACME      "), std::string::npos)
       << table;
+}
+
+// The price list's table of the products a new cost changes: the defined cost the
+// product view shows now, the one it shows once the cost is in, its price and gross
+// profit %.
+TEST_F(FiguresAgreeTest, PriceListRippleShowsTheProductViewsFigures) {
+  auto viewed = [&](std::int32_t n) {
+    std::map<std::string, std::string> v;
+    platform.Check([&] {
+      v["cost"] = platform.Text(14, 66, 12);
+      v["price"] = platform.Text(16, 66, 10);
+      v["profitPercent"] = platform.Text(18, 68, 7);
+    }).Key(kEsc);
+    products::ProductCatalogue catalogue;
+    std::string command;
+    int line = 1;
+    std::int32_t number = n;
+    products::ShowProduct(colours, command, 10, line, number, catalogue);
+    return v;
+  };
+  const auto before = viewed(1);
+  // The ribbon from 2.68 to 3.005: used by Gift directly and through the bouquet.
+  WriteBytes("ribbon.csv", "number,cost\n2,3.005\n");
+  std::string dry, applied;
+  std::vector<std::string> messages;
+  ASSERT_EQ(ImportCostsCommand({"ribbon.csv"}, 16000, dry, messages), 0) << dry;
+  ASSERT_EQ(ImportCostsCommand({"ribbon.csv", "--apply"}, 16000, applied, messages), 0) << applied;
+  EXPECT_EQ(dry, applied);
+  const auto after = viewed(1);
+  std::string row;
+  for (const std::string& line : Split(dry))
+    if (line.rfind("      1  ", 0) == 0 && line.find(" -> ") != std::string::npos && line.find("Gift") != std::string::npos) row = line;
+  ASSERT_FALSE(row.empty()) << dry;
+  const std::size_t arrow = row.find(" -> ");
+  EXPECT_EQ(row.substr(arrow - 12, 12), before.at("cost"));
+  EXPECT_EQ(row.substr(arrow + 4, 12), after.at("cost"));
+  EXPECT_EQ(row.substr(arrow + 18, 10), after.at("price"));
+  EXPECT_EQ(row.substr(arrow + 28, 7), after.at("profitPercent"));
+  // Worked by hand: the typed 3.005 gives a unit cost of 3.005 (shown $3.0050); the
+  // bouquet then costs 9.3336 + 1.5 x 3.005 + 1.005 = 14.846, 5.498519 a unit, and Gift
+  // 2.3334 + 0.5 x 5.498519 + 3.005 = 8.08766: $8.0877, (19.99 - 8.08766) / 19.99 =
+  // 59.54 %.
+  EXPECT_EQ(Trim(after.at("cost")), "$8.0877");
+  EXPECT_EQ(Trim(after.at("profitPercent")), "59.5");
+  EXPECT_NE(ImportRow(dry, 2).find("$2.6750 ->    $3.0050"), std::string::npos) << dry;
 }
 
 // A figure wider than its form field shows "%" and its last digits; the form must not
