@@ -7,6 +7,9 @@
 // thousands commas and its places against the plain decimals of a CSV).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -445,6 +448,18 @@ TEST_F(FiguresAgreeTest, ArrangementCostsReadAlikeOnEveryScreenPrintoutAndExport
                       qty = ScreenText(15, 68, 7);
     perNetUnit[n] = unit;
     const std::string descr = editor.image.RDescrip;
+    // The header form (F7) shows the panel's figures in its one column wider fields.
+    platform.Key(kF7)
+        .Check([&] {
+          EXPECT_EQ(Trim(platform.Text(13, 65, 13)), Trim(defined));
+          EXPECT_EQ(Trim(platform.Text(14, 68, 7)), Trim(qty));
+          EXPECT_EQ(Trim(platform.Text(16, 68, 7)), Trim(net));
+          EXPECT_EQ(Trim(platform.Text(17, 65, 13)), Trim(unit));
+        })
+        .Key(kEsc);
+    arrangements::StockPicker picker;
+    arrangements::RunArrangementScreen(editor, 0, picker, colours);
+    EXPECT_TRUE(platform.Exhausted());
     // Summary block: gross quantity, yield, net quantity, defined cost, cost per unit.
     const auto block = Words(LineAfter(summary, "  " + descr));
     ASSERT_EQ(block.size(), 7u);
@@ -895,6 +910,53 @@ TEST_F(FiguresAgreeTest, PriceListRippleShowsTheProductViewsFigures) {
   EXPECT_EQ(Trim(after.at("cost")), "$8.0877");
   EXPECT_EQ(Trim(after.at("profitPercent")), "59.5");
   EXPECT_NE(ImportRow(dry, 2).find("$2.6750 ->    $3.0050"), std::string::npos) << dry;
+}
+
+// A text: port gives the printed figures as the spool file has them: the same lines in
+// UTF-8 without the blanks at their ends.
+TEST_F(FiguresAgreeTest, TextPortPrintsTheFiguresOfThePrintout) {
+  auto print = [&](const std::function<bool()>& report) {
+    SetPrinterDevice(1, &printer);
+    printer.printed.clear();
+    EXPECT_TRUE(report());
+    std::vector<std::string> expected;
+    // The printer's readiness test (a blank and a backspace) is not part of the text.
+    ASSERT_EQ(printer.printed.substr(0, 2), " \b");
+    for (const auto& page : kalmira::testing::Pages(printer.printed.substr(2))) {
+      for (std::string line : page) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // the page number line
+        expected.push_back(Unpadded(line));
+      }
+    }
+    std::remove("report.txt");
+    const auto device = MakePrinterDevice(ParsePortSetting(1, "text:report.txt"));
+    SetPrinterDevice(1, device.get());
+    EXPECT_TRUE(report());
+    SetPrinterDevice(1, nullptr);
+    std::vector<std::string> got;
+    for (const std::string& line : Split(ReadBytes("report.txt")))
+      if (line != "\f") got.push_back(line);
+    expected.erase(std::remove(expected.begin(), expected.end(), std::string()), expected.end());
+    got.erase(std::remove(got.begin(), got.end(), std::string()), got.end());
+    EXPECT_EQ(got, expected);
+  };
+  data::ProductEntries entries;
+  ASSERT_EQ(data::BuildProductEntries(entries), 5);
+  print([&] {
+    std::int32_t highlighted = 1;
+    products::ProductReportOptions o;
+    o.choice = 3;
+    o.detail = true;
+    forms::Report report{colours};
+    return products::PrintProductReport(entries, highlighted, o, report);
+  });
+  mix::MixSession session;
+  session.fileName = "EDGE.MMX";
+  mix::LoadMixSession(session);
+  print([&] {
+    forms::Report report{colours};
+    return mix::PrintMixReport(session, report);
+  });
 }
 
 // A figure wider than its form field shows "%" and its last digits; the form must not
