@@ -37,6 +37,7 @@
 #include "data/settings.h"
 #include "data/stock_file.h"
 #include "forms/report.h"
+#include "forms/scripted_screen.h"
 #include "mix/mix_analysis_screen.h"
 #include "mix/mix_report.h"
 #include "mix/mix_screen.h"
@@ -45,6 +46,7 @@
 #include "products/arrangement_picker.h"
 #include "products/price_change.h"
 #include "products/product_catalogue.h"
+#include "products/product_fixture.h"
 #include "products/product_form.h"
 #include "products/product_report.h"
 #include "products/product_view.h"
@@ -136,11 +138,11 @@ class FiguresAgreeTest : public ::testing::Test {
     WriteBytes("STOCK.DAT", bytes);
 
     WriteBytes("ARRNG.DAT",
-               data::EncodeArrangementRecord(Arrangement(1, "Bouquet, \"A\" caf\x82  ", 3, 90,
+               data::EncodeArrangementRecord(Arr(1, "Bouquet, \"A\" caf\x82  ", 3, 90,
                                                          {{1, 12}, {2, 1.5f}, {3, 1}, {9, 2}, {6, 4}, {4, 0}})) +
-                   data::EncodeArrangementRecord(Arrangement(2, "Zero quantity", 0, 100, {{2, 1}})) +
-                   data::EncodeArrangementRecord(Arrangement(3, "Third", 1, 33.3f, {{3, 1}, {10, 1}})) +
-                   data::EncodeArrangementRecord(Arrangement(4, "Half place", 1, 100, {{10, 1}})));
+                   data::EncodeArrangementRecord(Arr(2, "Zero quantity", 0, 100, {{2, 1}})) +
+                   data::EncodeArrangementRecord(Arr(3, "Third", 1, 33.3f, {{3, 1}, {10, 1}})) +
+                   data::EncodeArrangementRecord(Arr(4, "Half place", 1, 100, {{10, 1}})));
     WriteBytes("PROD.DAT", data::EncodeProductRecord(Product(1, "Gift, \"big\" caf\x82  ", 19.99, 5.005, 33.35f,
                                                             {{1, 1, 3}, {2, 1, 0.5f}, {1, 2, 1}})) +
                                data::EncodeProductRecord(Product(2, "Free", 0, 0, 0, {{1, 6, 2}, {2, 2, 1}})) +
@@ -155,6 +157,11 @@ class FiguresAgreeTest : public ::testing::Test {
                                Entry(1, "Gift, \"big\" caf\x82  ", 1));
   }
 
+  // Arrangement n of department WEDDING, used by the each.
+  static data::ArrangementRecord Arr(std::int32_t n, const char* descr, float qty, float yield,
+                                     const std::vector<std::pair<std::int32_t, float>>& lines) {
+    return products::testing::Arrangement(n, descr, "WEDDING", "each", qty, yield, lines);
+  }
   static std::string RawStock(std::int32_t n, const char* descr, double cost, double unitCost) {
     data::StockRecord r;
     r.INGRNUM = n;
@@ -171,21 +178,6 @@ class FiguresAgreeTest : public ::testing::Test {
     r.UNITCOST = unitCost;
     r.COSTDATE = 16000;
     return data::EncodeStockRecord(r);
-  }
-  static data::ArrangementRecord Arrangement(std::int32_t n, const char* descr, float qty, float yield,
-                                             const std::vector<std::pair<std::int32_t, float>>& lines) {
-    data::ArrangementRecord a;
-    a.Number = n;
-    a.RDescrip = Pad(descr, 25);
-    a.RDept = Pad("WEDDING", 8);
-    a.RUsedBy = Pad("each", 7);
-    a.RQty = qty;
-    a.RYield = yield;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      a.LineItem[i] = lines[i].first;
-      a.LineQty[i] = lines[i].second;
-    }
-    return a;
   }
   struct Line {
     std::int16_t kind;
@@ -217,6 +209,16 @@ class FiguresAgreeTest : public ::testing::Test {
     SetPlatform(nullptr);
   }
 
+  // The product view of product n, check run while it waits for its first key.
+  void ViewProduct(std::int32_t n, const std::function<void()>& check) {
+    platform.Check(check).Key(kEsc);
+    products::ProductCatalogue catalogue;
+    std::string command;
+    int line = 1;
+    std::int32_t number = n;
+    products::ShowProduct(colours, command, 10, line, number, catalogue);
+  }
+
   kalmira::testing::ScratchDir dir;
   kalmira::testing::RecordingPlatform platform;
   ColourSet colours;
@@ -230,13 +232,6 @@ std::string Plain(std::string_view shown) {
   for (char c : shown)
     if (c != ' ' && c != '$' && c != ',') out += c;
   return out;
-}
-
-// What the screen holds before it is next shown (the drawing of a part of a screen).
-std::string ScreenText(int row, int col, int width) {
-  std::string s;
-  for (int c = col; c < col + width; ++c) s += static_cast<char>(CellChar(CellAt(row, c)));
-  return s;
 }
 
 std::vector<std::string> Words(std::string_view text) {
@@ -444,8 +439,9 @@ TEST_F(FiguresAgreeTest, ArrangementCostsReadAlikeOnEveryScreenPrintoutAndExport
     arrangements::LoadArrangementImage(editor);
     ClearScreen(31);  // the screen image under the panel, as the listing draws it
     arrangements::DrawArrangementPanel(editor, colours);
-    const std::string defined = ScreenText(14, 66, 12), net = ScreenText(17, 68, 7), unit = ScreenText(18, 66, 12),
-                      qty = ScreenText(15, 68, 7);
+    using kalmira::testing::Chars;
+    const std::string defined = Chars(14, 66, 12), net = Chars(17, 68, 7), unit = Chars(18, 66, 12),
+                      qty = Chars(15, 68, 7);
     perNetUnit[n] = unit;
     const std::string descr = editor.image.RDescrip;
     // The header form (F7) shows the panel's figures in its one column wider fields.
@@ -536,7 +532,7 @@ TEST_F(FiguresAgreeTest, ProductFiguresReadAlikeOnEveryScreenPrintoutAndExport) 
   std::map<std::int32_t, View> view;
   std::map<std::int32_t, std::map<std::string, std::string>> form;
   for (std::int32_t n : kLive) {
-    platform.Check([&, n] {
+    ViewProduct(n, [&, n] {
       View& v = view[n];
       v.cost = platform.Text(14, 66, 12);
       v.costPercent = platform.Text(15, 68, 8);
@@ -548,12 +544,9 @@ TEST_F(FiguresAgreeTest, ProductFiguresReadAlikeOnEveryScreenPrintoutAndExport) 
       v.atPercent = platform.Text(18, 36, 11);
       v.profitPercent = platform.Text(18, 68, 8);
       for (int row = 4; platform.Text(row, 1, 1) == "\xBA"; ++row) v.lines.push_back(platform.Text(row, 2, 78));
-    }).Key(kEsc);
+    });
     products::ProductCatalogue catalogue;
     std::string command;
-    int line = 1;
-    std::int32_t number = n;
-    products::ShowProduct(colours, command, 10, line, number, catalogue);
     platform.Check([&, n] {
       auto& f = form[n];
       f["cost"] = platform.Text(9, 66, 12);
@@ -873,16 +866,11 @@ TEST_F(FiguresAgreeTest, TextsReadAlikeInEveryExport) {
 TEST_F(FiguresAgreeTest, PriceListRippleShowsTheProductViewsFigures) {
   auto viewed = [&](std::int32_t n) {
     std::map<std::string, std::string> v;
-    platform.Check([&] {
+    ViewProduct(n, [&] {
       v["cost"] = platform.Text(14, 66, 12);
       v["price"] = platform.Text(16, 66, 10);
       v["profitPercent"] = platform.Text(18, 68, 7);
-    }).Key(kEsc);
-    products::ProductCatalogue catalogue;
-    std::string command;
-    int line = 1;
-    std::int32_t number = n;
-    products::ShowProduct(colours, command, 10, line, number, catalogue);
+    });
     return v;
   };
   const auto before = viewed(1);
