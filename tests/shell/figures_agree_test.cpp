@@ -61,6 +61,7 @@
 #include "support/fixture_bytes.h"
 #include "support/printout.h"
 #include "support/recording_platform.h"
+#include "support/run_command.h"
 
 namespace kalmira::shell {
 namespace {
@@ -901,7 +902,7 @@ TEST_F(FiguresAgreeTest, PriceListRippleShowsTheProductViewsFigures) {
 }
 
 // A text: port gives the printed figures as the spool file has them: the same lines in
-// UTF-8 without the blanks at their ends.
+// UTF-8 without the blanks at their ends; a pdf: port the same characters.
 TEST_F(FiguresAgreeTest, TextPortPrintsTheFiguresOfThePrintout) {
   auto print = [&](const std::function<bool()>& report) {
     SetPrinterDevice(1, &printer);
@@ -927,6 +928,19 @@ TEST_F(FiguresAgreeTest, TextPortPrintsTheFiguresOfThePrintout) {
     expected.erase(std::remove(expected.begin(), expected.end(), std::string()), expected.end());
     got.erase(std::remove(got.begin(), got.end(), std::string()), got.end());
     EXPECT_EQ(got, expected);
+    // A pdf: port sets the same characters: read back as text, the same words in order.
+    std::remove("report.pdf");
+    const auto pdf = MakePrinterDevice(ParsePortSetting(1, "pdf:report.pdf"));
+    SetPrinterDevice(1, pdf.get());
+    EXPECT_TRUE(report());
+    SetPrinterDevice(1, nullptr);
+    std::string read;
+    ASSERT_EQ(kalmira::testing::RunCommand("pdftotext -layout report.pdf -", read), 0);
+    std::vector<std::string> words, printedWords;
+    for (const std::string& line : got)
+      for (const std::string& w : Words(line)) printedWords.push_back(w);
+    for (const std::string& w : Words(read)) words.push_back(w);
+    EXPECT_EQ(words, printedWords);
   };
   data::ProductEntries entries;
   ASSERT_EQ(data::BuildProductEntries(entries), 5);
