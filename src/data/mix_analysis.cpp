@@ -1,7 +1,6 @@
 #include "data/mix_analysis.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "data/csv.h"
 
