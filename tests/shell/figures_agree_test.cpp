@@ -85,7 +85,7 @@ const Stock kStock[] = {
     {"Ribbon", "ACME", 1, 1, 100, "2.675"},                  // 2.675, just below in binary
     {"Wire", "Caf\x82 Co", 1, 1, 100, "1.005"},               // 1.005, just below in binary
     {"Pin", "acme", 1, 8, 100, "1.00"},                       // 0.125
-    {"Moss", "ACME", 1, 20, 100, "2.469"},                    // 0.12345
+    {"Moss", "ACME", 1, 20, 100, "2.469"},                    // 2.469 / 20 = 0.12345
     {"Free fern", "ACME", 1, 1, 100, "0"},                    // free
     {"No yield", "ACME", 1, 1, 0, "5.00"},                    // yield 0: unit cost 0
     {"Third usable", "ACME", 1, 3, 33.3f, "10.00"},           // 10.01001...
@@ -180,26 +180,11 @@ class FiguresAgreeTest : public ::testing::Test {
     r.COSTDATE = 16000;
     return data::EncodeStockRecord(r);
   }
-  struct Line {
-    std::int16_t kind;
-    std::int32_t item;
-    float qty;
-  };
   static data::ProductRecord Product(std::int32_t n, const char* descr, double price, double desiredDollars,
-                                     float desiredPercent, const std::vector<Line>& lines) {
-    data::ProductRecord p;
-    p.MNum = n;
-    p.MDescrip = Pad(descr, 25);
-    p.MDept = Pad("GIFT", 8);
-    p.CurrPrc = price;
-    p.PriceDate = 16100;
+                                     float desiredPercent, const std::vector<products::testing::Line>& lines) {
+    data::ProductRecord p = products::testing::Product(n, descr, price, lines);
     p.DGPDllar = desiredDollars;
     p.DGPPrcnt = desiredPercent;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      p.MSrc[i] = lines[i].kind;
-      p.MItem[i] = lines[i].item;
-      p.MQty[i] = lines[i].qty;
-    }
     return p;
   }
   static std::string Entry(std::int32_t n, const char* descr, float qty) {
@@ -279,10 +264,11 @@ std::string LineAfter(const std::vector<std::string>& lines, std::string_view st
   ADD_FAILURE() << "no line starting " << start;
   return {};
 }
-const std::string& LineWith(const std::vector<std::string>& lines, std::string_view text, std::size_t skip = 0) {
+// The first line holding text.
+const std::string& LineWith(const std::vector<std::string>& lines, std::string_view text) {
   static const std::string kNone;
   for (const std::string& l : lines)
-    if (l.find(text) != std::string::npos && skip-- == 0) return l;
+    if (l.find(text) != std::string::npos) return l;
   ADD_FAILURE() << "no line with " << text;
   return kNone;
 }
@@ -400,7 +386,7 @@ TEST_F(FiguresAgreeTest, StockItemCostsReadAlikeOnEveryScreenPrintoutAndExport) 
   EXPECT_EQ(shown[2].formCost, "  $2.68");
   EXPECT_EQ(shown[2].formUnit, "  $2.6750");
   EXPECT_EQ(shown[3].formCost, "  $1.01");
-  EXPECT_EQ(shown[5].formUnit, "  $0.1235");  // 2.47 / 20 = 0.1235
+  EXPECT_EQ(shown[5].formUnit, "  $0.1235");  // 2.469 / 20 = 0.12345, the half rounded up
   EXPECT_EQ(shown[7].formUnit, "  $0.0000");  // yield 0
   EXPECT_EQ(shown[8].formUnit, " $10.0100");  // 10 / 3 / 0.333 = 10.01001
   EXPECT_EQ(shown[10].formUnit, "  $0.1235");  // 0.12345, a half in the fifth place
