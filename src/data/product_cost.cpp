@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "console/numtext.h"
 #include "data/arrangement_cost.h"
 #include "data/arrangement_file.h"
 #include "data/record_bytes.h"
@@ -194,12 +195,18 @@ double ProductDefinedCost(std::string_view rec, const CostTables& tables) {
 ProductPricing PriceProduct(double definedCost, const ProductRecord& record) {
   ProductPricing p;
   const double cost = definedCost, price = record.CurrPrc;
+  // The figures the product form shows for the same record: its percentages are single
+  // fields, and its formulas take the single DGPPrcnt by its digits. Worked out from the
+  // singles' binary values instead, a cost of 0.055 at 10 showed 0.5 % against the
+  // form's 0.6 %, and 28.8 % of 1.5575 a price of $2.187 against $2.188.
+  const auto asSingleField = [](double value) { return CostAsShown(console::ToSingle(value)); };
+  const double desiredPercent = CostAsShown(record.DGPPrcnt);
   p.cost = cost;
-  p.costPercent = price == 0 ? 0 : cost / price * 100.0;
+  p.costPercent = price == 0 ? 0 : asSingleField(cost / price * 100.0);
   p.grossProfit = price - cost;
-  p.grossProfitPercent = price == 0 ? 0 : (price - cost) / price * 100.0;
+  p.grossProfitPercent = price == 0 ? 0 : asSingleField((price - cost) / price * 100.0);
   p.requiredAtDollar = cost + record.DGPDllar;
-  p.requiredAtPercent = record.DGPPrcnt == 100 ? 0 : cost / (100.0 - record.DGPPrcnt) * 100.0;
+  p.requiredAtPercent = record.DGPPrcnt == 100 ? 0 : cost / (100.0 - desiredPercent) * 100.0;
   return p;
 }
 

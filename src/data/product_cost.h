@@ -77,11 +77,11 @@ double ProductDefinedCost(std::string_view recordBytes, const CostTables& tables
 
 struct ProductPricing {
   double cost = 0;                // the defined cost
-  double costPercent = 0;         // cost / price x 100; 0 when the price is 0
+  double costPercent = 0;         // cost / price x 100 as a single holds it; 0 when the price is 0
   double grossProfit = 0;         // price - cost
-  double grossProfitPercent = 0;  // (price - cost) / price x 100; 0 when the price is 0
+  double grossProfitPercent = 0;  // (price - cost) / price x 100 as a single; 0 when the price is 0
   double requiredAtDollar = 0;    // cost + DGPDllar
-  double requiredAtPercent = 0;   // cost / (100 - DGPPrcnt) x 100; 0 when DGPPrcnt is 100
+  double requiredAtPercent = 0;   // cost / (100 - DGPPrcnt by its digits) x 100; 0 when DGPPrcnt is 100
 };
 
 ProductPricing PriceProduct(double definedCost, const ProductRecord& record);

@@ -27,11 +27,13 @@
 #include "console/scripted_printer.h"
 #include "console/textlib.h"
 #include "console/video.h"
+#include "data/arrangement_cost.h"
 #include "data/arrangement_file.h"
 #include "data/csv.h"
 #include "data/mix_analysis.h"
 #include "data/mix_file.h"
 #include "data/order_sheet.h"
+#include "data/product_cost.h"
 #include "data/product_entries.h"
 #include "data/product_file.h"
 #include "data/settings.h"
@@ -685,6 +687,35 @@ TEST_F(FiguresAgreeTest, ProductFiguresReadAlikeOnEveryScreenPrintoutAndExport) 
   // Max: 123456.785 + 2.5 x 3.38874 = 123465.3 overflows every cost mask; the form's
   // defined cost shows the overflow as the view does.
   EXPECT_EQ(form[3]["cost"], "%23,465.3000");
+}
+
+// The view's percentages and its required price at the desired GP % read as the product
+// form shows them, worked by hand in decimals; from the singles' binary values they fell
+// a place short at a rounding edge.
+TEST(ProductPricingTest, FiguresAtARoundingEdgeReadAsTheProductFormShowsThem) {
+  struct Case {
+    float cost, desiredPercent;
+    double price;
+    const char *costPercent, *profitPercent, *atPercent;
+  };
+  const Case cases[] = {
+      // 0.055 / 10 x 100 = 0.55 -> 0.6; 9.945 / 10 x 100 = 99.45 -> 99.5; 0.055 / 0.9 = 0.0611.
+      {0.055f, 10, 10.00, "0.6", "99.5", "$0.061"},
+      // 1.5575 / 0.712 = 2.1875 -> $2.188; 1.5575 / 2.5 x 100 = 62.3; 0.9425 / 2.5 = 37.7.
+      {1.5575f, 28.8f, 2.50, "62.3", "37.7", "$2.188"},
+      // 0.45 / 100 x 100 = 0.45 -> 0.5 (0.45 as a single is 0.4499999...).
+      {0.45f, 0, 100.00, "0.5", "99.6", "$0.450"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cost);
+    data::ProductRecord r;
+    r.CurrPrc = c.price;
+    r.DGPPrcnt = c.desiredPercent;
+    const data::ProductPricing p = data::PriceProduct(data::CostAsShown(c.cost), r);
+    EXPECT_EQ(Trim(FormatMask(p.costPercent, "####,.#")), c.costPercent);
+    EXPECT_EQ(Trim(FormatMask(p.grossProfitPercent, "####,.#")), c.profitPercent);
+    EXPECT_EQ(Trim(FormatMask(p.requiredAtPercent, "$$####,.###")), c.atPercent);
+  }
 }
 
 TEST_F(FiguresAgreeTest, MixFiguresReadAlikeOnTheScreenItsPrintoutsAndTheCommandLine) {
