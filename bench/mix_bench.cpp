@@ -76,8 +76,8 @@ void BM_BuildProductPicker(benchmark::State& state) {
   state.counters["products"] = selection.entries.shown;
 }
 
-// The picker as the first F3 on a mix shows it: the first screen ordered, costed and
-// drawn ("x_read"), then the rest of the order and the costs ("full_x_read").
+// The picker as the first F3 on a mix shows it: every product in order and the first
+// screen costed and drawn ("x_read"), then the other products costed ("full_x_read").
 void BM_BuildProductPickerFirstScreen(benchmark::State& state) {
   InDir in(CatalogueDir());
   mix::PickerHighlight() = 1;

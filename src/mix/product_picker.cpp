@@ -7,8 +7,8 @@
 #include "console/input.h"
 #include "console/masks.h"
 #include "console/platform.h"
-#include "console/textlib.h"
 #include "data/product_cost.h"
+#include "data/parallel_ranges.h"
 #include "data/product_file.h"
 #include "data/record_bytes.h"
 #include "data/record_scan.h"
@@ -34,56 +34,39 @@ using data::EntryText;
 }  // namespace
 
 const std::uint8_t* ProductSelection::Entry(std::int32_t i) {
-  std::uint8_t* const base = entries.entries.data();
-  const std::uint8_t* at =
-      ordering ? data::StagedEntry(*ordering, base, data::kProductEntrySize, entries.live, i) : entries.Entry(i);
-  if (costsToCome) {
-    const auto slot = static_cast<std::size_t>(at - base) / data::kProductEntrySize;
-    if (slot < costsToCome->costed.size() && costsToCome->costed[slot] == 0) {
-      data::PutProductEntryCost(base + slot * data::kProductEntrySize, costsToCome->records, costsToCome->tables);
-      costsToCome->costed[slot] = 1;
-    }
+  std::uint8_t* const entry = entries.Entry(i);
+  const auto slot = static_cast<std::size_t>(i - 1);
+  if (costsToCome && i >= 1 && slot < costsToCome->costed.size() && costsToCome->costed[slot] == 0) {
+    data::PutProductEntryCost(entry, costsToCome->records, costsToCome->tables);
+    costsToCome->costed[slot] = 1;
   }
-  return at;
+  return entry;
 }
 
 void BuildProductSelection(ProductSelection& selection, bool firstScreen) {
-  selection.ordering.reset();
   auto costs = std::make_unique<ProductSelection::CostsToCome>();
   data::ReadAllRecords(data::kProductFileName, data::kProductRecordLength, costs->records);
   data::ProductEntries& e = selection.entries;
   data::FillProductEntries(costs->records, e);
-  costs->tables = data::LoadCostTables();
+  const int choice = data::ValidProductSortChoice(e.live > 0 ? data::StoredProductSortChoice() : 2);
+  {
+    // The order is made beside the load of the cost tables: the sort reads the entries
+    // only, the load the files only.
+    data::Aside sorted([&e, choice] { data::SortProductEntries(e, choice); });
+    costs->tables = data::LoadCostTables();
+    sorted.get();
+  }
   costs->costed.assign(static_cast<std::size_t>(e.live), 0);
   selection.costsToCome = std::move(costs);
-  const int choice = data::ValidProductSortChoice(e.live > 0 ? data::StoredProductSortChoice() : 2);
-  // The first screen: entries up to the highlighted one and a window's height after it.
-  // With a blank description the number shown depends on the whole order.
-  const std::int32_t first = std::max<std::int32_t>(PickerHighlight(), 1) + kRows;
-  bool blankDescription = false;
-  for (std::int32_t i = 1; i <= e.live && !blankDescription; ++i)
-    blankDescription = IsBlank(data::ProductEntryDescription(e.Entry(i))) != 0;
-  if (firstScreen && choice != 1 && !blankDescription && first < e.live) {
-    e.sortChoice = choice;
-    selection.ordering = std::make_unique<data::StagedSort>(e.entries.data(), data::kProductEntrySize, e.live,
-                                                            data::ProductSortKeys(choice));
-    selection.ordering->SettleFirst(first);
-    e.shown = e.live;
-  } else {
-    data::SortProductEntries(e, choice);
-  }
   if (!firstScreen) CompleteProductSelection(selection);
   selection.built = true;
 }
 
-bool CompleteProductSelection(ProductSelection& selection) {
-  // The costs go in before the entries move: the slots are where they were costed.
-  if (selection.costsToCome) {
-    const ProductSelection::CostsToCome& c = *selection.costsToCome;
-    data::PutProductEntryCosts(selection.entries.entries.data(), selection.entries.live, c.records, c.tables);
-    selection.costsToCome.reset();
-  }
-  return data::CompleteStagedSort(selection.ordering, selection.entries.entries.data());
+void CompleteProductSelection(ProductSelection& selection) {
+  if (!selection.costsToCome) return;
+  const ProductSelection::CostsToCome& c = *selection.costsToCome;
+  data::PutProductEntryCosts(selection.entries.entries.data(), selection.entries.live, c.records, c.tables);
+  selection.costsToCome.reset();
 }
 
 std::string PickerHeading(int sortChoice) {
@@ -133,11 +116,10 @@ std::int32_t PickProduct(ProductSelection& selection, const ColourSet& colours) 
   PrintAt("\xBA", kTopRow + 1, right, colours.Attr2);
   forms::OpenListBox(box, colours);
   PrintAt("\xCC" + Repeat('\xCD', kInnerWidth) + "\xB9", kListFrameRow, kLeftCol, colours.Attr2);
-  if (selection.ordering || selection.costsToCome) {
-    // The first screen is up: the rest of the order and the costs are made before any
-    // key is read.
+  if (selection.costsToCome) {
+    // The first screen is up: the other entries are costed before any key is read.
     CurrentPlatform().Present(Video());
-    if (CompleteProductSelection(selection)) forms::DrawListRows(box, colours);
+    CompleteProductSelection(selection);
   }
 
   const int code = forms::RunPicker(box, colours);

@@ -10,7 +10,6 @@
 #include "console/video.h"
 #include "data/product_cost.h"
 #include "data/product_entries.h"
-#include "data/sort_records.h"
 
 namespace kalmira::mix {
 
@@ -19,29 +18,26 @@ namespace kalmira::mix {
 struct ProductSelection {
   bool built = false;
   data::ProductEntries entries;
-  // While the first screen is up and the rest is still to be made: the order, through
-  // which the entries (left in record order) are read, and what costs the entries not
-  // yet costed (PROD.DAT's records and the cost tables, and which slots have their cost).
-  std::unique_ptr<data::StagedSort> ordering;
+  // While the first screen is up: what costs the entries not yet costed (PROD.DAT's
+  // records and the cost tables), and which entries have their cost.
   struct CostsToCome {
     std::string records;
     data::CostTables tables;
-    std::vector<char> costed;  // by slot
+    std::vector<char> costed;  // by entry, from 0
   };
   std::unique_ptr<CostsToCome> costsToCome;
 
-  // Entry i (from 1) in the order, put in order and costed first when it is not yet.
+  // Entry i (from 1), costed first when it is not yet.
   const std::uint8_t* Entry(std::int32_t i);
 };
 
 // Fills the selection from PROD.DAT (read once) in record order, with the defined
-// costs, and sorts it by the product sort choice. With firstScreen only the entries up
-// to the highlighted row and a window's height after it are put in order, and only the
-// entries drawn are costed: PickProduct completes both once that screen is shown.
+// costs, and sorts it by the product sort choice; the sort runs beside the load of the
+// cost tables. With firstScreen the entries are costed only as they are drawn:
+// PickProduct costs the others once its first screen is shown.
 void BuildProductSelection(ProductSelection& selection, bool firstScreen = false);
-// Completes the costs and the order of a selection built for its first screen; true
-// when entries already asked for changed place (StagedSort::Reordered).
-bool CompleteProductSelection(ProductSelection& selection);
+// Costs the entries of a selection built for its first screen not costed yet.
+void CompleteProductSelection(ProductSelection& selection);
 
 // The heading (53 characters) and an entry's row text for a sort choice.
 std::string PickerHeading(int sortChoice);
