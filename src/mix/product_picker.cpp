@@ -27,6 +27,7 @@ constexpr int kInnerWidth = 53;
 // The frame row under the heading is the list's own top frame, drawn as a separator.
 constexpr int kListFrameRow = kTopRow + 2;
 constexpr int kRows = kBottomLimit - kListFrameRow - 1;  // rows the window shows
+
 std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
 using data::EntryText;
