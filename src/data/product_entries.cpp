@@ -113,7 +113,7 @@ void PutProductEntryCost(std::uint8_t* entry, std::string_view records, const Co
 
 void PutProductEntryCosts(std::uint8_t* entries, std::int32_t count, std::string_view records,
                           const CostTables& tables) {
-  ForEachRangeOnTeam(count, RangesFor(count, 1000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
+  ForEachRange(count, RangesFor(count, 1000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
     for (std::int64_t i = first; i <= last; ++i)
       PutProductEntryCost(entries + static_cast<std::size_t>(i - 1) * kProductEntrySize, records, tables);
   });
