@@ -1,9 +1,10 @@
 // The product mix with the large catalogue (large_catalogue.h). Building the product
-// picker with its defined costs, whole and to its first screen, and one pass of the mix screen on a file of 500
-// entries (read the file, cost the entries, draw the totals and the window) and its
-// analysis, each reported as a ratio ("x_read") to one sequential read of the files it
-// uses, timed in the same run. Beside them the built program itself, started as a user
-// starts it: its start-up, and `kalmira --analyse` of the mix against `cat` of its files.
+// picker with its defined costs, whole and to its first screen, and one pass of the mix
+// screen on a file of 500 entries (read the file, cost the entries, draw the totals and
+// the window) and its analysis, each reported as a ratio ("x_read") to one sequential
+// read of the files it uses, timed in the same run. Beside them the built program
+// itself, started as a user starts it: its start-up, and `kalmira --analyse` of the mix
+// against `cat` of its files.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
