@@ -60,13 +60,14 @@ double ProductDefinedCost(const ProductRecord& record);
 double LineUnitCost(const ProductRecord& record, int line);
 
 // Both catalogues in memory, indexed by record number (index 0 unused): each file is
-// read once. Free records cost 0.
+// read once (LoadCostTables). Free records cost 0.
 struct CostTables {
   std::vector<double> unitCost;                // UNITCOST of live stock items
   std::vector<ArrangementTerms> arrangements;  // terms of live arrangements
 };
 
-// UNITCOST of every live stock item, STOCK.DAT read once.
+// UNITCOST of every live stock item by position, STOCK.DAT read once, in ranges on
+// several threads at once; a missing or unreadable file gives no item.
 std::vector<double> LoadUnitCosts();
 // The terms of one ARRNG.DAT record image, from unit costs in memory.
 ArrangementTerms TermsOfArrangement(std::string_view recordBytes, const std::vector<double>& unitCost);
