@@ -96,10 +96,13 @@ struct SessionPlatform : console::ScriptedPlatform {
 
   bool NextEvent(console::InputEvent& event, std::int64_t deadlineMicros) override {
     if (!Exhausted()) {
-      if (!ScriptedPlatform::NextEvent(event, deadlineMicros)) return false;
-      if (event.type == console::InputEvent::Type::ButtonDown) held |= 1 << event.code;
-      if (event.type == console::InputEvent::Type::ButtonUp) held &= ~(1 << event.code);
-      return true;
+      try {
+        if (!ScriptedPlatform::NextEvent(event, deadlineMicros)) return false;
+        if (event.type == console::InputEvent::Type::ButtonDown) held |= 1 << event.code;
+        if (event.type == console::InputEvent::Type::ButtonUp) held &= ~(1 << event.code);
+        return true;
+      } catch (const console::ScriptExhausted&) {  // a pause was the script's last step
+      }
     }
     if (++drained > kDrainLimit) {
       std::fprintf(stderr, "session did not end after %d Esc and 5 keys; the screen:\n%s\n", kDrainLimit,
