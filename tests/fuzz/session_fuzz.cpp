@@ -2,10 +2,12 @@
 // small data folder that the input may damage. The input is
 //   byte 0     bits 0-4 leave out STOCK.DAT, ARRNG.DAT, PROD.DAT, SETUP.DAT, SPRING.MMX;
 //              bit 5 no mouse, bit 6 no colour, bit 7 the printer refuses everything
-//   byte 1     bits 0-1 the number of damages (0-3), bit 2 "/B" on the command line
+//   byte 1     bits 0-1 the number of damages (0-3), bit 2 "/B" on the command line,
+//              bits 3-4 the free memory, bits 5-7 today's date (kMachines)
 //   damages    4 bytes each: file and kind, a 16-bit offset, a value; kinds: one byte
 //              overwritten, the file cut short, the file replaced by bytes of the input,
-//              a float or double that screens find hard (NaN, infinity, huge) written in
+//              a float or double that screens find hard (NaN, infinity, huge) written in,
+//              the file grown by copies of its records (lists longer than a screen)
 //   events     the rest, one event a byte or three (see NextScriptEvent).
 // The session runs from the main menu on a virtual clock with a scripted printer on every
 // port. When the events run out the platform lets go of held buttons and then hands Esc
@@ -63,6 +65,12 @@ struct Reader {
     return out;
   }
 };
+
+// The free memory and the dates the machine may have: a clock set wrong included, up to
+// and beyond the last day a day number holds (2069-09-18).
+constexpr std::int64_t kFreeMemory[] = {64000000, 0, 1000, std::numeric_limits<std::int64_t>::max()};
+constexpr int kDates[][3] = {{2026, 12, 22}, {1980, 1, 1}, {1979, 12, 31}, {2069, 9, 18},
+                             {2069, 9, 19}, {2099, 12, 31}, {2000, 2, 29}, {2038, 1, 19}};
 
 // Keys without a character and the keys the screens act on, reached by one byte.
 constexpr int kKeys[] = {
@@ -303,6 +311,27 @@ void PutSpecial(std::string& file, std::size_t at, std::uint8_t v) {
   for (std::size_t k = 0; k < n && at + k < file.size(); ++k) file[at + k] = static_cast<char>(bytes[k]);
 }
 
+// Grows a file by up to count copies of its records, taken in turn, each numbered as its
+// position and with the number in the description's last columns so that the copies sort
+// apart. A mix file's copies keep the product they name.
+void Grow(std::string& file, std::size_t which, int count) {
+  constexpr struct {
+    std::size_t length, numberAt;
+  } kLayouts[] = {{257, 245}, {514, 270}, {581, 277}, {0, 0}, {33, 0}};
+  const std::size_t length = kLayouts[which].length;
+  if (length == 0 || file.size() < length) return;
+  const std::size_t records = file.size() / length;
+  file.resize(records * length);
+  for (int k = 0; k < count; ++k) {
+    std::string record = file.substr((k % records) * length, length);
+    const std::int32_t number = static_cast<std::int32_t>(file.size() / length + 1);
+    if (kLayouts[which].numberAt != 0) std::memcpy(&record[kLayouts[which].numberAt], &number, 4);
+    const std::string tag = std::to_string(number);
+    record.replace(25 - tag.size(), tag.size(), tag);
+    file += record;
+  }
+}
+
 void WriteDataFolder(Reader& in) {
   const std::uint8_t omit = in.Next() & 0x1F;
   const std::string fixtures[] = {StockFixture(), ArrangementFixture(), ProductFixture(), SettingsFixture(),
@@ -316,13 +345,14 @@ void WriteDataFolder(Reader& in) {
     const std::uint8_t value = in.Next();
     const char* name = kFiles[which % 5];
     std::string file = Read(name);
-    switch (which / 5 % 4) {
+    switch (which / 5 % 5) {
       case 0:
         if (!file.empty()) file[offset % file.size()] = static_cast<char>(value);
         break;
       case 1: file.resize(offset % (file.size() + 1)); break;
       case 2: file = in.Take(value); break;
-      default: PutSpecial(file, offset, value); break;
+      case 3: PutSpecial(file, offset, value); break;
+      default: Grow(file, which % 5, value); break;
     }
     Write(name, file);
   }
@@ -345,11 +375,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Reader in{data, size};
   const std::uint8_t machine = size > 0 ? data[0] : 0;
   WriteDataFolder(in);
-  const bool mono = in.at > 1 && (data[1] & 4);
+  const std::uint8_t choices = size > 1 ? data[1] : 0;
 
   SessionPlatform platform;
   platform.SetMouse(!(machine & 0x20));
   platform.SetColour(!(machine & 0x40));
+  platform.SetFreeMemory(kFreeMemory[(choices >> 3) & 3]);
+  const int* date = kDates[choices >> 5];
+  platform.SetToday(date[0], date[1], date[2]);
   for (std::size_t events = 0; events < kEventLimit && NextScriptEvent(in, platform); ++events) {
   }
   console::ScriptedPrinter printer;
@@ -364,7 +397,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int descriptors = OpenDescriptors();
   int status = -1;
   try {
-    status = shell::RunProgram(mono ? "/b" : "");
+    status = shell::RunProgram((choices & 4) ? "/b" : "");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "the session ended with an exception: %s\nthe screen:\n%s\n", error.what(),
                  platform.ScreenDump().c_str());
