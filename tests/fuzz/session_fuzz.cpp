@@ -12,8 +12,8 @@
 // The session runs from the main menu on a virtual clock with a scripted printer on every
 // port. When the events run out the platform lets go of held buttons and then hands Esc
 // and "5" until the program ends; a program that has not ended after kDrainLimit of them
-// is reported as hung. The program must end with status 0, throw nothing, and keep no
-// file open after it ends. With SESSION_SCREENS set in the environment every screen the
+// is reported as hung. The program must end with status 0, throw nothing, keep no file
+// open after it ends, and leave each catalogue file no shorter and whole if it was whole. With SESSION_SCREENS set in the environment every screen the
 // program shows is written to standard error.
 #include <dirent.h>
 #include <stdlib.h>
@@ -358,6 +358,33 @@ void WriteDataFolder(Reader& in) {
   }
 }
 
+// A catalogue file never shrinks (a deletion blanks the record in place) and a whole
+// file stays whole: a save writes whole records. A mix file may be deleted from its list.
+struct FileSize {
+  const char* name;
+  std::size_t length;  // of a record
+  bool mayGo;
+  std::intmax_t before;
+};
+
+std::intmax_t SizeOf(const char* name) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(name, error);
+  return error ? -1 : static_cast<std::intmax_t>(size);
+}
+
+void CheckSizes(const std::vector<FileSize>& files) {
+  for (const FileSize& f : files) {
+    const std::intmax_t after = SizeOf(f.name);
+    if (after < 0 && (f.mayGo || f.before < 0)) continue;
+    const bool whole = f.before < 0 || f.before % static_cast<std::intmax_t>(f.length) == 0;
+    if (after < f.before || (whole && after % static_cast<std::intmax_t>(f.length) != 0)) {
+      std::fprintf(stderr, "%s was %jd bytes and is %jd after the session\n", f.name, f.before, after);
+      std::abort();
+    }
+  }
+}
+
 int OpenDescriptors() {
   int count = 0;
   if (DIR* dir = ::opendir("/proc/self/fd")) {
@@ -394,6 +421,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console::SetPlatform(&platform);
   console::DiscardTypeAhead();
 
+  std::vector<FileSize> sizes = {
+      {"STOCK.DAT", 257, false, 0}, {"ARRNG.DAT", 514, false, 0}, {"PROD.DAT", 581, false, 0},
+      {"SPRING.MMX", 33, true, 0}};
+  for (FileSize& f : sizes) f.before = SizeOf(f.name);
   const int descriptors = OpenDescriptors();
   int status = -1;
   try {
@@ -409,6 +440,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "the session ended with status %d\n", status);
     std::abort();
   }
+  CheckSizes(sizes);
   if (OpenDescriptors() > descriptors) {
     std::fprintf(stderr, "the session left %d files open\n", OpenDescriptors() - descriptors);
     std::abort();
