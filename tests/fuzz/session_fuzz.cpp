@@ -7,7 +7,9 @@
 //   damages    4 bytes each: file and kind, a 16-bit offset, a value; kinds: one byte
 //              overwritten, the file cut short, the file replaced by bytes of the input,
 //              a float or double that screens find hard (NaN, infinity, huge) written in,
-//              the file grown by copies of its records (lists longer than a screen)
+//              the file grown by copies of its records (lists longer than a screen),
+//              the file made read-only, a folder or a FIFO put in its place, the data
+//              folder made read-only
 //   events     the rest, one event a byte or three (see NextScriptEvent).
 // The session runs from the main menu on a virtual clock with a scripted printer on every
 // port. When the events run out the platform lets go of held buttons and then hands Esc
@@ -16,6 +18,7 @@
 // open after it ends, and leave each catalogue file no shorter and whole if it was whole. With SESSION_SCREENS set in the environment every screen the
 // program shows is written to standard error.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -179,6 +182,7 @@ void EnterScratchFolder() {
 
 void EmptyFolder() {
   std::error_code ignored;
+  std::filesystem::permissions(".", std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
@@ -344,15 +348,41 @@ void WriteDataFolder(Reader& in) {
     const std::size_t offset = in.Next() | (in.Next() << 8);
     const std::uint8_t value = in.Next();
     const char* name = kFiles[which % 5];
+    std::error_code error;
+    const auto type = std::filesystem::symlink_status(name, error).type();
+    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found) continue;
     std::string file = Read(name);
-    switch (which / 5 % 5) {
+    switch (which / 5 % 9) {
       case 0:
         if (!file.empty()) file[offset % file.size()] = static_cast<char>(value);
         break;
       case 1: file.resize(offset % (file.size() + 1)); break;
       case 2: file = in.Take(value); break;
       case 3: PutSpecial(file, offset, value); break;
-      default: Grow(file, which % 5, value); break;
+      case 4: Grow(file, which % 5, value); break;
+      default: {
+        std::error_code ignored;
+        switch (which / 5 % 9) {
+          case 5:
+            std::filesystem::permissions(name, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove, ignored);
+            break;
+          case 6:
+            std::filesystem::remove(name, ignored);
+            std::filesystem::create_directory(name, ignored);
+            break;
+          case 7:
+            std::filesystem::remove(name, ignored);
+            ::mkfifo(name, 0644);
+            break;
+          default:
+            std::filesystem::permissions(".", std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                                  std::filesystem::perms::others_write,
+                                         std::filesystem::perm_options::remove, ignored);
+            break;
+        }
+        continue;
+      }
     }
     Write(name, file);
   }
