@@ -16,38 +16,13 @@
 #include <vector>
 
 #include "console/files.h"
+#include "scratch_folder.h"
 
 using namespace kalmira;
 
-namespace {
-
-std::string& ScratchFolder() {
-  static std::string folder;
-  return folder;
-}
-
-// One scratch folder for the whole run, the current directory from the first input on,
-// removed when the run ends.
-void EnterScratchFolder() {
-  if (!ScratchFolder().empty()) return;
-  std::string pattern = (std::filesystem::temp_directory_path() / "kalmira-fuzz-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0) std::abort();
-  ScratchFolder() = pattern;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(ScratchFolder(), ignored);
-  });
-}
-
-void EmptyFolder() {
-  for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry.path());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  EnterScratchFolder();
-  EmptyFolder();
+  fuzz::EnterScratchFolder("kalmira-fuzz");
+  fuzz::EmptyFolder();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   std::set<std::string> made;
   for (std::size_t start = 0; start <= input.size() && made.size() < 16;) {

@@ -19,10 +19,8 @@
 // program shows is written to standard error.
 #include <dirent.h>
 #include <sys/stat.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <iterator>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +29,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -46,6 +45,7 @@
 #include "data/settings.h"
 #include "data/stock_file.h"
 #include "shell/program.h"
+#include "scratch_folder.h"
 
 using namespace kalmira;
 
@@ -162,32 +162,6 @@ bool NextScriptEvent(Reader& in, SessionPlatform& platform) {
     platform.Key((b & 1) ? -code : code);
   }
   return true;
-}
-
-std::string& ScratchFolder() {
-  static std::string folder;
-  return folder;
-}
-
-void EnterScratchFolder() {
-  if (!ScratchFolder().empty()) return;
-  std::string pattern = (std::filesystem::temp_directory_path() / "kalmira-session-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0) std::abort();
-  ScratchFolder() = pattern;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(ScratchFolder(), ignored);
-  });
-}
-
-void EmptyFolder() {
-  std::error_code ignored;
-  std::filesystem::permissions(".", std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(entry.path(), ignored);
-  }
 }
 
 void Write(const char* name, const std::string& bytes) {
@@ -427,8 +401,8 @@ int OpenDescriptors() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  EnterScratchFolder();
-  EmptyFolder();
+  fuzz::EnterScratchFolder("kalmira-session");
+  fuzz::EmptyFolder();
   Reader in{data, size};
   const std::uint8_t machine = size > 0 ? data[0] : 0;
   WriteDataFolder(in);
