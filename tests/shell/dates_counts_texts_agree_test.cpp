@@ -1,0 +1,310 @@
+// One day, one date; one count, one figure; one text, one text: stock items and products
+// whose dates, pack counts, yields, quantities and texts sit at the edges (the first and
+// last day the calendar shows, the days past it, the blank and the invalid date, leap
+// days, fractions at a rounding edge of their masks, texts of full width, blank or with
+// bytes the terminal cannot show raw), read off every screen, printout and export that
+// shows them. Each place's text is compared with the others', allowing only the
+// difference of form each place has.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "arrangements/arrangement_report.h"
+#include "arrangements/arrangement_screen.h"
+#include "arrangements/stock_picker.h"
+#include "console/cp437.h"
+#include "console/dates.h"
+#include "console/display.h"
+#include "console/input.h"
+#include "console/masks.h"
+#include "console/printer.h"
+#include "console/scripted_printer.h"
+#include "console/textlib.h"
+#include "console/video.h"
+#include "data/csv.h"
+#include "data/product_entries.h"
+#include "data/product_file.h"
+#include "data/settings.h"
+#include "data/stock_file.h"
+#include "forms/report.h"
+#include "products/product_catalogue.h"
+#include "products/product_fixture.h"
+#include "products/product_form.h"
+#include "products/product_report.h"
+#include "products/product_view.h"
+#include "shell/export.h"
+#include "shell/import_costs.h"
+#include "stock/stock_export.h"
+#include "stock/stock_form.h"
+#include "stock/stock_listing.h"
+#include "stock/stock_report.h"
+#include "support/fixture_bytes.h"
+#include "support/printout.h"
+#include "support/recording_platform.h"
+
+namespace kalmira::shell {
+namespace {
+
+using namespace console;
+using kalmira::testing::Pad;
+using kalmira::testing::ReadBytes;
+using kalmira::testing::WriteBytes;
+
+constexpr std::int16_t kBlankDay = -32767;
+
+// The days of the fixture, each with the date the calendar gives it (worked by hand:
+// day 1 is 01-01-1980; 1900 counts a February 29, so 01-01-1900 is -29219; 7306 is
+// 01-01-2000, 31 + 28 days later its February 29; 31368 is the last day shown; 04-30-1900
+// is -29219 + 31 + 29 + 31 + 29).
+struct Day {
+  std::int16_t day;
+  const char* date;  // ten "%" outside the shown range
+};
+const Day kDays[] = {
+    {1, "01-01-1980"},       {0, "12-31-1979"},       {-1, "12-30-1979"},      {-29219, "01-01-1900"},
+    {-29160, "02-29-1900"},  {-29161, "02-28-1900"},  {-29099, "04-30-1900"},  {7365, "02-29-2000"},
+    {7366, "03-01-2000"},    {2923, "01-01-1988"},    {31368, "11-17-2065"},   {31369, "%%%%%%%%%%"},
+    {31412, "%%%%%%%%%%"},   {-29220, "%%%%%%%%%%"},  {-32768, "%%%%%%%%%%"},  {kBlankDay, "%%%%%%%%%%"},
+    {32767, "%%%%%%%%%%"},
+};
+
+// A date as a CSV gives it: ISO, empty for a day the calendar does not show.
+std::string Iso(const char* date) {
+  const std::string d = date;
+  return d[0] == '%' ? "" : d.substr(6, 4) + "-" + d.substr(0, 2) + "-" + d.substr(3, 2);
+}
+// The short date of the listings and reports: MM-DD-YY.
+std::string Short(const char* date) {
+  const std::string d = date;
+  return d.substr(0, 6) + d.substr(8, 2);
+}
+
+std::vector<std::string> Words(std::string_view text) {
+  std::istringstream in{std::string(text)};
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+using CsvRows = std::vector<std::map<std::string, std::string>>;
+CsvRows ReadCsv(std::string_view text) {
+  const auto rows = data::csv::Parse(text);
+  CsvRows out;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    EXPECT_TRUE(rows[r].error.empty()) << rows[r].error;
+    std::map<std::string, std::string> row;
+    for (std::size_t c = 0; c < rows[r].fields.size() && c < rows[0].fields.size(); ++c)
+      row[rows[0].fields[c]] = rows[r].fields[c];
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+std::vector<std::string> Split(std::string_view text, std::string_view sep = "\n") {
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find(sep, at);
+    parts.emplace_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    at = end == std::string_view::npos ? text.size() : end + sep.size();
+  }
+  return parts;
+}
+
+std::vector<std::string> Lines(const std::string& printed) {
+  std::vector<std::string> lines;
+  for (const auto& page : kalmira::testing::Pages(printed)) lines.insert(lines.end(), page.begin(), page.end());
+  return lines;
+}
+
+// The row of the price list's table for stock item n (its number in columns 7 to 13).
+std::string ImportRow(const std::string& table, std::int32_t n) {
+  for (const std::string& line : Split(table))
+    if (line.size() > 13 && Trim(line.substr(6, 7)) == std::to_string(n) && line.find(" -> ") != std::string::npos)
+      return line;
+  ADD_FAILURE() << "no row for stock item " << n << " in\n" << table;
+  return {};
+}
+
+class DatesCountsTextsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPlatform(&platform);
+    data::CurrentSettings() = data::Settings{};
+    std::string setup(54, '\0');
+    setup[0] = setup[10] = setup[25] = 1;  // every listing in record order
+    WriteBytes("SETUP.DAT", setup);
+    MouseReset();
+    ClearScreen(31);
+  }
+  void TearDown() override {
+    SetPrinterDevice(1, nullptr);
+    SetPlatform(nullptr);
+  }
+
+  static data::StockRecord Stock(std::int32_t n, std::string_view descr) {
+    data::StockRecord r;
+    r.INGRNUM = n;
+    r.ITMDESCR = Pad(std::string(descr), 25);
+    r.VENDOR = Pad("ACME", 10);
+    r.DEPT = Pad("FLOWERS", 8);
+    r.PURCUNIT = Pad("box", 7);
+    r.PACKUNIT = Pad("bunch", 7);
+    r.USEDBY = Pad("stem", 7);
+    r.PACKCNT = 1;
+    r.CNTPERPK = 10;
+    r.YIELD = 100;
+    r.PURCCOST = 5;
+    r.UNITCOST = 0.5;
+    r.COSTDATE = 16000;
+    return r;
+  }
+
+  // Every listed stock item's place in the listing, report, STOCK.TXT, stock.csv and the
+  // price list's table, and its form's texts; items in record order 1..count.
+  struct StockPlaces {
+    std::vector<std::string> form, listing, report1, report2, stockTxt;  // per item
+    CsvRows csv;
+    std::string table;
+  };
+  StockPlaces ReadStockPlaces(int count, int formRow, int formCol, int formWidth) {
+    StockPlaces p;
+    for (std::int32_t n = 1; n <= count; ++n) {
+      platform.Check([&] { p.form.push_back(platform.Text(formRow, formCol, formWidth)); }).Key(kEsc);
+      stock::StockForm form;
+      EXPECT_TRUE(stock::LoadStockItemForm(form));
+      stock::EditStockItem(form, n, colours);
+    }
+    stock::StockListing listing;
+    EXPECT_EQ(stock::LoadStockListing(listing), count);
+    SetPrinterDevice(1, &printer);
+    std::string reportText = "All Stock items";
+    reportText.resize(33, ' ');
+    forms::Report report(colours);
+    EXPECT_TRUE(stock::PrintStockReport(listing, 5, reportText, false, report));
+    const auto printed = Lines(printer.printed);
+    for (int i = 1; i <= count; ++i) {
+      p.listing.push_back(stock::StockListingRow(listing.Entry(i), listing.sortChoice));
+      const std::string descr(reinterpret_cast<const char*>(listing.Entry(i)), 25);
+      for (std::size_t l = 0; l + 1 < printed.size(); ++l)
+        if (printed[l].rfind(descr, 0) == 0) {
+          p.report1.push_back(printed[l]);
+          p.report2.push_back(printed[l + 1]);
+          break;
+        }
+    }
+    EXPECT_EQ(p.report1.size(), static_cast<std::size_t>(count));
+    p.stockTxt = Split(stock::StockExportText(listing), "\r\n");
+    std::vector<std::string> messages;
+    EXPECT_EQ(ExportCommand("out", messages), 0);
+    p.csv = ReadCsv(ReadBytes("out/stock.csv"));
+    EXPECT_EQ(p.csv.size(), static_cast<std::size_t>(count));
+    // Every item priced as it is: the table shows the items as they stand.
+    std::string prices = "number,cost\n";
+    for (int n = 1; n <= count; ++n) prices += std::to_string(n) + ",5\n";
+    WriteBytes("same.csv", prices);
+    EXPECT_EQ(ImportCostsCommand({"same.csv"}, 16000, p.table, messages), 0) << p.table;
+    return p;
+  }
+
+  kalmira::testing::ScratchDir dir;
+  kalmira::testing::RecordingPlatform platform;
+  ColourSet colours;
+  ScriptedPrinter printer;
+};
+
+TEST_F(DatesCountsTextsTest, CostDateReadsAsTheSameDateEverywhere) {
+  std::string stock;
+  for (std::size_t i = 0; i < std::size(kDays); ++i) {
+    data::StockRecord r = Stock(static_cast<std::int32_t>(i + 1), "Day " + std::to_string(kDays[i].day));
+    r.COSTDATE = kDays[i].day;
+    stock += data::EncodeStockRecord(r);
+  }
+  WriteBytes("STOCK.DAT", stock);
+  const int count = static_cast<int>(std::size(kDays));
+  const StockPlaces p = ReadStockPlaces(count, 16, 41, 10);
+  for (int i = 0; i < count; ++i) {
+    const Day& d = kDays[static_cast<std::size_t>(i)];
+    SCOPED_TRACE("day " + std::to_string(d.day));
+    const auto at = static_cast<std::size_t>(i);
+    // The form shows a day below -32766 as the blank date's empty template, and puts its
+    // dashes into the ten "%" of a day it cannot show.
+    EXPECT_EQ(p.form[at], d.day < -32766 ? "  -  -19  " : d.date[0] == '%' ? "%%-%%-%%%%" : d.date);
+    EXPECT_EQ(p.listing[at].substr(66, 8), Short(d.date));
+    EXPECT_EQ(p.report1[at].substr(55), Short(d.date));
+    const auto fields = data::csv::Parse(p.stockTxt[at] + "\r\n");
+    ASSERT_EQ(fields.size(), 1u);
+    ASSERT_EQ(fields[0].fields.size(), 15u);
+    EXPECT_EQ(fields[0].fields[11], d.date);
+    EXPECT_EQ(p.csv[at].at("cost_date"), Iso(d.date));
+    const std::string row = ImportRow(p.table, i + 1);
+    EXPECT_NE(row.find("  " + std::string(d.date) + "  unchanged"), std::string::npos) << row;
+  }
+}
+
+// The price date: the product view and form, the summary and detail reports and
+// products.csv.
+TEST_F(DatesCountsTextsTest, PriceDateReadsAsTheSameDateEverywhere) {
+  WriteBytes("STOCK.DAT", data::EncodeStockRecord(Stock(1, "Rose")));
+  const int count = static_cast<int>(std::size(kDays));
+  std::string prod;
+  for (int i = 0; i < count; ++i) {
+    data::ProductRecord r = products::testing::Product(i + 1, "Day " + std::to_string(kDays[i].day), 10, {{1, 1, 1}});
+    r.PriceDate = kDays[i].day;
+    prod += data::EncodeProductRecord(r);
+  }
+  WriteBytes("PROD.DAT", prod);
+  std::vector<std::string> viewed, formed;
+  for (std::int32_t n = 1; n <= count; ++n) {
+    platform.Check([&] { viewed.push_back(platform.Text(14, 38, 10)); }).Key(kEsc);
+    products::ProductCatalogue catalogue;
+    std::string command;
+    int line = 1;
+    std::int32_t number = n;
+    products::ShowProduct(colours, command, 10, line, number, catalogue);
+    platform.Check([&] { formed.push_back(platform.Text(9, 37, 10)); }).Key(kEsc);
+    ASSERT_TRUE(data::ReadProductRecord(n, catalogue.record));
+    products::RunProductForm(products::ProductFormMode::Edit, catalogue, n, command, colours);
+  }
+  ASSERT_TRUE(platform.Exhausted());
+  SetPrinterDevice(1, &printer);
+  data::ProductEntries entries;
+  ASSERT_EQ(data::BuildProductEntries(entries), count);
+  std::vector<std::string> summary, detail;
+  for (bool d : {false, true}) {
+    printer.printed.clear();
+    std::int32_t highlighted = 1;
+    products::ProductReportOptions o;
+    o.choice = 3;
+    o.detail = d;
+    forms::Report report{colours};
+    ASSERT_TRUE(products::PrintProductReport(entries, highlighted, o, report));
+    (d ? detail : summary) = Lines(printer.printed);
+  }
+  std::vector<std::string> messages;
+  ASSERT_EQ(ExportCommand("out", messages), 0);
+  const CsvRows csv = ReadCsv(ReadBytes("out/products.csv"));
+  ASSERT_EQ(csv.size(), static_cast<std::size_t>(count));
+  std::size_t detailAt = 0;
+  for (int i = 0; i < count; ++i) {
+    const Day& d = kDays[static_cast<std::size_t>(i)];
+    SCOPED_TRACE("day " + std::to_string(d.day));
+    const auto at = static_cast<std::size_t>(i);
+    const std::string descr = Pad("Day " + std::to_string(d.day), 25);
+    EXPECT_EQ(viewed[at], d.date);
+    // The form fills its field with the date text and puts the field's dashes into it.
+    EXPECT_EQ(formed[at], d.date[0] == '%' ? "%%-%%-%%%%" : d.date);
+    std::string first;
+    for (const std::string& l : summary)
+      if (l.rfind("  " + descr, 0) == 0) first = l;
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.substr(40, 8), Short(d.date));
+    while (detailAt < detail.size() && detail[detailAt].find("Price date:") == std::string::npos) ++detailAt;
+    ASSERT_LT(detailAt, detail.size());
+    EXPECT_EQ(Words(detail[detailAt++]).back(), Short(d.date));
+    EXPECT_EQ(csv[at].at("price_date"), Iso(d.date));
+  }
+}
+
+}  // namespace
+}  // namespace kalmira::shell
