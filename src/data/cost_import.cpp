@@ -122,9 +122,11 @@ bool ParseCost(std::string_view raw, std::string& text) {
   return true;
 }
 
+// The calendar of the day numbers: every year divisible by four has a February 29, 1900
+// included, as the stock item form counts it.
 int DaysInMonth(int month, int year) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const bool leap = year % 4 == 0;
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
@@ -446,6 +448,12 @@ PriceList ReadPriceList(std::vector<csv::Row> parsed, std::int16_t today) {
         day = lastDay;
         if (day == console::kNoDate) {
           costProblem(p, "the date \"" + Shown(rawDate) + "\" is no date written as MM-DD-YYYY");
+          continue;
+        }
+        // 11-18-2065 to 12-31-2065 have day numbers but no date text: the form, typed one,
+        // can never store it. Named as typed, not as the ten "%" its day shows.
+        if (day > console::kLastShownDay) {
+          costProblem(p, "the date " + Shown(rawDate) + " is outside what the stock item form accepts");
           continue;
         }
       }

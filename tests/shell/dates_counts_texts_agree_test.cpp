@@ -167,7 +167,7 @@ class DatesCountsTextsTest : public ::testing::Test {
     CsvRows csv;
     std::string table;
   };
-  StockPlaces ReadStockPlaces(int count, int formRow, int formCol, int formWidth) {
+  StockPlaces ReadStockPlaces(int count, int formRow, int formCol, int formWidth, const std::string& cost = "5") {
     StockPlaces p;
     for (std::int32_t n = 1; n <= count; ++n) {
       platform.Check([&] { p.form.push_back(platform.Text(formRow, formCol, formWidth)); }).Key(kEsc);
@@ -201,7 +201,7 @@ class DatesCountsTextsTest : public ::testing::Test {
     EXPECT_EQ(p.csv.size(), static_cast<std::size_t>(count));
     // Every item priced as it is: the table shows the items as they stand.
     std::string prices = "number,cost\n";
-    for (int n = 1; n <= count; ++n) prices += std::to_string(n) + ",5\n";
+    for (int n = 1; n <= count; ++n) prices += std::to_string(n) + "," + cost + "\n";
     WriteBytes("same.csv", prices);
     EXPECT_EQ(ImportCostsCommand({"same.csv"}, 16000, p.table, messages), 0) << p.table;
     return p;
@@ -303,6 +303,63 @@ TEST_F(DatesCountsTextsTest, PriceDateReadsAsTheSameDateEverywhere) {
     ASSERT_LT(detailAt, detail.size());
     EXPECT_EQ(Words(detail[detailAt++]).back(), Short(d.date));
     EXPECT_EQ(csv[at].at("price_date"), Iso(d.date));
+  }
+}
+
+// The price list's date column: a date is taken as the stock item form takes it typed,
+// shown in the table as the form then shows it, and refused as the form refuses it.
+TEST_F(DatesCountsTextsTest, PriceListDatesAreTheDatesTheFormTakes) {
+  struct Case {
+    const char* date;  // the price list's text
+    const char* shown;  // the table's date, or nullptr when the row is refused
+    const char* why;
+  };
+  const Case cases[] = {
+      {"02-29-2000", "02-29-2000", nullptr},
+      {"11-17-2065", "11-17-2065", nullptr},
+      {"01-01-1988", "01-01-1988", nullptr},
+      {"", "10-21-2023", nullptr},  // today, day 16000: 7306 + 23 years of 8401 days + 293
+      {"12-31-1987", nullptr, "the date 12-31-1987 is outside what the stock item form accepts"},
+      // A date of the calendar (1900 has a February 29) before the form's first day.
+      {"02-29-1900", nullptr, "the date 02-29-1900 is outside what the stock item form accepts"},
+      // After the last day the calendar shows: the form cannot take it either.
+      {"11-18-2065", nullptr, "the date 11-18-2065 is outside what the stock item form accepts"},
+      {"12-31-2065", nullptr, "the date 12-31-2065 is outside what the stock item form accepts"},
+      {"02-30-2000", nullptr, "the date \"02-30-2000\" is no date written as MM-DD-YYYY"},
+      {"01-01-2066", nullptr, "the date \"01-01-2066\" is no date written as MM-DD-YYYY"},
+  };
+  const int count = static_cast<int>(std::size(cases));
+  std::string stock, prices = "number,cost,date\n";
+  for (int i = 0; i < count; ++i) {
+    stock += data::EncodeStockRecord(Stock(i + 1, std::string("Dated ") + cases[i].date));
+    prices += std::to_string(i + 1) + ",6," + cases[i].date + "\n";
+  }
+  WriteBytes("STOCK.DAT", stock);
+  WriteBytes("dated.csv", prices);
+  std::string table;
+  std::vector<std::string> messages;
+  EXPECT_EQ(ImportCostsCommand({"dated.csv"}, 16000, table, messages), 1) << table;
+  for (int i = 0; i < count; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.date);
+    if (c.shown) {
+      EXPECT_NE(ImportRow(table, i + 1).find("$0.6000  " + std::string(c.shown)), std::string::npos);
+    } else {
+      EXPECT_NE(table.find("line " + std::to_string(i + 2) + ": " + c.why + "\n"), std::string::npos) << table;
+    }
+  }
+  std::string applied;
+  EXPECT_EQ(ImportCostsCommand({"dated.csv", "--apply", "--skip-bad-rows"}, 16000, applied, messages), 0) << applied;
+  // What was written reads as the table showed it, on the form and in every listing.
+  const StockPlaces p = ReadStockPlaces(count, 16, 41, 10, "6");
+  for (int i = 0; i < count; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.date);
+    const auto at = static_cast<std::size_t>(i);
+    const std::string date = c.shown ? c.shown : "10-21-2023";  // a refused row leaves the item's date
+    EXPECT_EQ(p.form[at], date);
+    EXPECT_EQ(p.listing[at].substr(66, 8), Short(date.c_str()));
+    EXPECT_EQ(p.csv[at].at("cost_date"), Iso(date.c_str()));
   }
 }
 
