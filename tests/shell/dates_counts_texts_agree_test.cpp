@@ -363,5 +363,87 @@ TEST_F(DatesCountsTextsTest, PriceListDatesAreTheDatesTheFormTakes) {
   }
 }
 
+// A figure as a mask shows it, in a CSV's form: without blanks and thousands commas.
+std::string Plain(std::string_view shown) {
+  std::string out;
+  for (char c : shown)
+    if (c != ' ' && c != ',') out += c;
+  return out;
+}
+
+// Pack counts, usage units per pack and yields: the form's two places (one for the
+// yield), the report's one, STOCK.TXT's number text and stock.csv's places.
+TEST_F(DatesCountsTextsTest, PackCountsAndYieldsReadAlikeEverywhere) {
+  struct Case {
+    float count, yield;
+    const char *formCount, *reportCount, *formYield, *reportYield;  // worked by hand
+  };
+  const Case cases[] = {
+      // The number texts .05 and .15 round up at their last place: 0.1 and 0.2 in the report.
+      {0.05f, 0.05f, "    0.05", "    0.1", "  0.1", "  0.1"},
+      {0.15f, 0.15f, "    0.15", "    0.2", "  0.2", "  0.2"},
+      // 2.675 as a single is 2.67499995, whose number text is 2.675: rounded up.
+      {2.675f, 99.95f, "    2.68", "    2.7", "100.0", "100.0"},
+      {0.125f, 100, "    0.13", "    0.1", "100.0", "100.0"},
+      {0.005f, 33.3f, "    0.01", "    0.0", " 33.3", " 33.3"},
+      {0, 0, "    0.00", "    0.0", "  0.0", "  0.0"},
+      {9999.99f, 0.5f, "9,999.99", "%,000.0", "  0.5", "  0.5"},
+      // Too wide: "%" and the last places that fit (99,999.50 and 10,000,000,000.00).
+      {99999.5f, 99.94f, "%,999.50", "%,999.5", " 99.9", " 99.9"},
+      {1e10f, 1e-5f, "%,000.00", "%,000.0", "  0.0", "  0.0"},
+  };
+  const int count = static_cast<int>(std::size(cases));
+  std::string stock;
+  for (int i = 0; i < count; ++i) {
+    data::StockRecord r = Stock(i + 1, "Count " + std::to_string(i + 1));
+    r.PACKCNT = r.CNTPERPK = cases[i].count;
+    r.YIELD = cases[i].yield;
+    stock += data::EncodeStockRecord(r);
+  }
+  WriteBytes("STOCK.DAT", stock);
+  struct Form {
+    std::string packs, perPack, yield;
+  };
+  std::vector<Form> form;
+  for (std::int32_t n = 1; n <= count; ++n) {
+    platform.Check([&] { form.push_back({platform.Text(10, 41, 8), platform.Text(12, 41, 8), platform.Text(13, 41, 5)}); })
+        .Key(kEsc);
+    stock::StockForm f;
+    ASSERT_TRUE(stock::LoadStockItemForm(f));
+    stock::EditStockItem(f, n, colours);
+  }
+  const StockPlaces p = ReadStockPlaces(count, 3, 1, 1);
+  for (int i = 0; i < count; ++i) {
+    const Case& c = cases[i];
+    const auto at = static_cast<std::size_t>(i);
+    SCOPED_TRACE(p.stockTxt[at]);
+    EXPECT_EQ(form[at].packs, c.formCount);
+    EXPECT_EQ(form[at].perPack, c.formCount);
+    EXPECT_EQ(form[at].yield, c.formYield);
+    const std::string& line2 = p.report2[at];
+    ASSERT_EQ(line2.size(), 80u);
+    EXPECT_EQ(line2.substr(32, 7), c.reportCount);
+    EXPECT_EQ(line2.substr(52, 7), c.reportCount);
+    EXPECT_EQ(line2.substr(63, 5), c.reportYield);
+    // STOCK.TXT's number text is the figure the masks round.
+    const auto fields = data::csv::Parse(p.stockTxt[at] + "\r\n")[0].fields;
+    ASSERT_EQ(fields.size(), 15u);
+    for (int k : {5, 7}) {
+      EXPECT_EQ(FormatMask(" " + fields[static_cast<std::size_t>(k)], "####,.##"), c.formCount);
+      EXPECT_EQ(FormatMask(" " + fields[static_cast<std::size_t>(k)], "####,.#"), c.reportCount);
+    }
+    EXPECT_EQ(FormatMask(" " + fields[8], "##,.#"), c.formYield);
+    // stock.csv: the form's places, whole where the form's field is too narrow.
+    const auto& row = p.csv[at];
+    for (const char* column : {"packs_per_purchase_unit", "usage_units_per_pack"})
+      EXPECT_EQ(FormatMask(" " + row.at(column), "####,.##"), c.formCount) << column;
+    EXPECT_EQ(FormatMask(" " + row.at("yield_percent"), "##,.#"), c.formYield);
+    if (c.formCount[0] != '%') {
+      EXPECT_EQ(row.at("packs_per_purchase_unit"), Plain(c.formCount));
+    }
+    EXPECT_EQ(row.at("yield_percent"), Plain(c.formYield));
+  }
+}
+
 }  // namespace
 }  // namespace kalmira::shell
