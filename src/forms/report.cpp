@@ -115,14 +115,26 @@ bool EndReport(Report& r) {
   return true;
 }
 
+void BlankPrinterControls(std::string& line, std::size_t from) {
+  for (std::size_t i = from; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r') line[i] = ' ';
+  }
+}
+
 bool PrintLine(Report& r, std::string_view text) {
   if (r.block != nullptr && !r.cancelled) {
-    r.block->append(text).append(kLineEnd);
+    const std::size_t from = r.block->size();
+    r.block->append(text);
+    BlankPrinterControls(*r.block, from);
+    r.block->append(kLineEnd);
     ++r.line;
     return true;
   }
   static std::string line;  // kept, so that a long report makes no text per line
-  line.assign(text).append(kLineEnd);
+  line.assign(text);
+  BlankPrinterControls(line);
+  line.append(kLineEnd);
   if (!Send(r, line)) return false;
   ++r.line;
   return true;

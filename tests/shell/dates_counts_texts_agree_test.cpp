@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "arrangements/arrangement_listing.h"
 #include "arrangements/arrangement_report.h"
 #include "arrangements/arrangement_screen.h"
 #include "arrangements/stock_picker.h"
@@ -22,7 +23,15 @@
 #include "console/scripted_printer.h"
 #include "console/textlib.h"
 #include "console/video.h"
+#include "data/order_sheet.h"
+#include "mix/mix_analysis_screen.h"
+#include "mix/mix_report.h"
+#include "mix/mix_screen.h"
+#include "mix/order_sheet_screen.h"
+#include "products/price_change.h"
 #include "data/csv.h"
+#include "data/mix_analysis.h"
+#include "data/mix_file.h"
 #include "data/product_entries.h"
 #include "data/product_file.h"
 #include "data/settings.h"
@@ -35,6 +44,7 @@
 #include "products/product_view.h"
 #include "shell/export.h"
 #include "shell/import_costs.h"
+#include "shell/order.h"
 #include "stock/stock_export.h"
 #include "stock/stock_form.h"
 #include "stock/stock_listing.h"
@@ -85,6 +95,13 @@ std::vector<std::string> Words(std::string_view text) {
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
   return words;
+}
+
+// A text of the data files as the CSVs give it: UTF-8, without the blanks that pad it.
+std::string Unpadded(std::string_view cp437Text) {
+  std::string t(cp437Text);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return cp437::TextToUtf8(t);
 }
 
 using CsvRows = std::vector<std::map<std::string, std::string>>;
@@ -443,6 +460,170 @@ TEST_F(DatesCountsTextsTest, PackCountsAndYieldsReadAlikeEverywhere) {
     }
     EXPECT_EQ(row.at("yield_percent"), Plain(c.formYield));
   }
+}
+
+// Vendor, department and unit texts at their full widths, blank, with blanks inside,
+// with bytes of 0x80 and up and with control bytes: the screens and printouts show the
+// stored bytes, STOCK.TXT writes them at their widths, and every CSV and table gives
+// them as UTF-8, each byte as the screen's glyph, the CSVs without the padding.
+TEST_F(DatesCountsTextsTest, VendorDepartmentAndUnitTextsReadAlikeEverywhere) {
+  struct Case {
+    const char *vendor, *dept, *unit;
+  };
+  const Case cases[] = {
+      {"VENDORFULL", "DEPTFULL", "UNITFUL"},
+      {"", "", ""},
+      {" ACME", "Fl wer ", " st m"},
+      {"Caf\x82", "Bl\x81te", "St\xE9m\xFF"},
+      {"A\x01" "B\x7F", "D\x1B" "x", "u\x07v\x0B"},
+  };
+  const int count = static_cast<int>(std::size(cases));
+  std::string stock;
+  std::vector<products::testing::Line> lines;
+  for (int i = 0; i < count; ++i) {
+    data::StockRecord r = Stock(i + 1, "Text " + std::to_string(i + 1));
+    r.VENDOR = Pad(cases[i].vendor, 10);
+    r.DEPT = Pad(cases[i].dept, 8);
+    r.PURCUNIT = r.PACKUNIT = r.USEDBY = Pad(cases[i].unit, 7);
+    stock += data::EncodeStockRecord(r);
+    lines.push_back({1, i + 1, 1});
+  }
+  WriteBytes("STOCK.DAT", stock);
+  WriteBytes("PROD.DAT", data::EncodeProductRecord(products::testing::Product(1, "All texts", 10, lines)));
+  WriteBytes("TEXTS.MMX", data::EncodeMixRecord({Pad("All texts", 25), 1, 1}));
+  const StockPlaces p = ReadStockPlaces(count, 3, 1, 1);
+  arrangements::StockPicker picker;
+  arrangements::BuildStockPicker(picker);
+  ASSERT_EQ(picker.shown, count);
+  std::string ordered, error;
+  ASSERT_EQ(OrderSheetCommand("TEXTS.MMX", ordered, error), 0) << error;
+  const CsvRows order = ReadCsv(ordered);
+  std::map<std::string, std::map<std::string, std::string>> ordering;  // by description
+  for (const auto& row : order)
+    if (row.at("Record") == "item") ordering[row.at("Description")] = row;
+  data::MixFile file;
+  const data::OrderSheet sheet = data::LoadOrderSheet("TEXTS.MMX", file);
+  std::map<std::string, std::vector<std::string>> sheetLines;  // the window's lines, by description
+  for (const data::OrderVendor& v : sheet.vendors)
+    for (const data::OrderItem& i : v.items) sheetLines[Trim(i.description)] = mix::OrderItemLines(i);
+  for (int i = 0; i < count; ++i) {
+    const Case& c = cases[i];
+    const auto at = static_cast<std::size_t>(i);
+    const std::string vendor = Pad(c.vendor, 10), dept = Pad(c.dept, 8), unit = Pad(c.unit, 7),
+                      descr = "Text " + std::to_string(i + 1);
+    SCOPED_TRACE(cp437::TextToUtf8(vendor));
+    // The stored bytes: listing, report, picker, the order sheet's window, STOCK.TXT.
+    const std::string& row = p.listing[at];
+    EXPECT_NE(row.substr(0, 49).find(vendor), std::string::npos) << row;
+    EXPECT_NE(row.substr(0, 49).find(dept), std::string::npos) << row;
+    EXPECT_EQ(row.substr(49, 7), unit);
+    EXPECT_EQ(p.report1[at].substr(29, 26), vendor + "    " + dept + "    ");
+    EXPECT_EQ(p.report2[at].substr(11, 17), unit + "   " + unit);
+    EXPECT_EQ(p.report2[at].substr(42, 7), unit);
+    const std::string picked = arrangements::PickerRow(picker.Entry(i + 1), picker.sortChoice);
+    EXPECT_NE(picked.substr(0, 49).find(dept), std::string::npos) << picked;
+    EXPECT_EQ(picked.substr(49, 7), unit);
+    const auto& window = sheetLines[descr];
+    ASSERT_FALSE(window.empty());
+    EXPECT_NE(window[0].find(unit), std::string::npos) << window[0];
+    const auto txt = data::csv::Parse(p.stockTxt[at] + "\r\n")[0].fields;
+    ASSERT_EQ(txt.size(), 15u);
+    EXPECT_EQ(txt[1], vendor);
+    EXPECT_EQ(txt[2], dept);
+    EXPECT_EQ(txt[3] + txt[4] + txt[6], unit + unit + unit);
+    // UTF-8: stock.csv and --order without the padding, the price list's table with it.
+    const auto& csv = p.csv[at];
+    EXPECT_EQ(csv.at("vendor"), Unpadded(vendor));
+    EXPECT_EQ(csv.at("department"), Unpadded(dept));
+    for (const char* column : {"purchase_unit", "pack_unit", "used_by"}) EXPECT_EQ(csv.at(column), Unpadded(unit)) << column;
+    const auto& o = ordering[descr];
+    // The order sheet groups vendors with the blanks around their names aside, and names
+    // each without them.
+    EXPECT_EQ(o.at("Vendor"), Trim(csv.at("vendor")));
+    for (const char* column : {"Usage unit", "Pack unit", "Purchase unit"}) EXPECT_EQ(o.at(column), Unpadded(unit)) << column;
+    EXPECT_NE(ImportRow(p.table, i + 1).find(cp437::TextToUtf8(Pad(descr, 25) + "  " + vendor + "  ")), std::string::npos);
+  }
+  // Worked by hand: the glyphs of 0x01 (U+263A), 0x7F (U+2302), 0x82 (e acute), 0xFF (a
+  // no-break space), 0x07 (U+2022), 0x0B (U+2642).
+  EXPECT_EQ(p.csv[4].at("vendor"), "A\u263AB\u2302");
+  EXPECT_EQ(p.csv[4].at("used_by"), "u\u2022v\u2642");
+  EXPECT_EQ(p.csv[3].at("used_by"), "St\u0398m\u00A0");
+  EXPECT_EQ(p.csv[2].at("vendor"), " ACME");
+}
+
+// Bytes that move a printer's head or paper (backspace, tab, line feed, form feed,
+// carriage return) in the texts of the files print as blanks: every report prints the
+// same bytes as for the texts with blanks in their place, so no item breaks a page, a
+// line or a column.
+TEST_F(DatesCountsTextsTest, ControlBytesInTextsKeepEveryPrintoutsLinesAndPages) {
+  auto printed = [&](bool controls) {
+    auto text = [controls](std::string t, std::size_t width) {
+      if (!controls)
+        for (char& c : t)
+          if (c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r') c = ' ';
+      return Pad(t, width);
+    };
+    data::StockRecord s = Stock(1, "");
+    s.ITMDESCR = text("Ct\fl\r\nitem", 25);
+    s.VENDOR = text("A\fB\rC", 10);
+    s.DEPT = text("D\nE\bF", 8);
+    s.PURCUNIT = s.PACKUNIT = s.USEDBY = text("u\tv\rw", 7);
+    s.INOTE1 = text("note\fone\r\n", 53);
+    WriteBytes("STOCK.DAT", data::EncodeStockRecord(s) + data::EncodeStockRecord(Stock(2, "Plain")));
+    data::ArrangementRecord a = products::testing::Arrangement(1, "", "", "", 2, 90, {{1, 3}, {2, 1}});
+    a.RDescrip = text("Arr\f\r", 25);
+    a.RDept = text("W\nD", 8);
+    a.RUsedBy = text("e\rch", 7);
+    WriteBytes("ARRNG.DAT", data::EncodeArrangementRecord(a));
+    data::ProductRecord p = products::testing::Product(1, "", 20, {{1, 1, 2}, {2, 1, 1}});
+    p.MDescrip = text("Pro\fduct\r", 25);
+    p.MDept = text("G\bI\tF\nT", 8);
+    p.Note1 = text("x\fy", 53);
+    WriteBytes("PROD.DAT", data::EncodeProductRecord(p));
+    WriteBytes("CTL.MMX", data::EncodeMixRecord({p.MDescrip, 2, 1}));
+
+    SetPrinterDevice(1, &printer);
+    printer.printed.clear();
+    stock::StockListing stockListing;
+    EXPECT_EQ(stock::LoadStockListing(stockListing), 2);
+    std::string reportText(33, ' ');
+    forms::Report report(colours);
+    EXPECT_TRUE(stock::PrintStockReport(stockListing, 5, reportText, true, report));
+    arrangements::ArrangementListing arrangementListing;
+    EXPECT_EQ(arrangements::LoadArrangementListing(arrangementListing), 1);
+    data::ProductEntries entries;
+    EXPECT_EQ(data::BuildProductEntries(entries), 1);
+    for (bool detail : {false, true}) {
+      arrangements::ArrangementReportOptions ao;
+      ao.choice = 3;
+      ao.detail = detail;
+      forms::Report r1(colours);
+      EXPECT_TRUE(arrangements::PrintArrangementReport(arrangementListing, ao, r1));
+      products::ProductReportOptions po;
+      po.choice = 3;
+      po.detail = detail;
+      std::int32_t highlighted = 1;
+      forms::Report r2(colours);
+      EXPECT_TRUE(products::PrintProductReport(entries, highlighted, po, r2));
+    }
+    forms::Report r3(colours);
+    EXPECT_TRUE(products::PrintPriceChanges(entries, products::PriceChangeThresholds{}, "", "", r3));
+    mix::MixSession session;
+    session.fileName = "CTL.MMX";
+    mix::LoadMixSession(session);
+    forms::Report r4(colours);
+    EXPECT_TRUE(mix::PrintMixReport(session, r4));
+    data::MixFile file;
+    EXPECT_TRUE(mix::PrintOrderSheet("CTL.MMX", data::LoadOrderSheet("CTL.MMX", file), colours));
+    EXPECT_TRUE(mix::PrintMixAnalysis("CTL.MMX", data::AnalyseMix(data::MixFiguresOf(session.file.entries, session.products)),
+                                      colours));
+    return printer.printed;
+  };
+  const std::string plain = printed(false), controlled = printed(true);
+  // Every report printed the items: the clean texts are there.
+  for (const char* t : {"Ct l  item", "A B C", "D E F", "u v w", "note one", "Arr  ", "Pro duct ", "G I F T", "x y"})
+    EXPECT_NE(plain.find(t), std::string::npos) << t;
+  EXPECT_EQ(controlled, plain);
 }
 
 }  // namespace
