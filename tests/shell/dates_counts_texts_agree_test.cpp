@@ -29,6 +29,7 @@
 #include "mix/mix_screen.h"
 #include "mix/order_sheet_screen.h"
 #include "products/price_change.h"
+#include "data/arrangement_file.h"
 #include "data/csv.h"
 #include "data/mix_analysis.h"
 #include "data/mix_file.h"
@@ -37,6 +38,7 @@
 #include "data/settings.h"
 #include "data/stock_file.h"
 #include "forms/report.h"
+#include "forms/scripted_screen.h"
 #include "products/product_catalogue.h"
 #include "products/product_fixture.h"
 #include "products/product_form.h"
@@ -356,6 +358,9 @@ TEST_F(DatesCountsTextsTest, PriceListDatesAreTheDatesTheFormTakes) {
   std::string table;
   std::vector<std::string> messages;
   EXPECT_EQ(ImportCostsCommand({"dated.csv"}, 16000, table, messages), 1) << table;
+  // The counts say what the table and the list of refusals show.
+  EXPECT_NE(table.find("Stock items: 4 matched, 4 changed\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("Rows not used: 6\n"), std::string::npos) << table;
   for (int i = 0; i < count; ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.date);
@@ -624,6 +629,97 @@ TEST_F(DatesCountsTextsTest, ControlBytesInTextsKeepEveryPrintoutsLinesAndPages)
   for (const char* t : {"Ct l  item", "A B C", "D E F", "u v w", "note one", "Arr  ", "Pro duct ", "G I F T", "x y"})
     EXPECT_NE(plain.find(t), std::string::npos) << t;
   EXPECT_EQ(controlled, plain);
+}
+
+// An arrangement's quantity and yield and its lines' quantities at their masks' rounding
+// edges and past their width: the ARRANGEMENT screen, its header form, the summary and
+// detail reports and arrangements.csv.
+TEST_F(DatesCountsTextsTest, ArrangementQuantitiesAndYieldsReadAlikeEverywhere) {
+  struct Case {
+    float qty, yield, lineQty;
+    const char *shownQty, *shownYield, *shownLineQty;  // the screen's, worked by hand
+    const char *formQty, *formYield;  // the header form's, when they differ from the screen's
+  };
+  const Case cases[] = {
+      // The number texts .05, .15 and 99.95 round up at their last place. The header form
+      // gets the number text cut to its field: " 99.95" in five columns is " 99.9".
+      {0.05f, 99.95f, 0.005f, "    0.1", "100.0", "    0.01", nullptr, " 99.9"},
+      {0.15f, 0.05f, 0.15f, "    0.2", "  0.1", "    0.15", nullptr, nullptr},
+      {2.675f, 33.3f, 2.675f, "    2.7", " 33.3", "    2.68", nullptr, nullptr},
+      {0, 0, 0, "    0.0", "  0.0", "    0.00", nullptr, nullptr},
+      // 99,999.5 and 12,345.67 (the single of 12345.675 is 12345.6748...) are too wide:
+      // "%" and the last places that fit; in the header form " 99999.5" cut to seven.
+      {99999.5f, 100, 12345.675f, "%,999.5", "100.0", "%,345.67", " 99999.", nullptr},
+  };
+  WriteBytes("STOCK.DAT", data::EncodeStockRecord(Stock(1, "Rose")));
+  std::string arrangements;
+  const int count = static_cast<int>(std::size(cases));
+  for (int i = 0; i < count; ++i)
+    arrangements += data::EncodeArrangementRecord(products::testing::Arrangement(
+        i + 1, "Arr " + std::to_string(i + 1), "WEDDING", "each", cases[i].qty, cases[i].yield, {{1, cases[i].lineQty}}));
+  WriteBytes("ARRNG.DAT", arrangements);
+  SetPrinterDevice(1, &printer);
+  arrangements::ArrangementListing listing;
+  ASSERT_EQ(arrangements::LoadArrangementListing(listing), count);
+  std::vector<std::string> summary, detail;
+  for (bool d : {false, true}) {
+    printer.printed.clear();
+    arrangements::ArrangementReportOptions o;
+    o.choice = 3;
+    o.detail = d;
+    forms::Report report{colours};
+    ASSERT_TRUE(arrangements::PrintArrangementReport(listing, o, report));
+    (d ? detail : summary) = Lines(printer.printed);
+  }
+  std::vector<std::string> messages;
+  ASSERT_EQ(ExportCommand("out", messages), 0);
+  const CsvRows csv = ReadCsv(ReadBytes("out/arrangements.csv"));
+  ASSERT_EQ(csv.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE("arrangement " + std::to_string(i + 1));
+    arrangements::ArrangementEditor editor;
+    editor.record = i + 1;
+    arrangements::LoadArrangementImage(editor);
+    ClearScreen(31);
+    arrangements::DrawArrangementPanel(editor, colours);
+    using kalmira::testing::Chars;
+    EXPECT_EQ(Chars(15, 68, 7), c.shownQty);
+    EXPECT_EQ(Chars(16, 70, 6), std::string(c.shownYield) + "%");
+    const std::string line = arrangements::ArrangementLineRow(editor, 1);
+    EXPECT_EQ(line.substr(35, 8), c.shownLineQty);
+    // The header form's fields: the quantity with the panel's mask, the yield one column
+    // narrower ("##,.#" against "###.#"), from the number text cut to the field.
+    platform.Key(kF7)
+        .Check([&] {
+          EXPECT_EQ(platform.Text(14, 68, 7), c.formQty ? c.formQty : c.shownQty);
+          EXPECT_EQ(platform.Text(15, 70, 5), c.formYield ? c.formYield : c.shownYield);
+        })
+        .Key(kEsc);
+    arrangements::StockPicker picker;
+    arrangements::RunArrangementScreen(editor, 0, picker, colours);
+    EXPECT_TRUE(platform.Exhausted());
+    const std::string descr = Pad("Arr " + std::to_string(i + 1), 25);
+    std::vector<std::string> block;
+    for (std::size_t l = 0; l + 1 < summary.size(); ++l)
+      if (summary[l] == "  " + descr) block = Words(summary[l + 1]);
+    ASSERT_EQ(block.size(), 7u);
+    EXPECT_EQ(block[2], Trim(c.shownQty));
+    EXPECT_EQ(block[3], Trim(c.shownYield) + "%");
+    std::size_t page = 0;
+    while (page < detail.size() && detail[page] != "     Description: " + descr) ++page;
+    ASSERT_LT(page + 9, detail.size());
+    EXPECT_EQ(detail[page + 5].substr(38, 8), c.shownLineQty);
+    for (std::size_t l = page; l < detail.size() && l < page + 20; ++l)
+      if (detail[l].find("Yield (net usable%):") != std::string::npos) {
+        EXPECT_EQ(Words(detail[l]).back(), Trim(c.shownYield) + "%");
+      }
+    // arrangements.csv: the screen's places, whole where the screen's mask is too narrow.
+    const auto& row = csv[static_cast<std::size_t>(i)];
+    EXPECT_EQ(FormatMask(" " + row.at("quantity"), "####,.#"), c.shownQty);
+    EXPECT_EQ(FormatMask(" " + row.at("yield_percent"), "###.#"), c.shownYield);
+    EXPECT_EQ(FormatMask(" " + row.at("line_quantity"), "####,.##"), c.shownLineQty);
+  }
 }
 
 }  // namespace
