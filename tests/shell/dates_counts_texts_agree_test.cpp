@@ -44,6 +44,7 @@
 #include "products/product_form.h"
 #include "products/product_report.h"
 #include "products/product_view.h"
+#include "shell/analyse.h"
 #include "shell/export.h"
 #include "shell/import_costs.h"
 #include "shell/order.h"
@@ -720,6 +721,128 @@ TEST_F(DatesCountsTextsTest, ArrangementQuantitiesAndYieldsReadAlikeEverywhere) 
     EXPECT_EQ(FormatMask(" " + row.at("yield_percent"), "###.#"), c.shownYield);
     EXPECT_EQ(FormatMask(" " + row.at("line_quantity"), "####,.##"), c.shownLineQty);
   }
+}
+
+// Product line quantities and product mix quantities at their masks' rounding edges and
+// past their width: the product view, the detail report and products.csv; the mix
+// screen, its report, its CSV, --analyse and the analysis window. And the counts the
+// analysis and the order sheet print against the rows --analyse and --order give.
+TEST_F(DatesCountsTextsTest, LineAndMixQuantitiesReadAlikeEverywhere) {
+  struct Case {
+    float lineQty, mixQty;
+    const char *shownLineQty, *shownMixQty;  // worked by hand
+  };
+  const Case cases[] = {
+      {0.005f, 0.05f, "    0.01", "    0.1"},
+      {0.15f, 0.15f, "    0.15", "    0.2"},
+      {2.675f, 2.675f, "    2.68", "    2.7"},
+      {0, 0, "    0.00", "    0.0"},
+      // 12,345.67 (the single of 12345.675) and 99,999.5: "%" and the places that fit.
+      {12345.675f, 99999.5f, "%,345.67", "%,999.5"},
+  };
+  const int count = static_cast<int>(std::size(cases));
+  WriteBytes("STOCK.DAT", data::EncodeStockRecord(Stock(1, "Rose")));
+  std::string prod, mixFile;
+  for (int i = 0; i < count; ++i) {
+    const std::string descr = "Product " + std::to_string(i + 1);
+    prod += data::EncodeProductRecord(products::testing::Product(i + 1, descr, 10, {{1, 1, cases[i].lineQty}}));
+    mixFile += data::EncodeMixRecord({Pad(descr, 25), cases[i].mixQty, i + 1});
+  }
+  WriteBytes("PROD.DAT", prod);
+  WriteBytes("EDGE.MMX", mixFile);
+
+  std::vector<std::string> viewed;
+  for (std::int32_t n = 1; n <= count; ++n) {
+    platform.Check([&] { viewed.push_back(platform.Text(4, 2, 78)); }).Key(kEsc);
+    products::ProductCatalogue catalogue;
+    std::string command;
+    int line = 1;
+    std::int32_t number = n;
+    products::ShowProduct(colours, command, 10, line, number, catalogue);
+  }
+  SetPrinterDevice(1, &printer);
+  data::ProductEntries entries;
+  ASSERT_EQ(data::BuildProductEntries(entries), count);
+  std::int32_t highlighted = 1;
+  products::ProductReportOptions o;
+  o.choice = 3;
+  o.detail = true;
+  forms::Report report{colours};
+  ASSERT_TRUE(products::PrintProductReport(entries, highlighted, o, report));
+  const auto detail = Lines(printer.printed);
+  mix::MixSession session;
+  session.fileName = "EDGE.MMX";
+  mix::LoadMixSession(session);
+  ASSERT_EQ(session.file.entries.size(), static_cast<std::size_t>(count));
+  printer.printed.clear();
+  forms::Report mixReport{colours};
+  ASSERT_TRUE(mix::PrintMixReport(session, mixReport));
+  const auto mixPrinted = Lines(printer.printed);
+  std::vector<std::string> messages;
+  ASSERT_EQ(ExportCommand("out", messages), 0);
+  const CsvRows productsCsv = ReadCsv(ReadBytes("out/products.csv")), mixCsv = ReadCsv(ReadBytes("out/mix-EDGE.csv"));
+  std::string analysed, ordered, error;
+  ASSERT_EQ(AnalyseMixCommand("EDGE.MMX", analysed, error), 0) << error;
+  ASSERT_EQ(OrderSheetCommand("EDGE.MMX", ordered, error), 0) << error;
+  const CsvRows analysis = ReadCsv(analysed), order = ReadCsv(ordered);
+  const data::MixAnalysis a = data::AnalyseMix(data::MixFiguresOf(session.file.entries, session.products));
+  ASSERT_EQ(a.entries.size(), static_cast<std::size_t>(count));
+
+  std::size_t page = 0;
+  for (int i = 0; i < count; ++i) {
+    const Case& c = cases[i];
+    const auto at = static_cast<std::size_t>(i);
+    SCOPED_TRACE("product " + std::to_string(i + 1));
+    EXPECT_EQ(viewed[at].substr(38, 8), c.shownLineQty) << viewed[at];
+    while (page < detail.size() && detail[page].rfind("SRC ", 0) != 0) ++page;
+    ASSERT_LT(page + 2, detail.size());
+    EXPECT_EQ(detail[page + 2].substr(39, 8), c.shownLineQty) << detail[page + 2];
+    ++page;
+    EXPECT_EQ(FormatMask(" " + productsCsv[at].at("quantity"), "####,.##"), c.shownLineQty);
+    const std::string row = mix::MixRowText(session.file.entries[at], session.products[at]);
+    EXPECT_EQ(row.substr(25, 7), c.shownMixQty);
+    EXPECT_EQ(mixPrinted[7 + at].substr(27), row.substr(25));
+    EXPECT_EQ(FormatMask(" " + mixCsv[at].at("quantity"), "####,.#"), c.shownMixQty);
+    EXPECT_EQ(analysis[at].at("Quantity"), mixCsv[at].at("quantity"));
+    EXPECT_EQ(mix::AnalysisEntryLine(a.entries[at], a.classified).substr(26, 7), c.shownMixQty);
+  }
+
+  // The counts: the analysis printout's entries and classes against --analyse's rows,
+  // the order sheet's items and vendors against --order's.
+  printer.printed.clear();
+  ASSERT_TRUE(mix::PrintMixAnalysis("EDGE.MMX", a, colours));
+  const auto analysisPrinted = Lines(printer.printed);
+  int entryRows = 0;
+  for (const auto& r : analysis) {
+    if (r.at("Record") == "entry") ++entryRows;
+  }
+  EXPECT_EQ(entryRows, count);
+  bool entriesLine = false;
+  for (const std::string& l : analysisPrinted)
+    if (l.find("Entries ") != std::string::npos) {
+      entriesLine = true;
+      EXPECT_EQ(Words(l).back(), std::to_string(entryRows)) << l;
+    }
+  EXPECT_TRUE(entriesLine);
+  printer.printed.clear();
+  data::MixFile file;
+  const data::OrderSheet sheet = data::LoadOrderSheet("EDGE.MMX", file);
+  ASSERT_TRUE(mix::PrintOrderSheet("EDGE.MMX", sheet, colours));
+  int items = 0, vendors = 0;
+  for (const auto& r : order) {
+    items += r.at("Record") == "item";
+    vendors += r.at("Record") == "vendor total";
+  }
+  // Worked by hand: every product uses the one rose, from ACME.
+  EXPECT_EQ(items, 1);
+  EXPECT_EQ(vendors, 1);
+  bool totalLine = false;
+  for (const std::string& l : Lines(printer.printed))
+    if (l.rfind("GRAND TOTAL", 0) == 0) {
+      totalLine = true;
+      EXPECT_NE(l.find(" 1 item from 1 vendor "), std::string::npos) << l;
+    }
+  EXPECT_TRUE(totalLine);
 }
 
 }  // namespace
