@@ -495,6 +495,10 @@ TEST_F(DatesCountsTextsTest, VendorDepartmentAndUnitTextsReadAlikeEverywhere) {
     lines.push_back({1, i + 1, 1});
   }
   WriteBytes("STOCK.DAT", stock);
+  std::vector<std::pair<std::int32_t, float>> arrangementLines;
+  for (int i = 1; i <= count; ++i) arrangementLines.push_back({i, 1});
+  WriteBytes("ARRNG.DAT", data::EncodeArrangementRecord(
+                              products::testing::Arrangement(1, "All texts", "WEDDING", "each", 1, 100, arrangementLines)));
   WriteBytes("PROD.DAT", data::EncodeProductRecord(products::testing::Product(1, "All texts", 10, lines)));
   WriteBytes("TEXTS.MMX", data::EncodeMixRecord({Pad("All texts", 25), 1, 1}));
   const StockPlaces p = ReadStockPlaces(count, 3, 1, 1);
@@ -504,6 +508,24 @@ TEST_F(DatesCountsTextsTest, VendorDepartmentAndUnitTextsReadAlikeEverywhere) {
   std::string ordered, error;
   ASSERT_EQ(OrderSheetCommand("TEXTS.MMX", ordered, error), 0) << error;
   const CsvRows order = ReadCsv(ordered);
+  const CsvRows arrangementsCsv = ReadCsv(ReadBytes("out/arrangements.csv")), productsCsv = ReadCsv(ReadBytes("out/products.csv"));
+  ASSERT_EQ(arrangementsCsv.size(), static_cast<std::size_t>(count));
+  ASSERT_EQ(productsCsv.size(), static_cast<std::size_t>(count));
+  arrangements::ArrangementEditor editor;
+  editor.record = 1;
+  arrangements::LoadArrangementImage(editor);
+  ASSERT_EQ(editor.lines, count);
+  std::vector<std::string> viewLines;  // the product view's line window, from column 2
+  platform.Check([&] {
+    for (int row = 4; row < 4 + count; ++row) viewLines.push_back(platform.Text(row, 2, 78));
+  }).Key(kEsc);
+  {
+    products::ProductCatalogue catalogue;
+    std::string command;
+    int line = 1;
+    std::int32_t number = 1;
+    products::ShowProduct(colours, command, 10, line, number, catalogue);
+  }
   std::map<std::string, std::map<std::string, std::string>> ordering;  // by description
   for (const auto& row : order)
     if (row.at("Record") == "item") ordering[row.at("Description")] = row;
@@ -542,6 +564,17 @@ TEST_F(DatesCountsTextsTest, VendorDepartmentAndUnitTextsReadAlikeEverywhere) {
     EXPECT_EQ(csv.at("vendor"), Unpadded(vendor));
     EXPECT_EQ(csv.at("department"), Unpadded(dept));
     for (const char* column : {"purchase_unit", "pack_unit", "used_by"}) EXPECT_EQ(csv.at(column), Unpadded(unit)) << column;
+    // The lines of the arrangement and of the product that use the item.
+    const std::string arrangementRow = arrangements::ArrangementLineRow(editor, i + 1);
+    EXPECT_EQ(arrangementRow.substr(0, 35), Pad(descr, 25) + " " + dept + " ");
+    EXPECT_NE(arrangementRow.find(unit), std::string::npos) << arrangementRow;
+    EXPECT_NE(viewLines[at].find(Pad(descr, 25)), std::string::npos) << viewLines[at];
+    EXPECT_NE(viewLines[at].find(dept), std::string::npos) << viewLines[at];
+    EXPECT_NE(viewLines[at].find(unit), std::string::npos) << viewLines[at];
+    EXPECT_EQ(arrangementsCsv[at].at("stock_department"), csv.at("department"));
+    EXPECT_EQ(arrangementsCsv[at].at("stock_used_by"), csv.at("used_by"));
+    EXPECT_EQ(productsCsv[at].at("item_department"), csv.at("department"));
+    EXPECT_EQ(productsCsv[at].at("unit"), csv.at("used_by"));
     const auto& o = ordering[descr];
     // The order sheet groups vendors with the blanks around their names aside, and names
     // each without them.
