@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 
 #include "arrangements/arrangement_listing.h"
 #include "arrangements/arrangement_report.h"
@@ -23,22 +22,22 @@
 #include "console/scripted_printer.h"
 #include "console/textlib.h"
 #include "console/video.h"
-#include "data/order_sheet.h"
-#include "mix/mix_analysis_screen.h"
-#include "mix/mix_report.h"
-#include "mix/mix_screen.h"
-#include "mix/order_sheet_screen.h"
-#include "products/price_change.h"
 #include "data/arrangement_file.h"
 #include "data/csv.h"
 #include "data/mix_analysis.h"
 #include "data/mix_file.h"
+#include "data/order_sheet.h"
 #include "data/product_entries.h"
 #include "data/product_file.h"
 #include "data/settings.h"
 #include "data/stock_file.h"
 #include "forms/report.h"
 #include "forms/scripted_screen.h"
+#include "mix/mix_analysis_screen.h"
+#include "mix/mix_report.h"
+#include "mix/mix_screen.h"
+#include "mix/order_sheet_screen.h"
+#include "products/price_change.h"
 #include "products/product_catalogue.h"
 #include "products/product_fixture.h"
 #include "products/product_form.h"
@@ -52,6 +51,7 @@
 #include "stock/stock_form.h"
 #include "stock/stock_listing.h"
 #include "stock/stock_report.h"
+#include "support/figures_text.h"
 #include "support/fixture_bytes.h"
 #include "support/printout.h"
 #include "support/recording_platform.h"
@@ -60,8 +60,15 @@ namespace kalmira::shell {
 namespace {
 
 using namespace console;
+using kalmira::testing::CsvRows;
+using kalmira::testing::ImportRow;
 using kalmira::testing::Pad;
+using kalmira::testing::Plain;
 using kalmira::testing::ReadBytes;
+using kalmira::testing::ReadCsv;
+using kalmira::testing::Split;
+using kalmira::testing::Unpadded;
+using kalmira::testing::Words;
 using kalmira::testing::WriteBytes;
 
 constexpr std::int16_t kBlankDay = -32767;
@@ -93,58 +100,11 @@ std::string Short(const char* date) {
   return d.substr(0, 6) + d.substr(8, 2);
 }
 
-std::vector<std::string> Words(std::string_view text) {
-  std::istringstream in{std::string(text)};
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
 
-// A text of the data files as the CSVs give it: UTF-8, without the blanks that pad it.
-std::string Unpadded(std::string_view cp437Text) {
-  std::string t(cp437Text);
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return cp437::TextToUtf8(t);
-}
 
-using CsvRows = std::vector<std::map<std::string, std::string>>;
-CsvRows ReadCsv(std::string_view text) {
-  const auto rows = data::csv::Parse(text);
-  CsvRows out;
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    EXPECT_TRUE(rows[r].error.empty()) << rows[r].error;
-    std::map<std::string, std::string> row;
-    for (std::size_t c = 0; c < rows[r].fields.size() && c < rows[0].fields.size(); ++c)
-      row[rows[0].fields[c]] = rows[r].fields[c];
-    out.push_back(std::move(row));
-  }
-  return out;
-}
 
-std::vector<std::string> Split(std::string_view text, std::string_view sep = "\n") {
-  std::vector<std::string> parts;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find(sep, at);
-    parts.emplace_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
-    at = end == std::string_view::npos ? text.size() : end + sep.size();
-  }
-  return parts;
-}
 
-std::vector<std::string> Lines(const std::string& printed) {
-  std::vector<std::string> lines;
-  for (const auto& page : kalmira::testing::Pages(printed)) lines.insert(lines.end(), page.begin(), page.end());
-  return lines;
-}
 
-// The row of the price list's table for stock item n (its number in columns 7 to 13).
-std::string ImportRow(const std::string& table, std::int32_t n) {
-  for (const std::string& line : Split(table))
-    if (line.size() > 13 && Trim(line.substr(6, 7)) == std::to_string(n) && line.find(" -> ") != std::string::npos)
-      return line;
-  ADD_FAILURE() << "no row for stock item " << n << " in\n" << table;
-  return {};
-}
 
 class DatesCountsTextsTest : public ::testing::Test {
  protected:
@@ -202,7 +162,7 @@ class DatesCountsTextsTest : public ::testing::Test {
     reportText.resize(33, ' ');
     forms::Report report(colours);
     EXPECT_TRUE(stock::PrintStockReport(listing, 5, reportText, false, report));
-    const auto printed = Lines(printer.printed);
+    const auto printed = kalmira::testing::PrintedLines(printer.printed);
     for (int i = 1; i <= count; ++i) {
       p.listing.push_back(stock::StockListingRow(listing.Entry(i), listing.sortChoice));
       const std::string descr(reinterpret_cast<const char*>(listing.Entry(i)), 25);
@@ -276,13 +236,10 @@ TEST_F(DatesCountsTextsTest, PriceDateReadsAsTheSameDateEverywhere) {
   WriteBytes("PROD.DAT", prod);
   std::vector<std::string> viewed, formed;
   for (std::int32_t n = 1; n <= count; ++n) {
-    platform.Check([&] { viewed.push_back(platform.Text(14, 38, 10)); }).Key(kEsc);
+    products::testing::ViewProduct(platform, colours, n, [&] { viewed.push_back(platform.Text(14, 38, 10)); });
+    platform.Check([&] { formed.push_back(platform.Text(9, 37, 10)); }).Key(kEsc);
     products::ProductCatalogue catalogue;
     std::string command;
-    int line = 1;
-    std::int32_t number = n;
-    products::ShowProduct(colours, command, 10, line, number, catalogue);
-    platform.Check([&] { formed.push_back(platform.Text(9, 37, 10)); }).Key(kEsc);
     ASSERT_TRUE(data::ReadProductRecord(n, catalogue.record));
     products::RunProductForm(products::ProductFormMode::Edit, catalogue, n, command, colours);
   }
@@ -299,7 +256,7 @@ TEST_F(DatesCountsTextsTest, PriceDateReadsAsTheSameDateEverywhere) {
     o.detail = d;
     forms::Report report{colours};
     ASSERT_TRUE(products::PrintProductReport(entries, highlighted, o, report));
-    (d ? detail : summary) = Lines(printer.printed);
+    (d ? detail : summary) = kalmira::testing::PrintedLines(printer.printed);
   }
   std::vector<std::string> messages;
   ASSERT_EQ(ExportCommand("out", messages), 0);
@@ -386,13 +343,6 @@ TEST_F(DatesCountsTextsTest, PriceListDatesAreTheDatesTheFormTakes) {
   }
 }
 
-// A figure as a mask shows it, in a CSV's form: without blanks and thousands commas.
-std::string Plain(std::string_view shown) {
-  std::string out;
-  for (char c : shown)
-    if (c != ' ' && c != ',') out += c;
-  return out;
-}
 
 // Pack counts, usage units per pack and yields: the form's two places (one for the
 // yield), the report's one, STOCK.TXT's number text and stock.csv's places.
@@ -516,16 +466,9 @@ TEST_F(DatesCountsTextsTest, VendorDepartmentAndUnitTextsReadAlikeEverywhere) {
   arrangements::LoadArrangementImage(editor);
   ASSERT_EQ(editor.lines, count);
   std::vector<std::string> viewLines;  // the product view's line window, from column 2
-  platform.Check([&] {
+  products::testing::ViewProduct(platform, colours, 1, [&] {
     for (int row = 4; row < 4 + count; ++row) viewLines.push_back(platform.Text(row, 2, 78));
-  }).Key(kEsc);
-  {
-    products::ProductCatalogue catalogue;
-    std::string command;
-    int line = 1;
-    std::int32_t number = 1;
-    products::ShowProduct(colours, command, 10, line, number, catalogue);
-  }
+  });
   std::map<std::string, std::map<std::string, std::string>> ordering;  // by description
   for (const auto& row : order)
     if (row.at("Record") == "item") ordering[row.at("Description")] = row;
@@ -703,7 +646,7 @@ TEST_F(DatesCountsTextsTest, ArrangementQuantitiesAndYieldsReadAlikeEverywhere) 
     o.detail = d;
     forms::Report report{colours};
     ASSERT_TRUE(arrangements::PrintArrangementReport(listing, o, report));
-    (d ? detail : summary) = Lines(printer.printed);
+    (d ? detail : summary) = kalmira::testing::PrintedLines(printer.printed);
   }
   std::vector<std::string> messages;
   ASSERT_EQ(ExportCommand("out", messages), 0);
@@ -786,12 +729,7 @@ TEST_F(DatesCountsTextsTest, LineAndMixQuantitiesReadAlikeEverywhere) {
 
   std::vector<std::string> viewed;
   for (std::int32_t n = 1; n <= count; ++n) {
-    platform.Check([&] { viewed.push_back(platform.Text(4, 2, 78)); }).Key(kEsc);
-    products::ProductCatalogue catalogue;
-    std::string command;
-    int line = 1;
-    std::int32_t number = n;
-    products::ShowProduct(colours, command, 10, line, number, catalogue);
+    products::testing::ViewProduct(platform, colours, n, [&] { viewed.push_back(platform.Text(4, 2, 78)); });
   }
   SetPrinterDevice(1, &printer);
   data::ProductEntries entries;
@@ -802,7 +740,7 @@ TEST_F(DatesCountsTextsTest, LineAndMixQuantitiesReadAlikeEverywhere) {
   o.detail = true;
   forms::Report report{colours};
   ASSERT_TRUE(products::PrintProductReport(entries, highlighted, o, report));
-  const auto detail = Lines(printer.printed);
+  const auto detail = kalmira::testing::PrintedLines(printer.printed);
   mix::MixSession session;
   session.fileName = "EDGE.MMX";
   mix::LoadMixSession(session);
@@ -810,7 +748,7 @@ TEST_F(DatesCountsTextsTest, LineAndMixQuantitiesReadAlikeEverywhere) {
   printer.printed.clear();
   forms::Report mixReport{colours};
   ASSERT_TRUE(mix::PrintMixReport(session, mixReport));
-  const auto mixPrinted = Lines(printer.printed);
+  const auto mixPrinted = kalmira::testing::PrintedLines(printer.printed);
   std::vector<std::string> messages;
   ASSERT_EQ(ExportCommand("out", messages), 0);
   const CsvRows productsCsv = ReadCsv(ReadBytes("out/products.csv")), mixCsv = ReadCsv(ReadBytes("out/mix-EDGE.csv"));
@@ -844,7 +782,7 @@ TEST_F(DatesCountsTextsTest, LineAndMixQuantitiesReadAlikeEverywhere) {
   // the order sheet's items and vendors against --order's.
   printer.printed.clear();
   ASSERT_TRUE(mix::PrintMixAnalysis("EDGE.MMX", a, colours));
-  const auto analysisPrinted = Lines(printer.printed);
+  const auto analysisPrinted = kalmira::testing::PrintedLines(printer.printed);
   int entryRows = 0;
   for (const auto& r : analysis) {
     if (r.at("Record") == "entry") ++entryRows;
@@ -870,7 +808,7 @@ TEST_F(DatesCountsTextsTest, LineAndMixQuantitiesReadAlikeEverywhere) {
   EXPECT_EQ(items, 1);
   EXPECT_EQ(vendors, 1);
   bool totalLine = false;
-  for (const std::string& l : Lines(printer.printed))
+  for (const std::string& l : kalmira::testing::PrintedLines(printer.printed))
     if (l.rfind("GRAND TOTAL", 0) == 0) {
       totalLine = true;
       EXPECT_NE(l.find(" 1 item from 1 vendor "), std::string::npos) << l;
