@@ -162,7 +162,9 @@ std::string Shown(std::string_view utf8) {
   return out;
 }
 
-std::string Quoted(std::string_view cp437Text) { return "\"" + cp437::TextToUtf8(TrimRightBlank(cp437Text)) + "\""; }
+std::string Quoted(std::string_view cp437Text) {
+  return "\"" + cp437::TextToUtf8(TrimRightBlank(cp437Text), false) + "\"";
+}
 
 struct Columns {
   int description = -1, vendor = -1, number = -1, cost = -1, date = -1;
@@ -760,9 +762,9 @@ std::string StockItemsTable(const CostImportPlan& plan) {
                        text += "  ";
                        AppendRightAligned(text, i.number, 7);
                        text += "  ";
-                       cp437::AppendTextUtf8(text, i.description);
+                       cp437::AppendTextUtf8(text, i.description, false);
                        text += "  ";
-                       cp437::AppendTextUtf8(text, i.vendor);
+                       cp437::AppendTextUtf8(text, i.vendor, false);
                        text += "  ";
                        console::AppendMask(text, i.oldCost, cost);
                        text += " -> ";
@@ -797,7 +799,7 @@ std::string RippleTable(const CostImportPlan& plan) {
                        const RippledProduct& p = plan.products[static_cast<std::size_t>(k - 1)];
                        AppendRightAligned(text, p.number, 7);
                        text += "  ";
-                       cp437::AppendTextUtf8(text, p.description);
+                       cp437::AppendTextUtf8(text, p.description, false);
                        text += "  ";
                        console::AppendMask(text, p.oldCost, cost);
                        text += " -> ";

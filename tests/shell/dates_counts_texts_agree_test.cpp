@@ -533,6 +533,22 @@ TEST_F(DatesCountsTextsTest, VendorDepartmentAndUnitTextsReadAlikeEverywhere) {
   EXPECT_EQ(p.csv[2].at("vendor"), " ACME");
 }
 
+// A line feed or carriage return inside a text stays on its row of the price list's
+// tables, as the screen's glyph (U+25D9, U+266A).
+TEST_F(DatesCountsTextsTest, LineEndsInTextsStayOnTheirRowOfThePriceListsTable) {
+  data::StockRecord r = Stock(1, "Rose\nred");
+  r.VENDOR = Pad("AC\rME", 10);
+  WriteBytes("STOCK.DAT", data::EncodeStockRecord(r));
+  WriteBytes("PROD.DAT", data::EncodeProductRecord(products::testing::Product(1, "Gift\r\nbox", 10, {{1, 1, 1}})));
+  WriteBytes("lines.csv", "number,cost\n1,6\n");
+  std::string table;
+  std::vector<std::string> messages;
+  EXPECT_EQ(ImportCostsCommand({"lines.csv"}, 16000, table, messages), 0) << table;
+  const std::string row = ImportRow(table, 1);
+  EXPECT_NE(row.find("Rose\u25D9red" + std::string(17, ' ') + "  AC\u266AME"), std::string::npos) << row;
+  EXPECT_NE(table.find("\n      1  Gift\u266A\u25D9box"), std::string::npos) << table;
+}
+
 // Bytes that move a printer's head or paper (backspace, tab, line feed, form feed,
 // carriage return) in the texts of the files print as blanks: every report prints the
 // same bytes as for the texts with blanks in their place, so no item breaks a page, a
