@@ -457,6 +457,65 @@ TEST(ReplaceFileInFolder, SeveralFilesAreReplacedInOrderUpToTheFirstThatFails) {
   EXPECT_EQ(LastFileError(), ENOENT);
 }
 
+// A folder without write permission takes no file, also for a user the permissions
+// would not stop; the message names the folder.
+TEST(ReplaceFileInFolder, AFolderWithoutWritePermissionTakesNoFile) {
+  TempDirectory dir;
+  fs::create_directory("out");
+  dir.Write("out/a.csv", "old a");
+  ASSERT_EQ(::chmod("out", 0555), 0);
+  std::size_t failed = 9;
+  EXPECT_FALSE(ReplaceFileInFolder("out", "a.csv", "new a"));
+  EXPECT_EQ(LastFileError(), kReadOnlyFolder);
+  EXPECT_EQ(LastFailureText("a.csv"), "the folder out has no write permission");
+  EXPECT_FALSE(ReplaceFileInFolder("out", "b.csv", "new b"));
+  EXPECT_EQ(LastFileError(), kReadOnlyFolder);
+  EXPECT_FALSE(ReplaceFilesInFolder("out", {{"a.csv", {"new a"}}, {"b.csv", {"new b"}}}, failed));
+  EXPECT_EQ(failed, 0u);
+  EXPECT_EQ(LastFailureText("a.csv"), "the folder out has no write permission");
+  ASSERT_EQ(::chmod("out", 0755), 0);
+  EXPECT_EQ(dir.Read("out/a.csv"), "old a");
+  EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator{}), 1);
+}
+
+// Contents handed over while they are made: the pieces one after another as they come;
+// a making that fails part-way, in the data folder or another, leaves every old file
+// and no new one.
+TEST(ReplaceFileInFolder, ContentsMadeWhileWrittenAreWholeOrNotWritten) {
+  TempDirectory dir;
+  fs::create_directory("out");
+  dir.Write("STOCK.TXT", "old");
+  dir.Write("out/a.csv", "old a");
+  const std::string large(3 << 20, 'm');
+  // A source of the given pieces that fails instead of giving piece failAt.
+  auto source = [](std::vector<std::string> pieces, std::size_t failAt) {
+    return [pieces, failAt, k = std::size_t{0}](std::string_view& piece) mutable {
+      if (k == failAt) return PieceStatus::Failed;
+      if (k == pieces.size()) return PieceStatus::End;
+      piece = pieces[k++];
+      return PieceStatus::Piece;
+    };
+  };
+  const std::vector<std::string> pieces = {"head,", large, "", "tail"};
+  ASSERT_TRUE(ReplaceFile("STOCK.TXT", source(pieces, 9)));
+  EXPECT_EQ(dir.Read("STOCK.TXT"), "head," + large + "tail");
+  std::size_t failed = 9;
+  ASSERT_TRUE(ReplaceFilesInFolder("out", {{"a.csv", {}, source(pieces, 9)}, {"b.csv", {"b"}}}, failed));
+  EXPECT_EQ(dir.Read("out/a.csv"), "head," + large + "tail");
+
+  EXPECT_FALSE(ReplaceFile("STOCK.TXT", source({"new,", large, "x"}, 2)));
+  EXPECT_EQ(LastFileError(), ECANCELED);
+  EXPECT_FALSE(ReplaceFileInFolder("out", "a.csv", source({"new", "x"}, 1)));
+  EXPECT_EQ(LastFileError(), ECANCELED);
+  EXPECT_FALSE(ReplaceFilesInFolder("out", {{"b.csv", {"new b"}}, {"a.csv", {}, source({large, "x"}, 1)}}, failed));
+  EXPECT_EQ(failed, 1u);
+  EXPECT_EQ(dir.Read("STOCK.TXT"), "head," + large + "tail");
+  EXPECT_EQ(dir.Read("out/a.csv"), "head," + large + "tail");
+  EXPECT_EQ(dir.Read("out/b.csv"), "new b");  // before the failed one: replaced
+  EXPECT_EQ(CountFiles("*"), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator{}), 2);
+}
+
 TEST(ReplaceFileInFolder, ReplacesAFileOfAnotherFolderWholeOrNotAtAll) {
   TempDirectory dir;
   fs::create_directory("out");

@@ -330,6 +330,16 @@ TEST_F(ExportTest, TheDataFolderItselfIsRefusedAndOnlyRead) {
   for (const auto& e : std::filesystem::directory_iterator("out")) written.push_back(e.path().filename());
   std::sort(written.begin(), written.end());
   EXPECT_EQ(written, (std::vector<std::string>{"arrangements.csv", "mix-EASTER.csv", "products.csv", "stock.csv"}));
+
+  // A folder without write permission takes nothing, whoever runs the export.
+  WriteBytes("out/stock.csv", "old");
+  ASSERT_EQ(::chmod("out", 0555), 0);
+  messages.clear();
+  EXPECT_EQ(ExportCommand("out", messages), 1);
+  ::chmod("out", 0755);
+  EXPECT_EQ(Messages(), "out/stock.csv could not be written (the folder out has no write permission)\n") << Messages();
+  EXPECT_EQ(ReadBytes("out/stock.csv"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("out"), std::filesystem::directory_iterator{}), 4);
 }
 
 // A folder without catalogues gives each file its header row alone.
