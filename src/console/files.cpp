@@ -795,10 +795,9 @@ PieceStatus NextPiece(const PieceSource& next, std::string_view& piece) {
 }
 
 // Starts the disk writing the bytes just written, so that the sync at the end finds
-// most of the file already on its way. Only a hint: the sync reports any error.
+// most of the file already on its way (measured: a large STOCK.TXT replaced a few
+// milliseconds sooner, and more steadily). Only a hint: the sync reports any error.
 void StartWriteBack(int fd, std::int64_t at, std::size_t n) {
-  static const bool off = std::getenv("KALMIRA_NO_EARLY_WRITEBACK") != nullptr;
-  if (off) return;
   (void)::sync_file_range(fd, static_cast<off_t>(at), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
 }
 

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -514,6 +516,43 @@ TEST(ReplaceFileInFolder, ContentsMadeWhileWrittenAreWholeOrNotWritten) {
   EXPECT_EQ(dir.Read("out/b.csv"), "new b");  // before the failed one: replaced
   EXPECT_EQ(CountFiles("*"), 1);
   EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator{}), 2);
+}
+
+// Pieces made on several threads into a ring of three slots come to the writer in
+// order, each slot used again only once its piece is written; a writer that refuses the
+// file releases the makers still waiting for a slot.
+TEST(PiecesInOrder, ARingOfSlotsHandsEveryPieceOverInOrder) {
+  TempDirectory dir;
+  constexpr std::int64_t kPieces = 200, kSlots = 3;
+  auto textOf = [](std::int64_t k) { return std::string(static_cast<std::size_t>(k % 7 + 1), static_cast<char>('a' + k % 26)); };
+  std::string expected;
+  for (std::int64_t k = 0; k < kPieces; ++k) expected += textOf(k);
+  for (const bool refused : {false, true}) {
+    dir.Write("OUT.TXT", "old");
+    if (refused) ::chmod("OUT.TXT", 0444);
+    std::vector<std::string> ring(kSlots);
+    PiecesInOrder order(kPieces, [&ring](std::int64_t k) { return std::string_view(ring[static_cast<std::size_t>(k % kSlots)]); },
+                        kSlots);
+    std::atomic<std::int64_t> next{0}, madeCount{0};
+    {
+      std::vector<std::jthread> makers;
+      for (int t = 0; t < 4; ++t)
+        makers.emplace_back([&] {
+          for (std::int64_t k; (k = next++) < kPieces && order.WaitForSlot(k);) {
+            ring[static_cast<std::size_t>(k % kSlots)] = textOf(k);
+            ++madeCount;
+            order.Made(k);
+          }
+        });
+      EXPECT_EQ(ReplaceFile("OUT.TXT", order.Source()), !refused);
+      order.Stop();
+    }
+    EXPECT_EQ(dir.Read("OUT.TXT"), refused ? "old" : expected) << refused;
+    if (refused) {
+      EXPECT_LE(madeCount.load(), kSlots);  // nothing was taken: only the ring was filled
+    }
+  }
+  ::chmod("OUT.TXT", 0644);
 }
 
 TEST(ReplaceFileInFolder, ReplacesAFileOfAnotherFolderWholeOrNotAtAll) {
