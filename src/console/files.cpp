@@ -771,11 +771,6 @@ namespace kalmira::console {
 
 namespace {
 
-// Writes the pieces, one after another, to a new file of folder and renames it over
-// target (a path) with the given permissions (and the owner of owner, when given and
-// allowed), the folder synced after. The bytes go out in chunks, so that a fault planned
-// for the nth write falls half-way through a large file. On any failure the new file is
-// removed and target is untouched.
 // The pieces of a list, one after another.
 PieceSource FromPieces(const std::vector<std::string_view>& pieces) {
   return [&pieces, k = std::size_t{0}](std::string_view& piece) mutable {
@@ -801,6 +796,11 @@ void StartWriteBack(int fd, std::int64_t at, std::size_t n) {
   (void)::sync_file_range(fd, static_cast<off_t>(at), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
 }
 
+// Writes the pieces, one after another as next gives them, to a new file of folder and
+// renames it over target (a path) with the given permissions (and the owner of owner,
+// when given and allowed), the folder synced after. The bytes go out in chunks, so that
+// a fault planned for the nth write falls half-way through a large file. On any failure
+// (a making that failed among them) the new file is removed and target is untouched.
 bool WriteAndRename(const std::string& folder, const std::string& target, const PieceSource& next, mode_t mode,
                     const struct stat* owner) {
   std::string temp = (folder == "." ? std::string() : folder + "/") + ".kalmira-new-XXXXXX";
