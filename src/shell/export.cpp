@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -84,8 +85,8 @@ int ExportCommand(const std::string& folder, std::vector<std::string>& messages)
   std::size_t failed = 0;
   const bool written = console::ReplaceFilesInFolder(folder, catalogues, failed);
   const bool made = making.get();
-  if (!written) {
-    const std::string& name = catalogues[failed].name;
+  if (!written || !made) {
+    const std::string& name = catalogues[std::min(failed, catalogues.size() - 1)].name;
     messages.push_back(shown + "/" + name + " could not be " +
                        (made ? "written (" + cp437::TextToUtf8(console::LastFailureText(name)) + ")"
                              : std::string("made (not enough memory)")));
