@@ -12,10 +12,19 @@ fail() { echo "check_install: $*" >&2; exit 1; }
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log" >&2; fail "cmake --install failed"; }
 [ -x "$prefix/bin/kalmira" ] || fail "no executable $prefix/bin/kalmira"
-[ -s "$prefix/share/man/man1/kalmira.1" ] || fail "no manual page share/man/man1/kalmira.1"
+# The manual page, compressed where gzip was there at the build.
+man="$prefix/share/man/man1/kalmira.1"
+if [ -s "$man.gz" ]; then
+  gzip -t "$man.gz" || fail "share/man/man1/kalmira.1.gz is not a gzip file"
+  gzip -dc "$man.gz" >"$work/kalmira.1"
+elif [ -s "$man" ]; then
+  cp "$man" "$work/kalmira.1"
+else
+  fail "no manual page share/man/man1/kalmira.1(.gz)"
+fi
 said=$(cd "$work" && "$prefix/bin/kalmira" --version)
 [ "$said" = "kalmira $version" ] || fail "--version said '$said', not 'kalmira $version'"
-grep -q "kalmira $version" "$prefix/share/man/man1/kalmira.1" || fail "the manual page does not name version $version"
+grep -q "kalmira $version" "$work/kalmira.1" || fail "the manual page does not name version $version"
 # cairo is opened when a PDF document or a chart is first made, never loaded at start.
 if command -v readelf >/dev/null 2>&1; then
   readelf -d "$prefix/bin/kalmira" >"$work/dynamic" || fail "readelf cannot read the installed program"

@@ -376,7 +376,7 @@ PriceList ReadPriceList(std::vector<csv::Row> parsed, std::int16_t today) {
   const std::int64_t rowRanges = RangesFor(listed, 2000);
   std::vector<std::vector<Pending>> pendingParts(static_cast<std::size_t>(rowRanges));
   std::vector<std::vector<RowProblem>> problemParts(static_cast<std::size_t>(rowRanges));
-  ForEachRangeOnTeam(listed, rowRanges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
+  ForEachRange(listed, rowRanges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
     std::vector<Pending>& pending = pendingParts[static_cast<std::size_t>(r)];
     std::vector<RowProblem>& problems = problemParts[static_cast<std::size_t>(r)];
     pending.reserve(static_cast<std::size_t>(last - first + 1));
@@ -487,7 +487,7 @@ CostImportPlan PlanStockChanges(const PriceList& list, const CostImportBytes& fi
   if (!table.keys.empty()) {
     const std::int64_t ranges = RangesFor(count, 20000);
     std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> found(static_cast<std::size_t>(ranges));
-    ForEachRangeOnTeam(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
+    ForEachRange(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
       Key key;
       for (std::int64_t n = first; n <= last; ++n) {
         const std::string_view rec = RecordAt(stock, kStockRecordSize, n);
@@ -571,7 +571,7 @@ CostImportPlan PlanStockChanges(const PriceList& list, const CostImportBytes& fi
     const std::int64_t ranges = RangesFor(count, 2000);
     std::vector<StockRepricing> forms;
     for (std::int64_t r = 0; r < ranges; ++r) forms.push_back(newRepricing());
-    ForEachRangeOnTeam(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
+    ForEachRange(count, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
       std::string record;
       for (std::int64_t k = first; k <= last; ++k) {
         const auto at = static_cast<std::size_t>(k - 1);
@@ -628,7 +628,7 @@ CostsBefore CostsBeforeImport(const CostImportBytes& files) {
   CostTables& before = costs.tables;
   const std::int64_t items = static_cast<std::int64_t>(files.stock.size() / kStockRecordSize);
   before.unitCost.assign(static_cast<std::size_t>(items) + 1, 0.0);
-  ForEachRangeOnTeam(items, RangesFor(items, 20000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
+  ForEachRange(items, RangesFor(items, 20000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
     for (std::int64_t n = first; n <= last; ++n) {
       const std::string_view rec = RecordAt(files.stock, kStockRecordSize, n);
       if (bytes::GetI32(rec, so::INGRNUM) != 0) before.unitCost[static_cast<std::size_t>(n)] = bytes::GetDouble(rec, so::UNITCOST);
@@ -636,7 +636,7 @@ CostsBefore CostsBeforeImport(const CostImportBytes& files) {
   });
   const std::int64_t arrangements = static_cast<std::int64_t>(files.arrangements.size() / kArrangementRecordLength);
   before.arrangements.assign(static_cast<std::size_t>(arrangements) + 1, ArrangementTerms{});
-  ForEachRangeOnTeam(arrangements, RangesFor(arrangements, 2000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
+  ForEachRange(arrangements, RangesFor(arrangements, 2000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
     for (std::int64_t n = first; n <= last; ++n) {
       const std::string_view rec = RecordAt(files.arrangements, kArrangementRecordLength, n);
       if (bytes::GetI32(rec, ao::Number) != 0)
@@ -645,7 +645,7 @@ CostsBefore CostsBeforeImport(const CostImportBytes& files) {
   });
   const std::int64_t products = static_cast<std::int64_t>(files.products.size() / kProductRecordLength);
   costs.productCost.assign(static_cast<std::size_t>(products) + 1, 0.0);
-  ForEachRangeOnTeam(products, RangesFor(products, 2000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
+  ForEachRange(products, RangesFor(products, 2000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
     for (std::int64_t p = first; p <= last; ++p) {
       const std::string_view rec = RecordAt(files.products, kProductRecordLength, p);
       if (bytes::GetI32(rec, po::MNum) != 0) costs.productCost[static_cast<std::size_t>(p)] = ProductDefinedCost(rec, before);
@@ -678,7 +678,7 @@ void AddRipple(CostImportPlan& plan, const CostImportBytes& files, const CostsBe
   auto reaches = [](const std::vector<char>& changed, std::int32_t n) {
     return n > 0 && static_cast<std::size_t>(n) < changed.size() && changed[static_cast<std::size_t>(n)] != 0;
   };
-  ForEachRangeOnTeam(arrangementCount, RangesFor(arrangementCount, 2000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
+  ForEachRange(arrangementCount, RangesFor(arrangementCount, 2000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
     for (std::int64_t n = first; n <= last; ++n) {
       const std::string_view rec = RecordAt(files.arrangements, kArrangementRecordLength, n);
       if (bytes::GetI32(rec, ao::Number) == 0) continue;
@@ -692,7 +692,7 @@ void AddRipple(CostImportPlan& plan, const CostImportBytes& files, const CostsBe
   const std::int64_t products = static_cast<std::int64_t>(files.products.size() / kProductRecordLength);
   const std::int64_t ranges = RangesFor(products, 2000);
   std::vector<std::vector<RippledProduct>> parts(static_cast<std::size_t>(ranges));
-  ForEachRangeOnTeam(products, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
+  ForEachRange(products, ranges, [&](std::int64_t r, std::int64_t first, std::int64_t last) {
     for (std::int64_t p = first; p <= last; ++p) {
       const std::string_view rec = RecordAt(files.products, kProductRecordLength, p);
       if (bytes::GetI32(rec, po::MNum) == 0) continue;
@@ -742,7 +742,7 @@ std::string StockItemsTable(const CostImportPlan& plan) {
     out += RightAligned("Line", 4) + "  " + RightAligned("Number", 7) + "  " + Padded("Description", 25) + "  " +
            Padded("Vendor", 10) + "  " + RightAligned("Cost", 8) + "    " + RightAligned("new", 8) + "       " +
            RightAligned("Unit cost", 10) + "    " + RightAligned("new", 10) + "  Cost date\n";
-    AppendInRangesOnTeam(out, static_cast<std::int64_t>(plan.items.size()), 130,
+    AppendInRanges(out, static_cast<std::int64_t>(plan.items.size()), 130,
                    [&plan](std::int64_t first, std::int64_t last, std::string& text) {
                      static const console::NumberMask cost = console::ParseNumberMask("$$###.##"),
                                                       unit = console::ParseNumberMask("$$###.####");
@@ -779,7 +779,7 @@ std::string RippleTable(const CostImportPlan& plan) {
   if (!plan.products.empty()) {
     out += RightAligned("Number", 7) + "  " + Padded("Description", 25) + "  " + RightAligned("Defined cost", 12) +
            "    " + RightAligned("new", 12) + "  " + RightAligned("Price", 10) + RightAligned("GP %", 7) + "  Desired\n";
-    AppendInRangesOnTeam(out, static_cast<std::int64_t>(plan.products.size()), 120,
+    AppendInRanges(out, static_cast<std::int64_t>(plan.products.size()), 120,
                    [&plan](std::int64_t first, std::int64_t last, std::string& text) {
                      static const console::NumberMask cost = console::ParseNumberMask("$$####,.####"),
                                                       price = console::ParseNumberMask("$$####,.##"),
