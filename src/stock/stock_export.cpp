@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <thread>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -264,20 +264,20 @@ bool WriteStockExport(const StockListing& listing, std::string* why) {
     make();  // a small listing (or one thread): every piece made before the writing
     written = ReplaceFile(kExportFileName, order.Source());
   } else {
-    // Makers still waiting for a slot are released before they are joined, however the
-    // writing ends.
+    // The pieces made beside on the team of threads kept for the run, this thread
+    // writing. Makers still waiting for a slot are released before they are joined,
+    // however the writing ends.
     struct StopOnExit {
       PiecesInOrder& order;
       ~StopOnExit() { order.Stop(); }
     };
-    std::vector<std::jthread> team;
+    std::optional<data::Aside<void>> making;
     const StopOnExit stop{order};
     try {
-      for (std::int64_t t = 0; t < makers; ++t) team.emplace_back(make);
+      making.emplace([&] { data::WorkTeam::Shared().Run(makers, [&](std::int64_t) { make(); }); });
     } catch (...) {
-      // No thread to be had: those made stop at once, nothing is written.
+      // No thread to be had: nothing is written.
       outOfMemory = true;
-      order.Failed();
     }
     written = !outOfMemory && ReplaceFile(kExportFileName, order.Source());
   }
