@@ -791,7 +791,9 @@ PieceStatus NextPiece(const PieceSource& next, std::string_view& piece) {
 
 // Starts the disk writing the bytes just written, so that the sync at the end finds
 // most of the file already on its way (measured: a large STOCK.TXT replaced a few
-// milliseconds sooner, and more steadily). Only a hint: the sync reports any error.
+// milliseconds sooner, and more steadily; files written side by side, which keep the
+// disk busy as it is, gained nothing measurable). Only a hint: the sync reports any
+// error.
 void StartWriteBack(int fd, std::int64_t at, std::size_t n) {
   (void)::sync_file_range(fd, static_cast<off_t>(at), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
 }
@@ -946,7 +948,6 @@ int WriteBatchFile(int fd, const PieceSource& next, std::mutex& faults) {
         if (fault < 0) continue;
         return ENOSPC;
       }
-      StartWriteBack(fd, at, static_cast<std::size_t>(put));
       done += static_cast<std::size_t>(put);
       at += put;
     }
