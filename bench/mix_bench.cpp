@@ -1,9 +1,10 @@
 // The product mix with the large catalogue (large_catalogue.h). Building the product
-// picker with its defined costs, and one pass of the mix screen on a file of 500
-// entries (read the file, cost the entries, draw the totals and the window) and its
-// analysis, each reported as a ratio ("x_read") to one sequential read of the files it
-// uses, timed in the same run. Beside them the built program itself, started as a user
-// starts it: its start-up, and `kalmira --analyse` of the mix against `cat` of its files.
+// picker with its defined costs, whole and to its first screen, and one pass of the mix
+// screen on a file of 500 entries (read the file, cost the entries, draw the totals and
+// the window) and its analysis, each reported as a ratio ("x_read") to one sequential
+// read of the files it uses, timed in the same run. Beside them the built program
+// itself, started as a user starts it: its start-up, and `kalmira --analyse` of the mix
+// against `cat` of its files.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -58,6 +59,7 @@ const std::filesystem::path& CatalogueDir() {
   return dir;
 }
 
+// "Calculating and Sorting .....": every product costed and sorted in one go.
 void BM_BuildProductPicker(benchmark::State& state) {
   InDir in(CatalogueDir());
   const double read = SequentialRead({"PROD.DAT", "STOCK.DAT", "ARRNG.DAT"});
@@ -73,6 +75,27 @@ void BM_BuildProductPicker(benchmark::State& state) {
   state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read;
   state.counters["read_ms"] = read * 1000;
   state.counters["products"] = selection.entries.shown;
+}
+
+// The picker as the first F3 on a mix shows it: every product in order and the first
+// screen costed and drawn ("x_read"), then the other products costed ("full_x_read").
+void BM_BuildProductPickerFirstScreen(benchmark::State& state) {
+  InDir in(CatalogueDir());
+  mix::PickerHighlight() = 1;
+  bench::TimeFirstScreen<mix::ProductSelection>(
+      state, SequentialRead({"PROD.DAT", "STOCK.DAT", "ARRNG.DAT"}),
+      [](mix::ProductSelection& selection, forms::ListBox& box) {
+        mix::BuildProductSelection(selection, true);
+        box.frameRow = 17;
+        box.leftCol = 15;
+        box.innerWidth = 53;
+        box.maxRows = 4;
+        box.count = selection.entries.shown;
+        box.rowText = [&selection](std::int32_t i) {
+          return mix::PickerRowText(selection.Entry(i), selection.entries.sortChoice);
+        };
+      },
+      [](mix::ProductSelection& selection) { mix::CompleteProductSelection(selection); });
 }
 
 void BM_DrawMixScreen(benchmark::State& state) {
@@ -172,6 +195,7 @@ void BM_AnalyseMixProgram(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BuildProductPicker)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildProductPickerFirstScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawMixScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseMix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramStartUp)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,7 +1,6 @@
 #include "data/mix_analysis.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "data/csv.h"
 
@@ -17,19 +16,13 @@ bool AtLeast(double value, double threshold) {
   return value >= threshold - slack;
 }
 
-std::string Fixed(double value, int decimals) {
-  if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value > 0 ? "Inf" : "-Inf");
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  if (std::string_view(text).find_first_not_of("-0.") == std::string_view::npos && text[0] == '-')
-    return text + 1;  // no "-0.00"
-  return text;
-}
+// A figure with the places the screens show it with, rounded as their masks round it.
+std::string Fixed(double value, int decimals) { return csv::Decimal(value, decimals); }
 
+// A description without its padding: the blanks it ends with.
 std::string Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+  const auto last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }
 
 }  // namespace
@@ -50,7 +43,7 @@ MixAnalysis AnalyseMix(std::span<const MixFigures> entries) {
   for (const auto& e : entries) {
     AnalysedEntry out;
     out.figures = e;
-    out.margin = e.price - static_cast<double>(e.cost);
+    out.margin = e.price - e.cost;
     out.revenue = static_cast<double>(e.quantity) * e.price;
     out.grossProfit = static_cast<double>(e.quantity) * out.margin;
     a.totalQuantity += e.quantity;

@@ -18,7 +18,7 @@ struct MixFigures {
   std::string description;  // 25 characters as stored
   float quantity = 0;
   double price = 0;  // CurrPrc
-  float cost = 0;    // the defined cost
+  double cost = 0;   // the defined cost, as the mix screen has it
 };
 
 enum class MixClass { Star, Plowhorse, Puzzle, Dog };

@@ -641,11 +641,10 @@ OrderSheet LoadOrderSheet(std::string_view mixName, MixFile& mix) {
 
 std::string OrderSheetCsv(const OrderSheet& sheet) {
   using csv::Decimal;
-  // A text field without the blanks around it, as a view of the item's own bytes.
+  // A text field without its padding (the blanks and NULs it ends with), as a view of
+  // the item's own bytes; a leading blank is part of the text, as the screen shows it.
   const auto trimmed = [](std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\0'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
     return text;
   };
   std::string out;

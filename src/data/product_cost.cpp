@@ -1,11 +1,17 @@
 #include "data/product_cost.h"
 
+#include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
+#include "console/numtext.h"
 #include "data/arrangement_cost.h"
 #include "data/arrangement_file.h"
+#include "data/live_slots.h"
+#include "data/parallel_ranges.h"
 #include "data/record_bytes.h"
 #include "data/record_file.h"
+#include "data/record_scan.h"
 #include "data/stock_file.h"
 
 namespace kalmira::data {
@@ -102,6 +108,34 @@ struct TableSource {
   }
 };
 
+// value(record) of every live record of a catalogue file by its position (index 0
+// unused; free records and a file that does not open give Value{}), the file read once
+// in ranges on several threads (FillLiveSlots). Each live record's slot holds its
+// position and its value, which are then put in place.
+template <class Value, class Make>
+std::vector<Value> ByPosition(const char* fileName, int length, const LiveRecordLayout& layout, const Make& value) {
+  static_assert(std::is_trivially_copyable_v<Value>);
+  constexpr int kSlot = static_cast<int>(sizeof(std::int32_t) + sizeof(Value));
+  RecordFile file(fileName, length);
+  const std::int32_t count = file.IsOpen() ? file.Count() : 0;
+  std::vector<Value> byPosition(static_cast<std::size_t>(count) + 1, Value{});
+  if (count == 0) return byPosition;
+  std::vector<std::uint8_t> slots(static_cast<std::size_t>(count) * kSlot, 0);
+  const LiveSlots read = FillLiveSlots(file, layout, kSlot, slots,
+                                       [&value](std::uint8_t* slot, std::int32_t n, std::string_view rec) {
+                                         const Value v = value(rec);
+                                         std::memcpy(slot, &n, sizeof n);
+                                         std::memcpy(slot + sizeof n, &v, sizeof v);
+                                       });
+  for (std::int32_t i = 0; i < read.live; ++i) {
+    const std::uint8_t* slot = slots.data() + static_cast<std::size_t>(i) * kSlot;
+    std::int32_t n;
+    std::memcpy(&n, slot, sizeof n);
+    std::memcpy(&byPosition[static_cast<std::size_t>(n)], slot + sizeof n, sizeof(Value));
+  }
+  return byPosition;
+}
+
 }  // namespace
 
 ArrangementTerms MakeArrangementTerms(float s, float q, float y) {
@@ -144,12 +178,8 @@ double LineUnitCost(const ProductRecord& record, int line) {
 }
 
 std::vector<double> LoadUnitCosts() {
-  RecordFile file(kStockFileName, kStockRecordSize);
-  std::vector<double> unitCost(static_cast<std::size_t>(file.Count()) + 1, 0.0);
-  ForEachLive(file, so::INGRNUM, [&unitCost](std::int32_t n, std::string_view rec) {
-    unitCost[static_cast<std::size_t>(n)] = bytes::GetDouble(rec, so::UNITCOST);
-  });
-  return unitCost;
+  return ByPosition<double>(kStockFileName, kStockRecordSize, {so::INGRNUM, so::ITMDESCR, 25},
+                            [](std::string_view rec) { return bytes::GetDouble(rec, so::UNITCOST); });
 }
 
 ArrangementTerms TermsOfArrangement(std::string_view rec, const std::vector<double>& unitCost) {
@@ -169,11 +199,9 @@ ArrangementTerms TermsOfArrangement(std::string_view rec, const std::vector<doub
 CostTables LoadCostTables() {
   CostTables tables;
   tables.unitCost = LoadUnitCosts();
-  RecordFile file(kArrangementFileName, kArrangementRecordLength);
-  tables.arrangements.assign(static_cast<std::size_t>(file.Count()) + 1, ArrangementTerms{});
-  ForEachLive(file, ao::Number, [&tables](std::int32_t n, std::string_view rec) {
-    tables.arrangements[static_cast<std::size_t>(n)] = TermsOfArrangement(rec, tables.unitCost);
-  });
+  tables.arrangements = ByPosition<ArrangementTerms>(
+      kArrangementFileName, kArrangementRecordLength, {ao::Number, ao::RDescrip, 25},
+      [&tables](std::string_view rec) { return TermsOfArrangement(rec, tables.unitCost); });
   return tables;
 }
 
@@ -194,12 +222,18 @@ double ProductDefinedCost(std::string_view rec, const CostTables& tables) {
 ProductPricing PriceProduct(double definedCost, const ProductRecord& record) {
   ProductPricing p;
   const double cost = definedCost, price = record.CurrPrc;
+  // The figures the product form shows for the same record: its percentages are single
+  // fields, and its formulas take the single DGPPrcnt by its digits. Worked out from the
+  // singles' binary values instead, a cost of 0.055 at 10 showed 0.5 % against the
+  // form's 0.6 %, and 28.8 % of 1.5575 a price of $2.187 against $2.188.
+  const auto asSingleField = [](double value) { return CostAsShown(console::ToSingle(value)); };
+  const double desiredPercent = CostAsShown(record.DGPPrcnt);
   p.cost = cost;
-  p.costPercent = price == 0 ? 0 : cost / price * 100.0;
+  p.costPercent = price == 0 ? 0 : asSingleField(cost / price * 100.0);
   p.grossProfit = price - cost;
-  p.grossProfitPercent = price == 0 ? 0 : (price - cost) / price * 100.0;
+  p.grossProfitPercent = price == 0 ? 0 : asSingleField((price - cost) / price * 100.0);
   p.requiredAtDollar = cost + record.DGPDllar;
-  p.requiredAtPercent = record.DGPPrcnt == 100 ? 0 : cost / (100.0 - record.DGPPrcnt) * 100.0;
+  p.requiredAtPercent = record.DGPPrcnt == 100 ? 0 : cost / (100.0 - desiredPercent) * 100.0;
   return p;
 }
 

@@ -60,13 +60,14 @@ double ProductDefinedCost(const ProductRecord& record);
 double LineUnitCost(const ProductRecord& record, int line);
 
 // Both catalogues in memory, indexed by record number (index 0 unused): each file is
-// read once. Free records cost 0.
+// read once (LoadCostTables). Free records cost 0.
 struct CostTables {
   std::vector<double> unitCost;                // UNITCOST of live stock items
   std::vector<ArrangementTerms> arrangements;  // terms of live arrangements
 };
 
-// UNITCOST of every live stock item, STOCK.DAT read once.
+// UNITCOST of every live stock item by position, STOCK.DAT read once, in ranges on
+// several threads at once; a missing or unreadable file gives no item.
 std::vector<double> LoadUnitCosts();
 // The terms of one ARRNG.DAT record image, from unit costs in memory.
 ArrangementTerms TermsOfArrangement(std::string_view recordBytes, const std::vector<double>& unitCost);
@@ -77,11 +78,11 @@ double ProductDefinedCost(std::string_view recordBytes, const CostTables& tables
 
 struct ProductPricing {
   double cost = 0;                // the defined cost
-  double costPercent = 0;         // cost / price x 100; 0 when the price is 0
+  double costPercent = 0;         // cost / price x 100 as a single holds it; 0 when the price is 0
   double grossProfit = 0;         // price - cost
-  double grossProfitPercent = 0;  // (price - cost) / price x 100; 0 when the price is 0
+  double grossProfitPercent = 0;  // (price - cost) / price x 100 as a single; 0 when the price is 0
   double requiredAtDollar = 0;    // cost + DGPDllar
-  double requiredAtPercent = 0;   // cost / (100 - DGPPrcnt) x 100; 0 when DGPPrcnt is 100
+  double requiredAtPercent = 0;   // cost / (100 - DGPPrcnt by its digits) x 100; 0 when DGPPrcnt is 100
 };
 
 ProductPricing PriceProduct(double definedCost, const ProductRecord& record);

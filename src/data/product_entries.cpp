@@ -1,12 +1,14 @@
 #include "data/product_entries.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 
 #include "console/files.h"
 #include "console/textlib.h"
 #include "data/live_slots.h"
+#include "data/parallel_ranges.h"
 #include "data/product_file.h"
 #include "data/record_bytes.h"
 #include "data/record_file.h"
@@ -100,6 +102,21 @@ void SortProductEntries(ProductEntries& e, int choice) {
 std::int32_t BuildProductEntries(ProductEntries& e) {
   if (ReadProductEntries(e) > 0) SortProductEntries(e, StoredProductSortChoice());
   return e.live;
+}
+
+void PutProductEntryCost(std::uint8_t* entry, std::string_view records, const CostTables& tables) {
+  const std::string_view rec = RecordAt(records, kProductRecordLength, ProductEntryNumber(entry));
+  const double cost = rec.empty() ? 0.0 : ProductDefinedCost(rec, tables);
+  const auto bits = std::bit_cast<std::uint64_t>(cost);
+  for (int i = 0; i < 8; ++i) entry[eo::Cost + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+void PutProductEntryCosts(std::uint8_t* entries, std::int32_t count, std::string_view records,
+                          const CostTables& tables) {
+  ForEachRange(count, RangesFor(count, 1000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
+    for (std::int64_t i = first; i <= last; ++i)
+      PutProductEntryCost(entries + static_cast<std::size_t>(i - 1) * kProductEntrySize, records, tables);
+  });
 }
 
 std::int32_t ProductEntryNumber(const std::uint8_t* entry) {

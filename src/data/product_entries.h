@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/product_cost.h"
 #include "data/sort_records.h"
 
 namespace kalmira::data {
@@ -56,6 +57,14 @@ std::int32_t FillProductEntries(std::string_view records, ProductEntries& entrie
 void SortProductEntries(ProductEntries& entries, int choice);
 // Both, with the stored sort choice when a product is live. Returns the live count.
 std::int32_t BuildProductEntries(ProductEntries& entries);
+
+// The defined cost of the entry's product (ProductDefinedCost of the record at its
+// number in PROD.DAT's records read whole), put at its Cost as a double; 0 for a number
+// outside them.
+void PutProductEntryCost(std::uint8_t* entry, std::string_view records, const CostTables& tables);
+// The same for the first count entries, shared out among several threads.
+void PutProductEntryCosts(std::uint8_t* entries, std::int32_t count, std::string_view records,
+                          const CostTables& tables);
 
 std::int32_t ProductEntryNumber(const std::uint8_t* entry);
 std::string_view ProductEntryDescription(const std::uint8_t* entry);

@@ -954,6 +954,9 @@ void PackFields(FormText& texts, const FieldTable& fields) {
     std::string& text = TextOf(texts, i);
     FitWidth(text, f.Width());
     PutMaskCharacters(text, EffectiveType(f));
+    // A number too wide for its field shows "%" and only its last digits: read back, it
+    // would store those digits as the value. The buffer keeps the value it shows.
+    if (IsNumericType(EffectiveType(f)) && text.find('%') != std::string::npos) continue;
     StoreField(i, texts, fields);  // storing errors are ignored here
   }
 }

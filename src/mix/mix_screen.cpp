@@ -174,7 +174,7 @@ bool InsertProduct(MixSession& s, forms::ListBox& box, const ColourSet& colours)
     Locate(11, 1);
     forms::MessageBox("Calculating and Sorting .....", 29, colours);
     CurrentPlatform().Present(Video());  // a large catalogue takes a moment: show it first
-    BuildProductSelection(s.selection);
+    BuildProductSelection(s.selection, true);
     forms::MessageBox("", 29, colours);
   }
   std::vector<Cell> screen;

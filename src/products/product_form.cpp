@@ -184,7 +184,9 @@ bool RunProductForm(ProductFormMode mode, ProductCatalogue& catalogue, std::int3
     cost = data::CostProduct(catalogue.record).definedCost;
     FillEdit(form, catalogue.record, cost);
   }
-  SetNumber(form, kTotlCost, cost);
+  // As its number text: starting the form stores it whole, even when it is too wide
+  // for its field.
+  Text(form.texts, kTotlCost) = NumberText(cost);
   InstallFormulas(form, cost);
   // Numbers that do not pass their field's range stay out of the buffer and read 0.
   Text(form.texts, 0).assign(kRecordLength, '\0');

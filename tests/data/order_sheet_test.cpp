@@ -423,7 +423,11 @@ ReferenceSheet Reference(const MixFile& mix, double definedCost) {
   }
   sheet.definedCost = definedCost;
   // The CSV field by field.
-  const auto text = [&trim](std::string_view t) { return trim(std::string(t)); };
+  // An item's texts without their padding; a leading blank stays, as the screen shows it.
+  const auto text = [](std::string_view t) {
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
+    return std::string(t);
+  };
   const auto count = [](int n) {
     return n == 0 ? std::string() : std::to_string(n) + (n == 1 ? " item" : " items") + " without a purchase cost";
   };

@@ -5,14 +5,21 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "console/masks.h"
 #include "console/numtext.h"
 #include "data/arrangement_cost.h"
 #include "data/arrangement_file.h"
+#include "data/record_bytes.h"
+#include "data/record_file.h"
 #include "data/stock_file.h"
 #include "support/fixture_bytes.h"
 
@@ -102,6 +109,102 @@ TEST(ProductCostTables, EveryWayOfCostingGivesTheRecordByRecordFigureBitForBit) 
     for (int i = 0; i < kProductLines; ++i)
       EXPECT_EQ(c.items[i].unitCost, LineUnitCost(p, i)) << trial << " line " << i;
   }
+}
+
+// The tables as reading every record one at a time gives them: UNITCOST of each live
+// stock item and the terms of each live arrangement, by position.
+CostTables RecordByRecordTables() {
+  CostTables t;
+  RecordFile stock(kStockFileName, kStockRecordSize);
+  t.unitCost.assign(static_cast<std::size_t>(stock.Count()) + 1, 0.0);
+  std::string rec;
+  for (std::int32_t n = 1; n <= stock.Count(); ++n)
+    if (stock.Read(n, rec) && bytes::GetI32(rec, stock_offsets::INGRNUM) != 0)
+      t.unitCost[static_cast<std::size_t>(n)] = bytes::GetDouble(rec, stock_offsets::UNITCOST);
+  RecordFile arr(kArrangementFileName, kArrangementRecordLength);
+  t.arrangements.assign(static_cast<std::size_t>(arr.Count()) + 1, ArrangementTerms{});
+  for (std::int32_t n = 1; n <= arr.Count(); ++n)
+    if (arr.Read(n, rec)) t.arrangements[static_cast<std::size_t>(n)] = TermsOfArrangement(rec, t.unitCost);
+  return t;
+}
+
+void ExpectSameTables(const CostTables& got, const CostTables& want) {
+  ASSERT_EQ(got.unitCost.size(), want.unitCost.size());
+  for (std::size_t n = 0; n < want.unitCost.size(); ++n)
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got.unitCost[n]), std::bit_cast<std::uint64_t>(want.unitCost[n])) << n;
+  ASSERT_EQ(got.arrangements.size(), want.arrangements.size());
+  for (std::size_t n = 0; n < want.arrangements.size(); ++n) {
+    const ArrangementTerms &g = got.arrangements[n], &w = want.arrangements[n];
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(g.s), std::bit_cast<std::uint32_t>(w.s)) << n;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(g.q), std::bit_cast<std::uint32_t>(w.q)) << n;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(g.y), std::bit_cast<std::uint32_t>(w.y)) << n;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(g.unitCost), std::bit_cast<std::uint64_t>(w.unitCost)) << n;
+  }
+}
+
+// The files read whole (in ranges at once for a large one) give the tables that reading
+// record by record gives: free, blank and damaged records, a number that is not the
+// record's position, a NaN cost and a partial record at the end; in a small file and in
+// files large enough to be read in several ranges.
+TEST(ProductCostTables, WholeFileReadsGiveTheRecordByRecordTables) {
+  for (const int items : {7, 30000}) {
+    ScratchDir dir;
+    std::mt19937 rng(static_cast<unsigned>(items));
+    std::string stock;
+    for (int n = 1; n <= items; ++n) {
+      StockRecord s;
+      s.INGRNUM = n;
+      s.UNITCOST = std::uniform_real_distribution<double>(0, 9)(rng);
+      std::string rec = EncodeStockRecord(s);
+      switch (n % 7) {
+        case 1: rec = EncodeStockRecord(StockRecord{}); break;       // free
+        case 2: rec.assign(kStockRecordSize, ' '); break;            // blank: live, its bytes read as they are
+        case 3: bytes::PutI32(rec, stock_offsets::INGRNUM, -5); break;  // damaged number, still live
+        case 4: bytes::PutDouble(rec, stock_offsets::UNITCOST, std::numeric_limits<double>::quiet_NaN()); break;
+        case 5: bytes::PutI32(rec, stock_offsets::INGRNUM, items + 50); break;  // a number beyond the end
+        default: break;
+      }
+      stock += rec;
+    }
+    WriteBytes("STOCK.DAT", stock + std::string(100, '\x07'));  // a partial record at the end
+    std::string arr;
+    const int arrangements = items / 4;
+    for (int n = 1; n <= arrangements; ++n) {
+      ArrangementRecord a;
+      a.Number = n % 5 == 0 ? 0 : n;
+      a.RQty = static_cast<float>(1 + n % 4);
+      a.RYield = n % 6 == 0 ? 0 : 80;
+      for (int k = 0; k < 1 + n % 30; ++k) {
+        a.LineItem[k] = std::uniform_int_distribution<int>(-2, items + 2)(rng);
+        a.LineQty[k] = std::uniform_real_distribution<float>(0, 20)(rng);
+      }
+      arr += EncodeArrangementRecord(a);
+    }
+    WriteBytes("ARRNG.DAT", arr + "short");
+
+    const CostTables want = RecordByRecordTables();
+    ASSERT_EQ(want.unitCost.size(), static_cast<std::size_t>(items) + 1);
+    SCOPED_TRACE(items);
+    ExpectSameTables(LoadCostTables(), want);
+    const std::vector<double> unitCost = LoadUnitCosts();
+    ASSERT_EQ(unitCost.size(), want.unitCost.size());
+    EXPECT_EQ(std::memcmp(unitCost.data(), want.unitCost.data(), unitCost.size() * sizeof(double)), 0);
+  }
+}
+
+// A missing file and one that cannot be read hold no records: every cost is 0.
+TEST(ProductCostTables, MissingOrUnreadableFilesGiveEmptyTables) {
+  ScratchDir dir;
+  EXPECT_EQ(LoadUnitCosts(), std::vector<double>{0.0});
+  CostTables t = LoadCostTables();
+  EXPECT_EQ(t.unitCost.size(), 1u);
+  EXPECT_EQ(t.arrangements.size(), 1u);
+  std::filesystem::create_directory("STOCK.DAT");
+  ASSERT_EQ(::mkfifo("ARRNG.DAT", 0644), 0);  // never opened, so nothing waits on it
+  EXPECT_EQ(LoadUnitCosts(), std::vector<double>{0.0});
+  t = LoadCostTables();
+  EXPECT_EQ(t.unitCost.size(), 1u);
+  EXPECT_EQ(t.arrangements.size(), 1u);
 }
 
 TEST(ProductCostTables, LineItemsShowTheirRecordsOrBlanks) {
