@@ -220,6 +220,19 @@ TEST_F(DatesCountsTextsTest, CostDateReadsAsTheSameDateEverywhere) {
     const std::string row = ImportRow(p.table, i + 1);
     EXPECT_NE(row.find("  " + std::string(d.date) + "  unchanged"), std::string::npos) << row;
   }
+  // Saved from the form untouched, a day the form would not take typed keeps its day;
+  // only the two days below -32766 both become the blank date the form shows for them.
+  for (int i = 0; i < count; ++i) {
+    const std::int16_t day = kDays[static_cast<std::size_t>(i)].day;
+    platform.Key(kF6).Key(kEsc);
+    stock::StockForm form;
+    ASSERT_TRUE(stock::LoadStockItemForm(form));
+    stock::EditStockItem(form, i + 1, colours);
+    data::StockRecord saved;
+    ASSERT_TRUE(data::ReadStockRecord(i + 1, saved));
+    EXPECT_EQ(saved.COSTDATE, day < -32766 ? kBlankDay : day) << "day " << day;
+  }
+  EXPECT_TRUE(platform.Exhausted());
 }
 
 // The price date: the product view and form, the summary and detail reports and
