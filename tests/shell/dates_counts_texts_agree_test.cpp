@@ -546,6 +546,33 @@ TEST_F(DatesCountsTextsTest, VendorDepartmentAndUnitTextsReadAlikeEverywhere) {
   EXPECT_EQ(p.csv[2].at("vendor"), " ACME");
 }
 
+// A live stock item whose description is blank, last in the listing's order: the
+// listing, the picker and STOCK.TXT stop at the last entry with a description, the
+// report prints every live item and stock.csv has a row for every live record.
+TEST_F(DatesCountsTextsTest, ABlankDescriptionCountsAsEachPlaceCountsIt) {
+  WriteBytes("STOCK.DAT", data::EncodeStockRecord(Stock(1, "Rose")) + data::EncodeStockRecord(Stock(2, "")));
+  stock::StockListing listing;
+  ASSERT_EQ(stock::LoadStockListing(listing), 2);
+  EXPECT_EQ(listing.shown, 1);
+  arrangements::StockPicker picker;
+  arrangements::BuildStockPicker(picker);
+  EXPECT_EQ(picker.shown, 1);
+  const auto lines = Split(stock::StockExportText(listing), "\r\n");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, 27), "\"" + Pad("Rose", 25) + "\"");
+  SetPrinterDevice(1, &printer);
+  std::string reportText(33, ' ');
+  forms::Report report(colours);
+  ASSERT_TRUE(stock::PrintStockReport(listing, 5, reportText, false, report));
+  int items = 0;
+  for (const std::string& l : kalmira::testing::PrintedLines(printer.printed))
+    items += l.rfind("   $5.00   box", 0) == 0;
+  EXPECT_EQ(items, 2);
+  std::vector<std::string> messages;
+  ASSERT_EQ(ExportCommand("out", messages), 0);
+  EXPECT_EQ(ReadCsv(ReadBytes("out/stock.csv")).size(), 2u);
+}
+
 // A line feed or carriage return inside a text stays on its row of the price list's
 // tables, as the screen's glyph (U+25D9, U+266A).
 TEST_F(DatesCountsTextsTest, LineEndsInTextsStayOnTheirRowOfThePriceListsTable) {
