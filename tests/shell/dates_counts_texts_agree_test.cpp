@@ -100,27 +100,8 @@ std::string Short(const char* date) {
   return d.substr(0, 6) + d.substr(8, 2);
 }
 
-
-
-
-
-
-
-class DatesCountsTextsTest : public ::testing::Test {
+class DatesCountsTextsTest : public kalmira::testing::PlacesTest {
  protected:
-  void SetUp() override {
-    SetPlatform(&platform);
-    data::CurrentSettings() = data::Settings{};
-    std::string setup(54, '\0');
-    setup[0] = setup[10] = setup[25] = 1;  // every listing in record order
-    WriteBytes("SETUP.DAT", setup);
-    MouseReset();
-    ClearScreen(31);
-  }
-  void TearDown() override {
-    SetPrinterDevice(1, nullptr);
-    SetPlatform(nullptr);
-  }
 
   static data::StockRecord Stock(std::int32_t n, std::string_view descr) {
     data::StockRecord r;
@@ -187,10 +168,6 @@ class DatesCountsTextsTest : public ::testing::Test {
     return p;
   }
 
-  kalmira::testing::ScratchDir dir;
-  kalmira::testing::RecordingPlatform platform;
-  ColourSet colours;
-  ScriptedPrinter printer;
 };
 
 TEST_F(DatesCountsTextsTest, CostDateReadsAsTheSameDateEverywhere) {

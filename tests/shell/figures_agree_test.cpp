@@ -102,16 +102,10 @@ const Stock kStock[] = {
     {"Gone", "ACME", 1, 1, 100, "3.00"},
 };
 
-class FiguresAgreeTest : public ::testing::Test {
+class FiguresAgreeTest : public kalmira::testing::PlacesTest {
  protected:
   void SetUp() override {
-    SetPlatform(&platform);
-    data::CurrentSettings() = data::Settings{};
-    std::string setup(54, '\0');
-    setup[0] = setup[10] = setup[25] = 1;  // every listing in record order
-    WriteBytes("SETUP.DAT", setup);
-    MouseReset();
-    ClearScreen(31);
+    PlacesTest::SetUp();
     std::string stock;
     std::string prices = "number,cost,date\n";
     for (std::size_t i = 0; i < std::size(kStock); ++i) {
@@ -200,19 +194,11 @@ class FiguresAgreeTest : public ::testing::Test {
   static std::string Entry(std::int32_t n, const char* descr, float qty) {
     return data::EncodeMixRecord({Pad(descr, 25), qty, n});
   }
-  void TearDown() override {
-    SetPrinterDevice(1, nullptr);
-    SetPlatform(nullptr);
-  }
 
   void ViewProduct(std::int32_t n, const std::function<void()>& check) {
     products::testing::ViewProduct(platform, colours, n, check);
   }
 
-  kalmira::testing::ScratchDir dir;
-  kalmira::testing::RecordingPlatform platform;
-  ColourSet colours;
-  ScriptedPrinter printer;
 };
 
 // The line after the first that starts with start (the second line of a block).

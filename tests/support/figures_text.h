@@ -11,9 +11,17 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/display.h"
+#include "console/input.h"
+#include "console/printer.h"
+#include "console/scripted_printer.h"
 #include "console/textlib.h"
+#include "console/video.h"
 #include "data/csv.h"
+#include "data/settings.h"
+#include "support/fixture_bytes.h"
 #include "support/printout.h"
+#include "support/recording_platform.h"
 
 namespace kalmira::testing {
 
@@ -81,5 +89,29 @@ inline std::string ImportRow(const std::string& table, std::int32_t n) {
   ADD_FAILURE() << "no row for stock item " << n << " in\n" << table;
   return {};
 }
+
+// A scratch data folder with every listing in record order, the scripted screen and a
+// printer on port 1 that keeps what it is sent: the places of one catalogue side by side.
+class PlacesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    console::SetPlatform(&platform);
+    data::CurrentSettings() = data::Settings{};
+    std::string setup(54, '\0');
+    setup[0] = setup[10] = setup[25] = 1;  // every listing in record order
+    WriteBytes("SETUP.DAT", setup);
+    console::MouseReset();
+    console::ClearScreen(31);
+  }
+  void TearDown() override {
+    console::SetPrinterDevice(1, nullptr);
+    console::SetPlatform(nullptr);
+  }
+
+  ScratchDir dir;
+  RecordingPlatform platform;
+  console::ColourSet colours;
+  console::ScriptedPrinter printer;
+};
 
 }  // namespace kalmira::testing
