@@ -74,11 +74,11 @@ void StartPiece(CsvPiece& piece, std::size_t bytes, std::string_view header) {
 }
 
 // The class of a byte of the data files in a CSV field: as it stands (0), shown as a
-// glyph (1), or calling for quotes (2).
+// glyph (1, line ends included), or calling for quotes (2).
 constexpr std::array<std::uint8_t, 256> kByteClass = [] {
   std::array<std::uint8_t, 256> t{};
   for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = b < 0x20 || b >= 0x7F ? 1 : 0;
-  for (int b : {',', '"', '\r', '\n'}) t[static_cast<std::size_t>(b)] = 2;
+  for (int b : {',', '"'}) t[static_cast<std::size_t>(b)] = 2;
   return t;
 }();
 
@@ -192,10 +192,12 @@ struct RowWriter {
     unsigned kinds = 0;
     for (const char c : t) kinds |= kByteClass[static_cast<unsigned char>(c)];
     slow.clear();
+    // A line feed or carriage return of a text is its glyph, as on the screen, not a line
+    // break inside the field.
     if (kinds < 2)
-      cp437::AppendTextUtf8(slow, t);  // needs no quotes
+      cp437::AppendTextUtf8(slow, t, false);  // needs no quotes
     else
-      csv::AppendField(slow, cp437::TextToUtf8(t));
+      csv::AppendField(slow, cp437::TextToUtf8(t, false));
     Put(slow);
   }
   void Integer(std::int64_t v) {

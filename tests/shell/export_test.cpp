@@ -115,6 +115,7 @@ class ExportTest : public ::testing::Test {
     vase.ITMDESCR = Pad("Vase", 25);
     vase.USEDBY = Pad("each", 7);
     vase.UNITCOST = 2.5;
+    vase.INOTE3 = Pad("line\nbreak, here\r", 53);  // line ends inside a text, as a damaged file holds them
     std::string blankItem = data::EncodeStockRecord(vase);
     blankItem.replace(0, 25, Pad("Blank", 25));
     blankItem.replace(245, 4, std::string("\x03\0\0\0", 4));
@@ -195,6 +196,7 @@ TEST_F(ExportTest, EveryFileReadsBackWithTheFiguresOfTheScreens) {
   EXPECT_EQ(at("stock.csv", 1, "cost_date"), "2023-10-21");
   EXPECT_EQ(at("stock.csv", 1, "note_1"), "");
   EXPECT_EQ(at("stock.csv", 1, "note_2"), "keep cool");
+  EXPECT_EQ(at("stock.csv", 2, "note_3"), "line\u25D9break, here\u266A");  // the screen's glyphs
   EXPECT_EQ(at("stock.csv", 3, "description"), "Blank");
   EXPECT_EQ(at("stock.csv", 3, "packs_per_purchase_unit"), "");  // left blank in the form
   EXPECT_EQ(at("stock.csv", 3, "cost_date"), "");                // the invalid date
