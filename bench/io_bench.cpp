@@ -98,6 +98,11 @@ void BM_Export(benchmark::State& state) {
   state.counters["x_read_write"] = total / static_cast<double>(state.iterations()) / (read + write);
   state.counters["read_ms"] = read * 1000;
   state.counters["write_ms"] = write * 1000;
+  // What the disk allows: the synced writing of the same bytes alone as a ratio to the
+  // read, and the writing into memory alone (the files are synced before they are
+  // renamed, so this is what no export can reach).
+  state.counters["floor_x_read"] = write / read;
+  state.counters["write_unsynced_ms"] = bench::WriteBytes(bytes, false) * 1000;
   state.counters["csv_MB"] = static_cast<double>(bytes) / 1e6;
 }
 

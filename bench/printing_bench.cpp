@@ -3,7 +3,9 @@
 // Dept/Vendor/Description. Each reports "x_read", its time as a ratio to one read of
 // STOCK.DAT, and "x_read_write", the ratio to that read plus writing the bytes it wrote
 // (synced for STOCK.TXT, which is synced before it replaces the old file), both timed
-// in the same run; and the making of STOCK.TXT's text alone as a ratio to the read.
+// in the same run, and "floor_x_read", the writing of those bytes alone as a ratio to the
+// read (the least the disk allows); and the making of STOCK.TXT's text alone as a ratio
+// to the read.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -58,6 +60,10 @@ void RunBesideRead(benchmark::State& state, bool synced, Work&& work) {
   const double each = worked / static_cast<double>(state.iterations());
   state.counters["read_ms"] = 1000 * read;
   state.counters["write_ms"] = 1000 * write;
+  // What the disk allows: the same bytes written alone, as a ratio to the read; for a
+  // synced file also the writing into memory alone, what is left of it without the sync.
+  state.counters["floor_x_read"] = write / read;
+  if (synced) state.counters["write_unsynced_ms"] = 1000 * bench::WriteBytes(written, false);
   state.counters["written_MB"] = static_cast<double>(written) / 1e6;
   state.counters["x_read"] = each / read;
   state.counters["x_read_write"] = each / (read + write);

@@ -66,7 +66,10 @@ bool PrintBlock(forms::Report& r, const Printed& p, bool notes) {
 }
 
 // A line that ends in a lone carriage return, so the next line prints over it.
-bool PrintOver(forms::Report& r, const std::string& text) { return forms::Send(r, text + "\r"); }
+bool PrintOver(forms::Report& r, std::string text) {
+  forms::BlankPrinterControls(text);
+  return forms::Send(r, text + "\r");
+}
 
 bool PrintDetail(forms::Report& r, const Printed& p, bool notes) {
   const data::ArrangementRecord& a = p.record;

@@ -73,9 +73,12 @@ inline std::string ToUtf8(unsigned char c) {
 // Text of the data files (code page 437) as UTF-8 for output outside the screen:
 // standard output, standard error, CSV files. Every byte becomes the glyph the screen
 // shows for it, so control bytes never reach a terminal or a file raw; only the line
-// ends (LF and CR) stay as they are. AppendTextUtf8 adds the same to out.
-inline void AppendTextUtf8(std::string& out, std::string_view text) {
-  const auto plain = [](unsigned char c) { return c == '\n' || c == '\r' || (c >= 0x20 && c < 0x7F); };
+// ends (LF and CR) stay as they are, unless keepLineEnds is false (a text that must stay
+// on its line of a table or message). AppendTextUtf8 adds the same to out.
+inline void AppendTextUtf8(std::string& out, std::string_view text, bool keepLineEnds = true) {
+  const auto plain = [keepLineEnds](unsigned char c) {
+    return (c >= 0x20 && c < 0x7F) || (keepLineEnds && (c == '\n' || c == '\r'));
+  };
   // True when one of the 8 bytes is below 0x20 or above 0x7E: such a word is looked at
   // byte by byte.
   const auto mixed = [](std::uint64_t w) {
@@ -103,10 +106,10 @@ inline void AppendTextUtf8(std::string& out, std::string_view text) {
     i = j;
   }
 }
-inline std::string TextToUtf8(std::string_view text) {
+inline std::string TextToUtf8(std::string_view text, bool keepLineEnds = true) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  AppendTextUtf8(out, text);
+  AppendTextUtf8(out, text, keepLineEnds);
   return out;
 }
 

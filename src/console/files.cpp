@@ -771,13 +771,40 @@ namespace kalmira::console {
 
 namespace {
 
-// Writes the pieces, one after another, to a new file of folder and renames it over
-// target (a path) with the given permissions (and the owner of owner, when given and
-// allowed), the folder synced after. The bytes go out in chunks, so that a fault planned
-// for the nth write falls half-way through a large file. On any failure the new file is
-// removed and target is untouched.
-bool WriteAndRename(const std::string& folder, const std::string& target, const std::vector<std::string_view>& pieces,
-                    mode_t mode, const struct stat* owner) {
+// The pieces of a list, one after another.
+PieceSource FromPieces(const std::vector<std::string_view>& pieces) {
+  return [&pieces, k = std::size_t{0}](std::string_view& piece) mutable {
+    if (k == pieces.size()) return PieceStatus::End;
+    piece = pieces[k++];
+    return PieceStatus::Piece;
+  };
+}
+
+// The next piece, a source that throws counting as one whose making failed.
+PieceStatus NextPiece(const PieceSource& next, std::string_view& piece) {
+  try {
+    return next(piece);
+  } catch (...) {
+    return PieceStatus::Failed;
+  }
+}
+
+// Starts the disk writing the bytes just written, so that the sync at the end finds
+// most of the file already on its way (measured: a large STOCK.TXT replaced a few
+// milliseconds sooner, and more steadily; files written side by side, which keep the
+// disk busy as it is, gained nothing measurable). Only a hint: the sync reports any
+// error.
+void StartWriteBack(int fd, std::int64_t at, std::size_t n) {
+  (void)::sync_file_range(fd, static_cast<off_t>(at), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+}
+
+// Writes the pieces, one after another as next gives them, to a new file of folder and
+// renames it over target (a path) with the given permissions (and the owner of owner,
+// when given and allowed), the folder synced after. The bytes go out in chunks, so that
+// a fault planned for the nth write falls half-way through a large file. On any failure
+// (a making that failed among them) the new file is removed and target is untouched.
+bool WriteAndRename(const std::string& folder, const std::string& target, const PieceSource& next, mode_t mode,
+                    const struct stat* owner) {
   std::string temp = (folder == "." ? std::string() : folder + "/") + ".kalmira-new-XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return Fail();
@@ -793,12 +820,18 @@ bool WriteAndRename(const std::string& folder, const std::string& target, const 
   bool ok = ::fchmod(fd, mode) == 0 || Fail();
   constexpr std::size_t kChunk = 1 << 20;
   std::int64_t at = 0;
-  for (const std::string_view contents : pieces)
+  while (ok) {
+    std::string_view contents;
+    const PieceStatus status = NextPiece(next, contents);
+    if (status == PieceStatus::End) break;
+    if (status == PieceStatus::Failed) ok = Fail(ECANCELED);
     for (std::size_t done = 0; ok && done < contents.size(); done += kChunk) {
       const int n = static_cast<int>(std::min(kChunk, contents.size() - done));
       ok = WriteAt(handle, at, contents.data() + done, n);
+      if (ok) StartWriteBack(fd, at, static_cast<std::size_t>(n));
       at += n;
     }
+  }
   ok = ok && SyncFile(handle);
   CloseFile(handle);
   ok = ok && (::rename(temp.c_str(), target.c_str()) == 0 || Fail());
@@ -823,6 +856,14 @@ mode_t NewFileMode() {
 }  // namespace
 
 bool ReplaceFile(std::string_view name, std::string_view contents) {
+  return ReplaceFile(name, std::vector<std::string_view>{contents});
+}
+
+bool ReplaceFile(std::string_view name, const std::vector<std::string_view>& pieces) {
+  return ReplaceFile(name, FromPieces(pieces));
+}
+
+bool ReplaceFile(std::string_view name, const PieceSource& next) {
   if (!UsableName(name)) return Fail(EINVAL);
   // The file replaced is the one the name opens: a link within the folder has its
   // target replaced (the link stays), a link leading outside is refused.
@@ -843,8 +884,7 @@ bool ReplaceFile(std::string_view name, std::string_view contents) {
     if (folder.empty()) folder = "/";
   }
   if (FolderReadOnly(folder)) return Fail(EACCES);
-  return WriteAndRename(folder, target, {contents}, hadFile ? st.st_mode & 07777 : NewFileMode(),
-                        hadFile ? &st : nullptr);
+  return WriteAndRename(folder, target, next, hadFile ? st.st_mode & 07777 : NewFileMode(), hadFile ? &st : nullptr);
 }
 
 bool ReplaceFileInFolder(const std::string& folder, std::string_view name, std::string_view contents) {
@@ -852,8 +892,13 @@ bool ReplaceFileInFolder(const std::string& folder, std::string_view name, std::
 }
 
 bool ReplaceFileInFolder(const std::string& folder, std::string_view name, const std::vector<std::string_view>& pieces) {
+  return ReplaceFileInFolder(folder, name, FromPieces(pieces));
+}
+
+bool ReplaceFileInFolder(const std::string& folder, std::string_view name, const PieceSource& next) {
   // A name of another folder follows the system's length limit, not the data folder's.
   if (!UsableName(name, NAME_MAX)) return Fail(EINVAL);
+  if (FolderReadOnly(folder)) return FailWith(kReadOnlyFolder, folder);
   const std::string target = folder + "/" + std::string(name);
   struct stat st;
   const bool exists = ::lstat(target.c_str(), &st) == 0;
@@ -863,7 +908,7 @@ bool ReplaceFileInFolder(const std::string& folder, std::string_view name, const
     return FailWith(kNotRegularFile, KindOf(st.st_mode));
   const bool hadFile = exists && S_ISREG(st.st_mode);
   if (hadFile && ReadOnly(st)) return Fail(EACCES);
-  return WriteAndRename(folder, target, pieces, hadFile ? st.st_mode & 07777 : NewFileMode(), hadFile ? &st : nullptr);
+  return WriteAndRename(folder, target, next, hadFile ? st.st_mode & 07777 : NewFileMode(), hadFile ? &st : nullptr);
 }
 
 namespace {
@@ -879,10 +924,14 @@ struct BatchFile {
 
 // Writes the pieces at the start of the new file and syncs it; the planned faults are
 // drawn one thread at a time.
-int WriteBatchFile(int fd, const std::vector<std::string_view>& pieces, std::mutex& faults) {
+int WriteBatchFile(int fd, const PieceSource& next, std::mutex& faults) {
   constexpr std::size_t kChunk = 1 << 20;
   off_t at = 0;
-  for (const std::string_view contents : pieces) {
+  for (;;) {
+    std::string_view contents;
+    const PieceStatus status = NextPiece(next, contents);
+    if (status == PieceStatus::End) break;
+    if (status == PieceStatus::Failed) return ECANCELED;
     for (std::size_t done = 0; done < contents.size();) {
       std::size_t want = std::min(kChunk, contents.size() - done);
       int fault;
@@ -921,6 +970,7 @@ bool ReplaceFilesInFolder(const std::string& folder, const std::vector<FileInPie
   // The checks of ReplaceFileInFolder and the new files, in order: a file refused ends
   // the batch there.
   std::vector<BatchFile> batch(files.size());
+  const bool readOnly = FolderReadOnly(folder);
   std::size_t count = 0;
   for (; count < files.size(); ++count) {
     BatchFile& b = batch[count];
@@ -928,6 +978,11 @@ bool ReplaceFilesInFolder(const std::string& folder, const std::vector<FileInPie
     b.refused = true;
     if (!UsableName(name, NAME_MAX)) {
       b.error = EINVAL;
+      break;
+    }
+    if (readOnly) {
+      b.error = kReadOnlyFolder;
+      b.detail = folder;
       break;
     }
     b.target = folder + "/" + std::string(name);
@@ -972,7 +1027,9 @@ bool ReplaceFilesInFolder(const std::string& folder, const std::vector<FileInPie
     std::vector<std::thread> writers;
     for (std::size_t k = 0; k < count; ++k)
       if (batch[k].error == 0)
-        writers.emplace_back([&batch, &files, &faults, k] { batch[k].error = WriteBatchFile(batch[k].fd, files[k].pieces, faults); });
+        writers.emplace_back([&batch, &files, &faults, k] {
+          batch[k].error = WriteBatchFile(batch[k].fd, files[k].made ? files[k].made : FromPieces(files[k].pieces), faults);
+        });
     for (std::thread& w : writers) w.join();
   }
   if (trapped) ::sigaction(SIGXFSZ, &previous, nullptr);
@@ -1004,6 +1061,7 @@ std::string RefusalText(std::string_view name, int error, std::string_view detai
   if (error == kNotRegularFile) return std::string(name) + " is not a regular file (" + std::string(detail) + ")";
   if (error == kOutsideFolder)
     return std::string(name) + " is a link to " + std::string(detail) + ", outside the data folder";
+  if (error == kReadOnlyFolder) return "the folder " + std::string(detail) + " has no write permission";
   return {};
 }
 
@@ -1021,6 +1079,52 @@ bool OpenedWithinFolder(int handle, std::string* target) {
   const std::string path = OpenedPath(fd, named == HandleNames().end() ? std::string() : named->second);
   if (target != nullptr) *target = path;
   return !path.empty() && WithinFolder(path, FolderPath());
+}
+
+PiecesInOrder::PiecesInOrder(std::int64_t count, std::function<std::string_view(std::int64_t)> view, std::int64_t slots)
+    : view_(std::move(view)), made_(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), 0),
+      count_(std::max<std::int64_t>(count, 0)), slots_(std::max<std::int64_t>(slots, 0)) {}
+
+bool PiecesInOrder::WaitForSlot(std::int64_t k) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return slots_ == 0 || k < written_ + slots_ || failed_ || stopped_; });
+  return !failed_ && !stopped_;
+}
+
+void PiecesInOrder::Made(std::int64_t k) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (k >= 0 && k < count_) made_[static_cast<std::size_t>(k)] = 1;
+  }
+  changed_.notify_all();
+}
+
+void PiecesInOrder::Failed() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    failed_ = true;
+  }
+  changed_.notify_all();
+}
+
+void PiecesInOrder::Stop() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+  }
+  changed_.notify_all();
+}
+
+PieceStatus PiecesInOrder::Next(std::string_view& piece) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // The piece given last has been written: its slot may be made into again.
+  written_ = given_;
+  changed_.notify_all();
+  if (given_ == count_) return PieceStatus::End;
+  changed_.wait(lock, [&] { return made_[static_cast<std::size_t>(given_)] != 0 || failed_; });
+  if (failed_) return PieceStatus::Failed;
+  piece = view_(given_++);
+  return PieceStatus::Piece;
 }
 
 }  // namespace kalmira::console

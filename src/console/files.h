@@ -9,7 +9,10 @@
 // are ordinary characters. Names of 1 to 78 characters; anything else fails.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,15 +103,18 @@ bool SyncFile(int handle);
 // name turned out to be have codes of their own, with LastFileDetail saying more:
 // kNotRegularFile (a FIFO, a directory, a device: "a FIFO") and kOutsideFolder (a link
 // whose target lies outside the data folder: the target's path). Such files are never
-// opened for writing, and nothing but regular files is opened at all.
+// opened for writing, and nothing but regular files is opened at all. A file of another
+// folder refused because that folder has no write permission gives kReadOnlyFolder,
+// LastFileDetail naming the folder.
 int LastFileError();
 inline constexpr int kNotRegularFile = 10001;
 inline constexpr int kOutsideFolder = 10002;
+inline constexpr int kReadOnlyFolder = 10003;
 std::string LastFileDetail();
 
-// The sentence for one of the two refusals above ("STOCK.DAT is not a regular file (a
-// FIFO)", "PASSWD.MMX is a link to /etc/passwd, outside the data folder"); empty for a
-// system error.
+// The sentence for one of the refusals above ("STOCK.DAT is not a regular file (a
+// FIFO)", "PASSWD.MMX is a link to /etc/passwd, outside the data folder", "the folder
+// out has no write permission"); empty for a system error.
 std::string RefusalText(std::string_view name, int error, std::string_view detail);
 // RefusalText, or for a system error its reason ("No space left on device").
 std::string FailureText(std::string_view name, int error, std::string_view detail);
@@ -207,13 +213,29 @@ namespace kalmira::console {
 // anything but a regular file are refused.
 bool ReplaceFile(std::string_view name, std::string_view contents);
 
+// A file's contents handed over while they are made: each call gives the next piece,
+// waiting for it to be made, and that piece stays valid until the next call. End when
+// all are given; Failed when the making failed (the file is then not replaced, and
+// LastFileError is ECANCELED).
+enum class PieceStatus { Piece, End, Failed };
+using PieceSource = std::function<PieceStatus(std::string_view& piece)>;
+
+// ReplaceFile with the contents in pieces, written one after another as they come: a
+// large file made in parts needs no joining first, and its first parts are on their way
+// to the disk while the later ones are made.
+bool ReplaceFile(std::string_view name, const std::vector<std::string_view>& pieces);
+bool ReplaceFile(std::string_view name, const PieceSource& next);
+
 // The same for the file name of another folder (a path, used as given; the name is not
 // looked up by case), its permissions kept. A link of that name is itself replaced,
-// never followed; a device, FIFO or socket of that name is refused (kNotRegularFile).
+// never followed; a device, FIFO or socket of that name is refused (kNotRegularFile), and
+// so is every name of a folder without any write permission (kReadOnlyFolder), for every
+// user, as in the data folder.
 bool ReplaceFileInFolder(const std::string& folder, std::string_view name, std::string_view contents);
 // The same with the contents in pieces, written one after another: a large file made in
 // parts needs no joining first.
 bool ReplaceFileInFolder(const std::string& folder, std::string_view name, const std::vector<std::string_view>& pieces);
+bool ReplaceFileInFolder(const std::string& folder, std::string_view name, const PieceSource& next);
 
 // Several files of another folder replaced at once, each as ReplaceFileInFolder does it,
 // their bytes written side by side (several disks' worth of writing and syncing in the
@@ -223,7 +245,37 @@ bool ReplaceFileInFolder(const std::string& folder, std::string_view name, const
 struct FileInPieces {
   std::string name;
   std::vector<std::string_view> pieces;
+  PieceSource made = {};  // when set, the contents as they are made instead of pieces
 };
 bool ReplaceFilesInFolder(const std::string& folder, const std::vector<FileInPieces>& files, std::size_t& failed);
+
+// The pieces 0 .. count - 1 of a file, made on other threads in any order and handed to
+// its writer (Source) in order, each as soon as it and those before it are made. With
+// a ring of slots (0: every piece has memory of its own), piece k is made in the memory
+// of piece k - slots, so its maker first waits (WaitForSlot) until that one is written.
+// The makers call Made when a piece is complete, or Failed when the making cannot go
+// on; once the writer is done, succeeded or not, Stop releases makers still waiting.
+class PiecesInOrder {
+ public:
+  PiecesInOrder(std::int64_t count, std::function<std::string_view(std::int64_t)> view, std::int64_t slots = 0);
+  bool WaitForSlot(std::int64_t k);  // false when the writing is over: make nothing more
+  void Made(std::int64_t k);
+  void Failed();
+  void Stop();
+  PieceStatus Next(std::string_view& piece);
+  PieceSource Source() {
+    return [this](std::string_view& piece) { return Next(piece); };
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<std::string_view(std::int64_t)> view_;
+  std::vector<char> made_;
+  std::int64_t count_, slots_;
+  std::int64_t given_ = 0;    // pieces handed to the writer
+  std::int64_t written_ = 0;  // pieces the writer is done with
+  bool failed_ = false, stopped_ = false;
+};
 
 }  // namespace kalmira::console

@@ -74,11 +74,11 @@ void StartPiece(CsvPiece& piece, std::size_t bytes, std::string_view header) {
 }
 
 // The class of a byte of the data files in a CSV field: as it stands (0), shown as a
-// glyph (1), or calling for quotes (2).
+// glyph (1, line ends included), or calling for quotes (2).
 constexpr std::array<std::uint8_t, 256> kByteClass = [] {
   std::array<std::uint8_t, 256> t{};
   for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = b < 0x20 || b >= 0x7F ? 1 : 0;
-  for (int b : {',', '"', '\r', '\n'}) t[static_cast<std::size_t>(b)] = 2;
+  for (int b : {',', '"'}) t[static_cast<std::size_t>(b)] = 2;
   return t;
 }();
 
@@ -192,10 +192,12 @@ struct RowWriter {
     unsigned kinds = 0;
     for (const char c : t) kinds |= kByteClass[static_cast<unsigned char>(c)];
     slow.clear();
+    // A line feed or carriage return of a text is its glyph, as on the screen, not a line
+    // break inside the field.
     if (kinds < 2)
-      cp437::AppendTextUtf8(slow, t);  // needs no quotes
+      cp437::AppendTextUtf8(slow, t, false);  // needs no quotes
     else
-      csv::AppendField(slow, cp437::TextToUtf8(t));
+      csv::AppendField(slow, cp437::TextToUtf8(t, false));
     Put(slow);
   }
   void Integer(std::int64_t v) {
@@ -555,13 +557,22 @@ void RunTasks(std::int64_t count, std::int64_t threads, const Task& task) {
 
 CatalogueCsvs MakeCatalogueCsvs(CatalogueImage& image, std::string_view products, std::int64_t pieces,
                                 std::int64_t threads) {
+  CatalogueCsvs files;
+  MakeCatalogueCsvs(image, products, pieces, threads, files, {});
+  return files;
+}
+
+void MakeCatalogueCsvs(CatalogueImage& image, std::string_view products, std::int64_t pieces, std::int64_t threads,
+                       CatalogueCsvs& files, const std::function<void(CsvFile, std::int64_t)>& made) {
   pieces = std::max<std::int64_t>(pieces, 1);
+  auto done = [&made](CsvFile file, std::int64_t r) {
+    if (made) made(file, r);
+  };
   const std::int64_t stockCount = Records(image.stock, kStockRecordSize),
                      arrangementCount = Records(image.arrangements, kArrangementRecordLength),
                      productCount = Records(products, kProductRecordLength);
   auto first = [pieces](std::int64_t count, std::int64_t r) { return 1 + count * r / pieces; };
   auto last = [pieces](std::int64_t count, std::int64_t r) { return count * (r + 1) / pieces; };
-  CatalogueCsvs files;
   files.stock.resize(static_cast<std::size_t>(pieces));
   files.arrangements.resize(static_cast<std::size_t>(pieces));
   files.products.resize(static_cast<std::size_t>(pieces));
@@ -590,6 +601,7 @@ CatalogueCsvs MakeCatalogueCsvs(CatalogueImage& image, std::string_view products
     if (t < pieces) {
       CsvPiece& out = files.stock[static_cast<std::size_t>(r)];
       AppendStockRows(out, image.stock, first(stockCount, r), last(stockCount, r));
+      done(CsvFile::Stock, r);
     } else {
       MakeItemTexts(stockTexts, static_cast<std::uint32_t>(r), first(stockCount, r), last(stockCount, r),
                     [&image](std::int32_t n) { return image.StockItemView(n); });
@@ -600,17 +612,20 @@ CatalogueCsvs MakeCatalogueCsvs(CatalogueImage& image, std::string_view products
     MakeItemTexts(arrangementTexts, static_cast<std::uint32_t>(r), first(arrangementCount, r), last(arrangementCount, r),
                   [&image](std::int32_t n) { return image.ArrangementItemView(n); });
   });
+  // The two files' pieces taken in turn, so that each file's come in order while both
+  // are written.
   RunTasks(2 * pieces, threads, [&](std::int64_t t) {
-    const std::int64_t r = t % pieces;
-    if (t < pieces) {
+    const std::int64_t r = t / 2;
+    if (t % 2 == 0) {
       CsvPiece& out = files.products[static_cast<std::size_t>(r)];
       AppendProductRows(out, products, image, stockTexts, arrangementTexts, first(productCount, r), last(productCount, r));
+      done(CsvFile::Products, r);
     } else {
       CsvPiece& out = files.arrangements[static_cast<std::size_t>(r)];
       AppendArrangementRows(out, image, stockTexts, first(arrangementCount, r), last(arrangementCount, r));
+      done(CsvFile::Arrangements, r);
     }
   });
-  return files;
 }
 
 std::string MixCsv(const MixFile& file, const std::vector<MixProduct>& products) {

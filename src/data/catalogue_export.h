@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,12 @@ struct CatalogueCsvs {
 };
 CatalogueCsvs MakeCatalogueCsvs(CatalogueImage& image, std::string_view productRecords, std::int64_t pieces,
                                 std::int64_t threads);
+// The same into files, made(file, piece) called as each piece is complete (on the thread
+// that made it, never again for that piece), so that a writer can take it at once. The
+// pieces are there (empty) before the first call.
+enum class CsvFile { Stock, Arrangements, Products };
+void MakeCatalogueCsvs(CatalogueImage& image, std::string_view productRecords, std::int64_t pieces, std::int64_t threads,
+                       CatalogueCsvs& files, const std::function<void(CsvFile, std::int64_t)>& made);
 
 // mix-NAME.csv: the mix screen's rows, then its totals.
 std::string MixCsv(const MixFile& file, const std::vector<MixProduct>& products);

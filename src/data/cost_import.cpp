@@ -122,9 +122,11 @@ bool ParseCost(std::string_view raw, std::string& text) {
   return true;
 }
 
+// The calendar of the day numbers: every year divisible by four has a February 29, 1900
+// included, as the stock item form counts it.
 int DaysInMonth(int month, int year) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const bool leap = year % 4 == 0;
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
@@ -160,7 +162,9 @@ std::string Shown(std::string_view utf8) {
   return out;
 }
 
-std::string Quoted(std::string_view cp437Text) { return "\"" + cp437::TextToUtf8(TrimRightBlank(cp437Text)) + "\""; }
+std::string Quoted(std::string_view cp437Text) {
+  return "\"" + cp437::TextToUtf8(TrimRightBlank(cp437Text), false) + "\"";
+}
 
 struct Columns {
   int description = -1, vendor = -1, number = -1, cost = -1, date = -1;
@@ -446,6 +450,12 @@ PriceList ReadPriceList(std::vector<csv::Row> parsed, std::int16_t today) {
         day = lastDay;
         if (day == console::kNoDate) {
           costProblem(p, "the date \"" + Shown(rawDate) + "\" is no date written as MM-DD-YYYY");
+          continue;
+        }
+        // 11-18-2065 to 12-31-2065 have day numbers but no date text: the form, typed one,
+        // can never store it. Named as typed, not as the ten "%" its day shows.
+        if (day > console::kLastShownDay) {
+          costProblem(p, "the date " + Shown(rawDate) + " is outside what the stock item form accepts");
           continue;
         }
       }
@@ -752,9 +762,9 @@ std::string StockItemsTable(const CostImportPlan& plan) {
                        text += "  ";
                        AppendRightAligned(text, i.number, 7);
                        text += "  ";
-                       cp437::AppendTextUtf8(text, i.description);
+                       cp437::AppendTextUtf8(text, i.description, false);
                        text += "  ";
-                       cp437::AppendTextUtf8(text, i.vendor);
+                       cp437::AppendTextUtf8(text, i.vendor, false);
                        text += "  ";
                        console::AppendMask(text, i.oldCost, cost);
                        text += " -> ";
@@ -789,7 +799,7 @@ std::string RippleTable(const CostImportPlan& plan) {
                        const RippledProduct& p = plan.products[static_cast<std::size_t>(k - 1)];
                        AppendRightAligned(text, p.number, 7);
                        text += "  ";
-                       cp437::AppendTextUtf8(text, p.description);
+                       cp437::AppendTextUtf8(text, p.description, false);
                        text += "  ";
                        console::AppendMask(text, p.oldCost, cost);
                        text += " -> ";

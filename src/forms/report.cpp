@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "console/dates.h"
@@ -115,14 +117,37 @@ bool EndReport(Report& r) {
   return true;
 }
 
+void BlankPrinterControls(std::string& line, std::size_t from) {
+  const auto blank = [](char& c) {
+    if (c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r') c = ' ';
+  };
+  // Eight bytes at a time: only a word holding a byte below 0x0E (carriage return + 1)
+  // is looked at byte by byte, and the texts of a report hardly ever hold one.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  char* p = line.data() + std::min(from, line.size());
+  char* const end = line.data() + line.size();
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (((w - 0x0E * kOnes) & ~w & kHigh) == 0) continue;
+    for (int i = 0; i < 8; ++i) blank(p[i]);
+  }
+  for (; p < end; ++p) blank(*p);
+}
+
 bool PrintLine(Report& r, std::string_view text) {
   if (r.block != nullptr && !r.cancelled) {
-    r.block->append(text).append(kLineEnd);
+    const std::size_t from = r.block->size();
+    r.block->append(text);
+    BlankPrinterControls(*r.block, from);
+    r.block->append(kLineEnd);
     ++r.line;
     return true;
   }
   static std::string line;  // kept, so that a long report makes no text per line
-  line.assign(text).append(kLineEnd);
+  line.assign(text);
+  BlankPrinterControls(line);
+  line.append(kLineEnd);
   if (!Send(r, line)) return false;
   ++r.line;
   return true;

@@ -59,7 +59,13 @@ bool Send(Report& r, std::string_view text, const std::function<void(std::size_t
 // Hands the printout over and removes the "Please wait" box; false when cancelled.
 bool EndReport(Report& r);
 
-// Building blocks; each returns false once the report is cancelled.
+// The bytes from from on that would move a printer's head or paper (backspace, tab,
+// line feed, form feed, carriage return) made blanks: a text of the data files holding
+// one prints on its own line and columns, and the page keeps its lines and number.
+void BlankPrinterControls(std::string& line, std::size_t from = 0);
+
+// Building blocks; each returns false once the report is cancelled. The lines' texts
+// go through BlankPrinterControls.
 bool PrintLine(Report& r, std::string_view text);  // text + line end; L + 1
 bool EmptyLine(Report& r);                         // L + 1
 // Lines made in one buffer, each ended by kLineEnd, sent at once: as PrintLine of each

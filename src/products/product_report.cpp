@@ -123,8 +123,11 @@ int AppendProductDetail(std::string& block, const data::ProductRecord& p, const 
                         const Item& itemOf, std::string_view reportDate, int topMargin, bool notes) {
   using forms::kLineEnd;
   int lines = 0;
+  std::size_t lineStart = block.size();
   auto end = [&] {
+    forms::BlankPrinterControls(block, lineStart);
     block.append(kLineEnd);
+    lineStart = block.size();
     ++lines;
   };
   for (int i = 0; i < topMargin; ++i) end();

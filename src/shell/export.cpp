@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "data/catalogue_export.h"
 #include "data/catalogue_image.h"
 #include "data/mix_file.h"
+#include "data/parallel_ranges.h"
 #include "data/product_file.h"
 #include "data/record_file.h"
 #include "data/record_scan.h"
@@ -53,30 +55,50 @@ int ExportCommand(const std::string& folder, std::vector<std::string>& messages)
   image.stock = image.stockImage.view();
   image.arrangements = image.arrangementImage.view();
 
-  // The catalogues made in pieces on several threads, then each file written to a new
-  // name and renamed once complete.
-  const data::CatalogueCsvs csvs = data::MakeCatalogueCsvs(image, products.view(), data::kCsvPieces, data::kCsvThreads);
+  // The catalogues made in pieces on several threads beside, and the three files written
+  // side by side (faster than one after another) while they are made, each piece as soon
+  // as it and those before it are made, each file renamed once complete.
+  data::CatalogueCsvs csvs;
+  auto viewOf = [&csvs](std::vector<data::CsvPiece> data::CatalogueCsvs::*file) {
+    return [&csvs, file](std::int64_t k) { return (csvs.*file)[static_cast<std::size_t>(k)].View(); };
+  };
+  console::PiecesInOrder stock(data::kCsvPieces, viewOf(&data::CatalogueCsvs::stock)),
+      arrangements(data::kCsvPieces, viewOf(&data::CatalogueCsvs::arrangements)),
+      productRows(data::kCsvPieces, viewOf(&data::CatalogueCsvs::products));
+  auto orderOf = [&](data::CsvFile file) -> console::PiecesInOrder& {
+    return file == data::CsvFile::Stock ? stock : file == data::CsvFile::Arrangements ? arrangements : productRows;
+  };
+  data::Aside making([&] {
+    try {
+      data::MakeCatalogueCsvs(image, products.view(), data::kCsvPieces, data::kCsvThreads, csvs,
+                              [&](data::CsvFile file, std::int64_t k) { orderOf(file).Made(k); });
+      return true;
+    } catch (...) {
+      // Memory ran out: the writers of pieces not made stop without renaming.
+      for (console::PiecesInOrder* order : {&stock, &arrangements, &productRows}) order->Failed();
+      return false;
+    }
+  });
+  const std::vector<console::FileInPieces> catalogues = {{"stock.csv", {}, stock.Source()},
+                                                         {"arrangements.csv", {}, arrangements.Source()},
+                                                         {"products.csv", {}, productRows.Source()}};
+  std::size_t failed = 0;
+  const bool written = console::ReplaceFilesInFolder(folder, catalogues, failed);
+  const bool made = making.get();
+  if (!written || !made) {
+    const std::string& name = catalogues[std::min(failed, catalogues.size() - 1)].name;
+    messages.push_back(shown + "/" + name + " could not be " +
+                       (made ? "written (" + cp437::TextToUtf8(console::LastFailureText(name)) + ")"
+                             : std::string("made (not enough memory)")));
+    return 1;
+  }
+
   auto write = [&folder, &shown, &messages](const std::string& name, const std::vector<std::string_view>& pieces) {
     if (console::ReplaceFileInFolder(folder, name, pieces)) return true;
     messages.push_back(shown + "/" + name + " could not be written (" +
                        cp437::TextToUtf8(console::LastFailureText(name)) + ")");
     return false;
   };
-  // The three written side by side (faster than one after another), each renamed once
-  // complete.
-  auto views = [](const std::vector<data::CsvPiece>& pieces) {
-    std::vector<std::string_view> v;
-    for (const data::CsvPiece& p : pieces) v.push_back(p.View());
-    return v;
-  };
-  const std::vector<console::FileInPieces> catalogues = {
-      {"stock.csv", views(csvs.stock)}, {"arrangements.csv", views(csvs.arrangements)}, {"products.csv", views(csvs.products)}};
-  std::size_t failed = 0;
-  const bool written = console::ReplaceFilesInFolder(folder, catalogues, failed);
-  if (!written)
-    messages.push_back(shown + "/" + catalogues[failed].name + " could not be written (" +
-                       cp437::TextToUtf8(console::LastFailureText(catalogues[failed].name)) + ")");
-  if (!written) return 1;
 
   // Each mix file as its screen shows it, PROD.DAT read once for all of them.
   int mixes = 0;

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "console/dates.h"
@@ -182,29 +186,103 @@ std::string StockExportLine(std::string_view rec) {
   return out;
 }
 
-std::string StockExportText(const StockListing& listing) {
-  // STOCK.DAT in one read (none when it cannot be read); a record that is not in the
-  // file reads blank, as a record read would give it.
+namespace {
+
+// STOCK.DAT in one read (none when it cannot be read) and the record numbers of the
+// listing's entries in listing order; a record that is not in the file reads blank, as
+// a record read would give it.
+struct ExportSource {
   console::ImageBuffer image;
-  data::ReadAllRecords(data::kStockFileName, data::kStockRecordSize, image);
-  const std::string_view all = image.view();
-  auto record = [all](std::int32_t n) { return data::RecordAt(all, data::kStockRecordSize, n); };
-  // The records in listing order, then their lines made in ranges on several threads.
-  std::vector<std::int32_t> numbers(static_cast<std::size_t>(std::max(listing.shown, 0)));
-  for (std::int32_t i = 1; i <= listing.shown; ++i) numbers[static_cast<std::size_t>(i - 1)] = EntryNumber(listing.Entry(i));
-  std::string out;
-  data::AppendInRanges(out, listing.shown, 300, [&](std::int64_t first, std::int64_t last, std::string& text) {
+  std::vector<std::int32_t> numbers;
+  explicit ExportSource(const StockListing& listing) : numbers(static_cast<std::size_t>(std::max(listing.shown, 0))) {
+    data::ReadAllRecords(data::kStockFileName, data::kStockRecordSize, image);
+    for (std::int32_t i = 1; i <= listing.shown; ++i) numbers[static_cast<std::size_t>(i - 1)] = EntryNumber(listing.Entry(i));
+  }
+  std::int64_t Count() const { return static_cast<std::int64_t>(numbers.size()); }
+  // The lines of entries first to last (from 1).
+  void AppendLines(std::int64_t first, std::int64_t last, std::string& text) const {
+    const std::string_view all = image.view();
+    auto record = [all](std::int32_t n) { return data::RecordAt(all, data::kStockRecordSize, n); };
     for (std::int64_t i = first - 1; i < last; ++i) {
       if (i + 8 < last) bytes::Prefetch(record(numbers[static_cast<std::size_t>(i + 8)]));
       AppendLine(text, record(numbers[static_cast<std::size_t>(i)]));
     }
+  }
+};
+
+// The file is written in pieces of this many entries as they are made, a ring of a few
+// pieces' memory used over again: the disk is busy from the first piece on, and the
+// text is never all in memory at once.
+constexpr std::int64_t kEntriesPerPiece = 2048;
+constexpr std::size_t kBytesPerLine = 300;  // a usual line; longer ones grow the piece
+
+}  // namespace
+
+std::string StockExportText(const StockListing& listing) {
+  const ExportSource source(listing);
+  std::string out;
+  data::AppendInRanges(out, source.Count(), kBytesPerLine, [&](std::int64_t first, std::int64_t last, std::string& text) {
+    source.AppendLines(first, last, text);
   });
   return out;
 }
 
 bool WriteStockExport(const StockListing& listing, std::string* why) {
-  if (ReplaceFile(kExportFileName, StockExportText(listing))) return true;
-  if (why != nullptr) *why = LastFailureText(kExportFileName);
+  const ExportSource source(listing);
+  const std::int64_t count = source.Count();
+  const std::int64_t pieces = (count + kEntriesPerPiece - 1) / kEntriesPerPiece;
+  auto range = [count](std::int64_t k) {
+    return std::pair{1 + k * kEntriesPerPiece, std::min(count, (k + 1) * kEntriesPerPiece)};
+  };
+  // The calling thread writes; the others make the pieces after the one being written.
+  const std::int64_t makers = std::min<std::int64_t>(data::RangesFor(count, 2 * kEntriesPerPiece), pieces);
+  // One maker makes every piece before the writing starts, so it needs memory for all.
+  const std::int64_t slots = makers <= 1 ? pieces : std::min<std::int64_t>(pieces, 2 * makers + 2);
+  std::vector<std::string> ring(static_cast<std::size_t>(std::max<std::int64_t>(slots, 0)));
+  PiecesInOrder order(
+      pieces, [&ring, slots](std::int64_t k) { return std::string_view(ring[static_cast<std::size_t>(k % slots)]); }, slots);
+  std::atomic<std::int64_t> next{0};
+  std::atomic<bool> outOfMemory{false};
+  auto make = [&] {
+    for (std::int64_t k; (k = next++) < pieces && order.WaitForSlot(k);) {
+      try {
+        std::string& text = ring[static_cast<std::size_t>(k % slots)];
+        const auto [first, last] = range(k);
+        text.clear();
+        text.reserve(static_cast<std::size_t>(last - first + 1) * kBytesPerLine);
+        source.AppendLines(first, last, text);
+        order.Made(k);
+      } catch (...) {
+        outOfMemory = true;
+        order.Failed();
+        return;
+      }
+    }
+  };
+  bool written;
+  if (makers <= 1) {
+    make();  // a small listing (or one thread): every piece made before the writing
+    written = ReplaceFile(kExportFileName, order.Source());
+  } else {
+    // The pieces made beside on the team of threads kept for the run, this thread
+    // writing. Makers still waiting for a slot are released before they are joined,
+    // however the writing ends.
+    struct StopOnExit {
+      PiecesInOrder& order;
+      ~StopOnExit() { order.Stop(); }
+    };
+    std::optional<data::Aside<void>> making;
+    const StopOnExit stop{order};
+    try {
+      making.emplace([&] { data::WorkTeam::Shared().Run(makers, [&](std::int64_t) { make(); }); });
+    } catch (...) {
+      // No thread to be had: nothing is written.
+      outOfMemory = true;
+    }
+    written = !outOfMemory && ReplaceFile(kExportFileName, order.Source());
+  }
+  if (written) return true;
+  if (why != nullptr) *why = outOfMemory ? std::string(std::strerror(ENOMEM)) : LastFailureText(kExportFileName);
   return false;
 }
 

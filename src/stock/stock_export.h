@@ -18,8 +18,9 @@ inline constexpr const char* kExportFileName = "STOCK.TXT";
 std::string StockExportLine(std::string_view record);
 // The file's contents for the listing's entries 1 to n, reading STOCK.DAT once.
 std::string StockExportText(const StockListing& listing);
-// Writes STOCK.TXT; false (the old file left as it was) when that fails, why (when
-// given) saying why.
+// Writes STOCK.TXT with those contents, each part written as soon as it is made while
+// other threads make the next ones; false (the old file left as it was) when that
+// fails, why (when given) saying why.
 bool WriteStockExport(const StockListing& listing, std::string* why = nullptr);
 
 // F8 of the listing: the question, the export and its messages.

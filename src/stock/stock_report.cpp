@@ -71,7 +71,12 @@ const NumberMask kCostMask = ParseNumberMask("$$###.##"), kCountMask = ParseNumb
 
 // An item's two lines and its notes added to out; returns the lines it takes.
 int AppendItem(std::string& out, std::string_view rec, bool notes) {
-  using forms::kLineEnd;
+  std::size_t lineStart = out.size();
+  auto endLine = [&out, &lineStart] {
+    forms::BlankPrinterControls(out, lineStart);
+    out.append(forms::kLineEnd);
+    lineStart = out.size();
+  };
   // The texts are of fixed widths: put together in place, then added at once.
   char texts[64];
   auto put = [&texts](std::size_t at, std::string_view text, std::size_t gap) {
@@ -83,7 +88,7 @@ int AppendItem(std::string& out, std::string_view rec, bool notes) {
   put(43, Field(rec, so::DEPT, 8), 4);
   out.append(texts, 55);
   forms::AppendShortDate(out, bytes::GetI16(rec, so::COSTDATE));
-  out.append(kLineEnd);
+  endLine();
 
   AppendMask(out, bytes::GetDouble(rec, so::PURCCOST), kCostMask);
   put(0, "   ", 0);
@@ -99,17 +104,18 @@ int AppendItem(std::string& out, std::string_view rec, bool notes) {
   AppendMask(out, bytes::GetSingle(rec, so::YIELD), kYieldMask);
   out.append("% ");
   AppendMask(out, bytes::GetDouble(rec, so::UNITCOST), kUnitCostMask);
-  out.append(kLineEnd);
+  endLine();
 
   int lines = 3;  // the two above and the empty line that ends the item
   if (notes)
     for (int off : kNotes) {
       const std::string_view note = Field(rec, off, 53);
       if (BlankNote(note)) continue;
-      out.append(9, ' ').append(note).append(kLineEnd);
+      out.append(9, ' ').append(note);
+      endLine();
       ++lines;
     }
-  out.append(kLineEnd);
+  endLine();
   return lines;
 }
 

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -455,6 +457,102 @@ TEST(ReplaceFileInFolder, SeveralFilesAreReplacedInOrderUpToTheFirstThatFails) {
   EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator{}), 3);
   EXPECT_FALSE(ReplaceFilesInFolder("missing", {{"a.csv", {"x"}}}, failed));
   EXPECT_EQ(LastFileError(), ENOENT);
+}
+
+// A folder without write permission takes no file, also for a user the permissions
+// would not stop; the message names the folder.
+TEST(ReplaceFileInFolder, AFolderWithoutWritePermissionTakesNoFile) {
+  TempDirectory dir;
+  fs::create_directory("out");
+  dir.Write("out/a.csv", "old a");
+  ASSERT_EQ(::chmod("out", 0555), 0);
+  std::size_t failed = 9;
+  EXPECT_FALSE(ReplaceFileInFolder("out", "a.csv", "new a"));
+  EXPECT_EQ(LastFileError(), kReadOnlyFolder);
+  EXPECT_EQ(LastFailureText("a.csv"), "the folder out has no write permission");
+  EXPECT_FALSE(ReplaceFileInFolder("out", "b.csv", "new b"));
+  EXPECT_EQ(LastFileError(), kReadOnlyFolder);
+  EXPECT_FALSE(ReplaceFilesInFolder("out", {{"a.csv", {"new a"}}, {"b.csv", {"new b"}}}, failed));
+  EXPECT_EQ(failed, 0u);
+  EXPECT_EQ(LastFailureText("a.csv"), "the folder out has no write permission");
+  ASSERT_EQ(::chmod("out", 0755), 0);
+  EXPECT_EQ(dir.Read("out/a.csv"), "old a");
+  EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator{}), 1);
+}
+
+// Contents handed over while they are made: the pieces one after another as they come;
+// a making that fails part-way, in the data folder or another, leaves every old file
+// and no new one.
+TEST(ReplaceFileInFolder, ContentsMadeWhileWrittenAreWholeOrNotWritten) {
+  TempDirectory dir;
+  fs::create_directory("out");
+  dir.Write("STOCK.TXT", "old");
+  dir.Write("out/a.csv", "old a");
+  const std::string large(3 << 20, 'm');
+  // A source of the given pieces that fails instead of giving piece failAt.
+  auto source = [](std::vector<std::string> pieces, std::size_t failAt) {
+    return [pieces, failAt, k = std::size_t{0}](std::string_view& piece) mutable {
+      if (k == failAt) return PieceStatus::Failed;
+      if (k == pieces.size()) return PieceStatus::End;
+      piece = pieces[k++];
+      return PieceStatus::Piece;
+    };
+  };
+  const std::vector<std::string> pieces = {"head,", large, "", "tail"};
+  ASSERT_TRUE(ReplaceFile("STOCK.TXT", source(pieces, 9)));
+  EXPECT_EQ(dir.Read("STOCK.TXT"), "head," + large + "tail");
+  std::size_t failed = 9;
+  ASSERT_TRUE(ReplaceFilesInFolder("out", {{"a.csv", {}, source(pieces, 9)}, {"b.csv", {"b"}}}, failed));
+  EXPECT_EQ(dir.Read("out/a.csv"), "head," + large + "tail");
+
+  EXPECT_FALSE(ReplaceFile("STOCK.TXT", source({"new,", large, "x"}, 2)));
+  EXPECT_EQ(LastFileError(), ECANCELED);
+  EXPECT_FALSE(ReplaceFileInFolder("out", "a.csv", source({"new", "x"}, 1)));
+  EXPECT_EQ(LastFileError(), ECANCELED);
+  EXPECT_FALSE(ReplaceFilesInFolder("out", {{"b.csv", {"new b"}}, {"a.csv", {}, source({large, "x"}, 1)}}, failed));
+  EXPECT_EQ(failed, 1u);
+  EXPECT_EQ(dir.Read("STOCK.TXT"), "head," + large + "tail");
+  EXPECT_EQ(dir.Read("out/a.csv"), "head," + large + "tail");
+  EXPECT_EQ(dir.Read("out/b.csv"), "new b");  // before the failed one: replaced
+  EXPECT_EQ(CountFiles("*"), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator{}), 2);
+}
+
+// Pieces made on several threads into a ring of three slots come to the writer in
+// order, each slot used again only once its piece is written; a writer that refuses the
+// file releases the makers still waiting for a slot.
+TEST(PiecesInOrder, ARingOfSlotsHandsEveryPieceOverInOrder) {
+  TempDirectory dir;
+  constexpr std::int64_t kPieces = 200, kSlots = 3;
+  auto textOf = [](std::int64_t k) { return std::string(static_cast<std::size_t>(k % 7 + 1), static_cast<char>('a' + k % 26)); };
+  std::string expected;
+  for (std::int64_t k = 0; k < kPieces; ++k) expected += textOf(k);
+  for (const bool refused : {false, true}) {
+    dir.Write("OUT.TXT", "old");
+    if (refused) ::chmod("OUT.TXT", 0444);
+    std::vector<std::string> ring(kSlots);
+    PiecesInOrder order(kPieces, [&ring](std::int64_t k) { return std::string_view(ring[static_cast<std::size_t>(k % kSlots)]); },
+                        kSlots);
+    std::atomic<std::int64_t> next{0}, madeCount{0};
+    {
+      std::vector<std::jthread> makers;
+      for (int t = 0; t < 4; ++t)
+        makers.emplace_back([&] {
+          for (std::int64_t k; (k = next++) < kPieces && order.WaitForSlot(k);) {
+            ring[static_cast<std::size_t>(k % kSlots)] = textOf(k);
+            ++madeCount;
+            order.Made(k);
+          }
+        });
+      EXPECT_EQ(ReplaceFile("OUT.TXT", order.Source()), !refused);
+      order.Stop();
+    }
+    EXPECT_EQ(dir.Read("OUT.TXT"), refused ? "old" : expected) << refused;
+    if (refused) {
+      EXPECT_LE(madeCount.load(), kSlots);  // nothing was taken: only the ring was filled
+    }
+  }
+  ::chmod("OUT.TXT", 0644);
 }
 
 TEST(ReplaceFileInFolder, ReplacesAFileOfAnotherFolderWholeOrNotAtAll) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "data/product_file.h"
 #include "data/settings.h"
 #include "data/stock_file.h"
+#include "products/product_catalogue.h"
+#include "products/product_view.h"
 #include "support/fixture_bytes.h"
 #include "support/recording_platform.h"
 
@@ -83,6 +86,17 @@ inline void WriteProducts(const std::vector<data::ProductRecord>& products) {
   std::string file;
   for (const auto& p : products) file += data::EncodeProductRecord(p);
   kalmira::testing::WriteBytes("PROD.DAT", file);
+}
+
+// The product view of product n, check run while it waits for its first key (Esc).
+inline void ViewProduct(kalmira::testing::RecordingPlatform& platform, const console::ColourSet& colours,
+                        std::int32_t n, const std::function<void()>& check) {
+  platform.Check(check).Key(console::kEsc);
+  ProductCatalogue catalogue;
+  std::string command;
+  int line = 1;
+  std::int32_t number = n;
+  ShowProduct(colours, command, 10, line, number, catalogue);
 }
 
 class ProductScreenTest : public ::testing::Test {

@@ -26,6 +26,7 @@
 #include "products/product_view.h"
 #include "stock/stock_form.h"
 #include "support/fixture_bytes.h"
+#include "support/generated_catalogue.h"
 #include "support/recording_platform.h"
 
 namespace kalmira::shell {
@@ -114,6 +115,7 @@ class ExportTest : public ::testing::Test {
     vase.ITMDESCR = Pad("Vase", 25);
     vase.USEDBY = Pad("each", 7);
     vase.UNITCOST = 2.5;
+    vase.INOTE3 = Pad("line\nbreak, here\r", 53);  // line ends inside a text, as a damaged file holds them
     std::string blankItem = data::EncodeStockRecord(vase);
     blankItem.replace(0, 25, Pad("Blank", 25));
     blankItem.replace(245, 4, std::string("\x03\0\0\0", 4));
@@ -194,6 +196,7 @@ TEST_F(ExportTest, EveryFileReadsBackWithTheFiguresOfTheScreens) {
   EXPECT_EQ(at("stock.csv", 1, "cost_date"), "2023-10-21");
   EXPECT_EQ(at("stock.csv", 1, "note_1"), "");
   EXPECT_EQ(at("stock.csv", 1, "note_2"), "keep cool");
+  EXPECT_EQ(at("stock.csv", 2, "note_3"), "line\u25D9break, here\u266A");  // the screen's glyphs
   EXPECT_EQ(at("stock.csv", 3, "description"), "Blank");
   EXPECT_EQ(at("stock.csv", 3, "packs_per_purchase_unit"), "");  // left blank in the form
   EXPECT_EQ(at("stock.csv", 3, "cost_date"), "");                // the invalid date
@@ -330,6 +333,64 @@ TEST_F(ExportTest, TheDataFolderItselfIsRefusedAndOnlyRead) {
   for (const auto& e : std::filesystem::directory_iterator("out")) written.push_back(e.path().filename());
   std::sort(written.begin(), written.end());
   EXPECT_EQ(written, (std::vector<std::string>{"arrangements.csv", "mix-EASTER.csv", "products.csv", "stock.csv"}));
+
+  // A folder without write permission takes nothing, whoever runs the export.
+  WriteBytes("out/stock.csv", "old");
+  ASSERT_EQ(::chmod("out", 0555), 0);
+  messages.clear();
+  EXPECT_EQ(ExportCommand("out", messages), 1);
+  ::chmod("out", 0755);
+  EXPECT_EQ(Messages(), "out/stock.csv could not be written (the folder out has no write permission)\n") << Messages();
+  EXPECT_EQ(ReadBytes("out/stock.csv"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("out"), std::filesystem::directory_iterator{}), 4);
+}
+
+// The files are written while they are made: a fault at any write or sync leaves each
+// file old or new, never a mix, the ones after a failed one old, no new file beside
+// them, and says so; only an export that says it was written wrote them all.
+TEST(ExportFaultsTest, EveryFaultLeavesWholeFilesAndNoNewOnes) {
+  kalmira::testing::ScratchDir dir;
+  kalmira::testing::WriteGeneratedStock(600, 3);
+  kalmira::testing::WriteGeneratedArrangements(100, 600, 4);
+  kalmira::testing::WriteGeneratedProducts(100, 600, 100, 5);
+  const char* const names[] = {"out/stock.csv", "out/arrangements.csv", "out/products.csv"};
+  std::vector<std::string> messages;
+  ClearFileFaults();
+  ASSERT_EQ(ExportCommand("out", messages), 0);
+  const int writes = FileCallsSeen(FileCall::Write), syncs = FileCallsSeen(FileCall::Sync);
+  ASSERT_GE(writes, 30);  // each file in pieces
+  std::vector<std::string> made;
+  for (const char* name : names) made.push_back(ReadBytes(name));
+  // A write or sync error once and from then on, and a disk that fills up part-way.
+  const struct {
+    FileFault fault;
+    bool fromThenOn;
+  } kinds[] = {{FileFault::IoError, false}, {FileFault::IoError, true}, {FileFault::ShortCount, true}};
+  for (const FileCall call : {FileCall::Write, FileCall::Sync})
+    for (const auto [fault, fromThenOn] : kinds)
+      for (int nth = 1; nth <= (call == FileCall::Write ? writes : syncs) + 1; ++nth) {
+        const std::string where = std::string(call == FileCall::Write ? "write " : "sync ") + std::to_string(nth) +
+                                  " fault " + std::to_string(static_cast<int>(fault)) + (fromThenOn ? " on" : "");
+        for (const char* name : names) WriteBytes(name, "old");
+        messages.clear();
+        InjectFileFault({call, nth, fault, fromThenOn});
+        const int status = ExportCommand("out", messages);
+        ClearFileFaults();
+        bool allNew = true, oldSeen = false;
+        for (std::size_t k = 0; k < 3; ++k) {
+          const std::string after = ReadBytes(names[k]);
+          EXPECT_TRUE(after == made[k] || after == "old") << where << " " << names[k];
+          EXPECT_FALSE(oldSeen && after != "old") << where << ": " << names[k] << " replaced after an old one";
+          oldSeen = oldSeen || after == "old";
+          allNew = allNew && after == made[k];
+        }
+        EXPECT_EQ(status == 0, allNew) << where;
+        if (status != 0) {
+          EXPECT_NE(messages.back().find("could not be written"), std::string::npos) << where;
+        }
+        for (const auto& e : std::filesystem::directory_iterator("out"))
+          EXPECT_NE(e.path().filename().string().rfind(".kalmira-new", 0), 0u) << where << ": left behind";
+      }
 }
 
 // A folder without catalogues gives each file its header row alone.

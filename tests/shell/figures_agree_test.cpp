@@ -60,6 +60,7 @@
 #include "stock/stock_form.h"
 #include "stock/stock_listing.h"
 #include "stock/stock_report.h"
+#include "support/figures_text.h"
 #include "support/fixture_bytes.h"
 #include "support/printout.h"
 #include "support/recording_platform.h"
@@ -69,7 +70,14 @@ namespace kalmira::shell {
 namespace {
 
 using namespace console;
+using kalmira::testing::CsvRows;
+using kalmira::testing::ImportRow;
 using kalmira::testing::Pad;
+using kalmira::testing::Plain;
+using kalmira::testing::ReadCsv;
+using kalmira::testing::Split;
+using kalmira::testing::Unpadded;
+using kalmira::testing::Words;
 using kalmira::testing::ReadBytes;
 using kalmira::testing::WriteBytes;
 
@@ -94,16 +102,10 @@ const Stock kStock[] = {
     {"Gone", "ACME", 1, 1, 100, "3.00"},
 };
 
-class FiguresAgreeTest : public ::testing::Test {
+class FiguresAgreeTest : public kalmira::testing::PlacesTest {
  protected:
   void SetUp() override {
-    SetPlatform(&platform);
-    data::CurrentSettings() = data::Settings{};
-    std::string setup(54, '\0');
-    setup[0] = setup[10] = setup[25] = 1;  // every listing in record order
-    WriteBytes("SETUP.DAT", setup);
-    MouseReset();
-    ClearScreen(31);
+    PlacesTest::SetUp();
     std::string stock;
     std::string prices = "number,cost,date\n";
     for (std::size_t i = 0; i < std::size(kStock); ++i) {
@@ -192,72 +194,12 @@ class FiguresAgreeTest : public ::testing::Test {
   static std::string Entry(std::int32_t n, const char* descr, float qty) {
     return data::EncodeMixRecord({Pad(descr, 25), qty, n});
   }
-  void TearDown() override {
-    SetPrinterDevice(1, nullptr);
-    SetPlatform(nullptr);
-  }
 
-  // The product view of product n, check run while it waits for its first key.
   void ViewProduct(std::int32_t n, const std::function<void()>& check) {
-    platform.Check(check).Key(kEsc);
-    products::ProductCatalogue catalogue;
-    std::string command;
-    int line = 1;
-    std::int32_t number = n;
-    products::ShowProduct(colours, command, 10, line, number, catalogue);
+    products::testing::ViewProduct(platform, colours, n, check);
   }
 
-  kalmira::testing::ScratchDir dir;
-  kalmira::testing::RecordingPlatform platform;
-  ColourSet colours;
-  ScriptedPrinter printer;
 };
-
-// A figure as a mask shows it, in a CSV's form: without blanks, "$" and thousands
-// commas. An overflowed figure keeps its "%" and so never equals a plain number.
-std::string Plain(std::string_view shown) {
-  std::string out;
-  for (char c : shown)
-    if (c != ' ' && c != '$' && c != ',') out += c;
-  return out;
-}
-
-std::vector<std::string> Words(std::string_view text) {
-  std::istringstream in{std::string(text)};
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-// A CSV text as rows of (column -> field), the header row naming the columns.
-using CsvRows = std::vector<std::map<std::string, std::string>>;
-CsvRows ReadCsv(std::string_view text) {
-  const auto rows = data::csv::Parse(text);
-  CsvRows out;
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    EXPECT_TRUE(rows[r].error.empty()) << rows[r].error;
-    EXPECT_EQ(rows[r].fields.size(), rows[0].fields.size()) << "row " << r;
-    std::map<std::string, std::string> row;
-    for (std::size_t c = 0; c < rows[r].fields.size() && c < rows[0].fields.size(); ++c)
-      row[rows[0].fields[c]] = rows[r].fields[c];
-    out.push_back(std::move(row));
-  }
-  return out;
-}
-
-// A text of the data files as the CSVs give it: UTF-8, without the blanks that pad it.
-std::string Unpadded(std::string_view cp437Text) {
-  std::string t(cp437Text);
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return cp437::TextToUtf8(t);
-}
-
-// The lines of a printout, all pages together.
-std::vector<std::string> Lines(const std::string& printed) {
-  std::vector<std::string> lines;
-  for (const auto& page : kalmira::testing::Pages(printed)) lines.insert(lines.end(), page.begin(), page.end());
-  return lines;
-}
 
 // The line after the first that starts with start (the second line of a block).
 std::string LineAfter(const std::vector<std::string>& lines, std::string_view start) {
@@ -283,25 +225,6 @@ const std::string& LineWith(const std::vector<std::string>& lines, std::string_v
 #define EXPECT_MASKED(csvValue, mask, shown) \
   EXPECT_EQ(FormatMask((csvValue)[0] == '-' ? (csvValue) : " " + (csvValue), mask), shown) << "CSV " << (csvValue)
 
-std::vector<std::string> Split(std::string_view text, std::string_view sep = "\n") {
-  std::vector<std::string> parts;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find(sep, at);
-    parts.emplace_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
-    at = end == std::string_view::npos ? text.size() : end + sep.size();
-  }
-  return parts;
-}
-
-// The row of the import's table for stock item n (its number in columns 7 to 13).
-std::string ImportRow(const std::string& table, std::int32_t n) {
-  for (const std::string& line : Split(table))
-    if (line.size() > 13 && Trim(line.substr(6, 7)) == std::to_string(n) && line.find(" -> ") != std::string::npos)
-      return line;
-  ADD_FAILURE() << "no row for stock item " << n << " in\n" << table;
-  return {};
-}
-
 // Stock items in listing order (record order; item 9 is deleted).
 constexpr std::int32_t kLiveStock[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11};
 
@@ -326,7 +249,7 @@ TEST_F(FiguresAgreeTest, StockItemCostsReadAlikeOnEveryScreenPrintoutAndExport) 
   reportText.resize(33, ' ');
   forms::Report report(colours);
   ASSERT_TRUE(stock::PrintStockReport(listing, 5, reportText, false, report));
-  const auto printed = Lines(printer.printed);
+  const auto printed = kalmira::testing::PrintedLines(printer.printed);
   arrangements::StockPicker picker;
   arrangements::BuildStockPicker(picker);
   ASSERT_EQ(picker.shown, 10);
@@ -410,7 +333,7 @@ TEST_F(FiguresAgreeTest, ArrangementCostsReadAlikeOnEveryScreenPrintoutAndExport
     o.detail = d;
     forms::Report report{colours};
     ASSERT_TRUE(arrangements::PrintArrangementReport(listing, o, report));
-    (d ? detail : summary) = Lines(printer.printed);
+    (d ? detail : summary) = kalmira::testing::PrintedLines(printer.printed);
   }
   products::ArrangementList list;
   ASSERT_TRUE(products::BuildArrangementList(list));
@@ -564,12 +487,12 @@ TEST_F(FiguresAgreeTest, ProductFiguresReadAlikeOnEveryScreenPrintoutAndExport) 
     o.detail = d;
     forms::Report report{colours};
     ASSERT_TRUE(products::PrintProductReport(entries, highlighted, o, report));
-    (d ? detail : summary) = Lines(printer.printed);
+    (d ? detail : summary) = kalmira::testing::PrintedLines(printer.printed);
   }
   printer.printed.clear();
   forms::Report report{colours};
   ASSERT_TRUE(products::PrintPriceChanges(entries, products::PriceChangeThresholds{}, "", "", report));
-  changes = Lines(printer.printed);
+  changes = kalmira::testing::PrintedLines(printer.printed);
   mix::ProductSelection selection;
   mix::BuildProductSelection(selection);
   std::vector<std::string> messages;
@@ -726,7 +649,7 @@ TEST_F(FiguresAgreeTest, MixFiguresReadAlikeOnTheScreenItsPrintoutsAndTheCommand
   SetPrinterDevice(1, &printer);
   forms::Report report{colours};
   ASSERT_TRUE(mix::PrintMixReport(session, report));
-  const auto printed = Lines(printer.printed);
+  const auto printed = kalmira::testing::PrintedLines(printer.printed);
   std::vector<std::string> messages;
   ASSERT_EQ(ExportCommand("out", messages), 0);
   const CsvRows csv = ReadCsv(ReadBytes("out/mix-EDGE.csv"));

@@ -239,5 +239,40 @@ TEST_F(StockExportTest, ALargeCatalogueKeepsItsBytes) {
   }
 }
 
+// A large listing is written while it is made, a piece at a time: the file has the bytes
+// of the text made whole, and a fault at any write or sync of it leaves the old file
+// and no new one, and says so.
+TEST_F(StockExportTest, ALargeExportWrittenWhileMadeIsWholeOrNotWritten) {
+  testing::WriteGeneratedStock(7000, 5);
+  StockListing large;
+  LoadStockListing(large);
+  const std::string text = StockExportText(large);
+  ClearFileFaults();
+  ASSERT_TRUE(WriteStockExport(large));
+  EXPECT_EQ(ReadBytes("STOCK.TXT"), text);
+  const int writes = FileCallsSeen(FileCall::Write), syncs = FileCallsSeen(FileCall::Sync);
+  ASSERT_GE(writes, 3);  // in pieces, not at once
+  const std::string old = "old contents\r\n";
+  for (const FileCall call : {FileCall::Write, FileCall::Sync})
+    for (const FileFault fault : {FileFault::IoError, FileFault::NoSpace, FileFault::ShortCount})
+      for (const bool fromThenOn : {false, true})
+        for (int nth = 1; nth <= (call == FileCall::Write ? writes : syncs) + 1; ++nth) {
+          const std::string where = std::string(call == FileCall::Write ? "write " : "sync ") + std::to_string(nth) +
+                                    " fault " + std::to_string(static_cast<int>(fault)) + (fromThenOn ? " on" : "");
+          WriteBytes("STOCK.TXT", old);
+          InjectFileFault({call, nth, fault, fromThenOn});
+          std::string why;
+          const bool written = WriteStockExport(large, &why);
+          ClearFileFaults();
+          const std::string after = ReadBytes("STOCK.TXT");
+          EXPECT_EQ(written, after == text) << where;
+          EXPECT_TRUE(after == text || after == old) << where;
+          if (!written) {
+            EXPECT_FALSE(why.empty()) << where;
+          }
+          EXPECT_EQ(CountFiles("*"), 3) << where;  // STOCK.DAT, SETUP.DAT, STOCK.TXT
+        }
+}
+
 }  // namespace
 }  // namespace kalmira::stock
