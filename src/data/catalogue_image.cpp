@@ -1,5 +1,6 @@
 #include "data/catalogue_image.h"
 
+#include "data/parallel_ranges.h"
 #include "data/record_bytes.h"
 #include "data/record_scan.h"
 #include "data/stock_file.h"
@@ -15,19 +16,24 @@ namespace ao = arrangement_offsets;
 
 // The UNITCOST of each live stock item and the terms of each live arrangement by position.
 CostTables CostTablesOf(std::string_view stock, std::string_view arrangements) {
+  // Each table in ranges on the team's threads, the arrangements' from the unit costs.
   CostTables t;
-  const std::size_t items = stock.size() / kStockRecordSize;
-  t.unitCost.assign(items + 1, 0.0);
-  for (std::size_t n = 1; n <= items; ++n) {
-    const std::string_view rec = RecordAt(stock, kStockRecordSize, static_cast<std::int64_t>(n));
-    if (bytes::GetI32(rec, so::INGRNUM) != 0) t.unitCost[n] = bytes::GetDouble(rec, so::UNITCOST);
-  }
-  const std::size_t count = arrangements.size() / kArrangementRecordLength;
-  t.arrangements.assign(count + 1, ArrangementTerms{});
-  for (std::size_t n = 1; n <= count; ++n) {
-    const std::string_view rec = RecordAt(arrangements, kArrangementRecordLength, static_cast<std::int64_t>(n));
-    if (bytes::GetI32(rec, ao::Number) != 0) t.arrangements[n] = TermsOfArrangement(rec, t.unitCost);
-  }
+  const auto items = static_cast<std::int64_t>(stock.size() / kStockRecordSize);
+  t.unitCost.assign(static_cast<std::size_t>(items) + 1, 0.0);
+  ForEachRange(items, RangesFor(items, 20000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
+    for (std::int64_t n = first; n <= last; ++n) {
+      const std::string_view rec = RecordAt(stock, kStockRecordSize, n);
+      if (bytes::GetI32(rec, so::INGRNUM) != 0) t.unitCost[static_cast<std::size_t>(n)] = bytes::GetDouble(rec, so::UNITCOST);
+    }
+  });
+  const auto count = static_cast<std::int64_t>(arrangements.size() / kArrangementRecordLength);
+  t.arrangements.assign(static_cast<std::size_t>(count) + 1, ArrangementTerms{});
+  ForEachRange(count, RangesFor(count, 2000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
+    for (std::int64_t n = first; n <= last; ++n) {
+      const std::string_view rec = RecordAt(arrangements, kArrangementRecordLength, n);
+      if (bytes::GetI32(rec, ao::Number) != 0) t.arrangements[static_cast<std::size_t>(n)] = TermsOfArrangement(rec, t.unitCost);
+    }
+  });
   return t;
 }
 

@@ -633,26 +633,9 @@ CostImportPlan PlanStockChanges(const PriceList& list, const CostImportBytes& fi
 }
 
 CostsBefore CostsBeforeImport(const CostImportBytes& files) {
-  // Each table in ranges on the team's threads, each from the one before.
   CostsBefore costs;
-  CostTables& before = costs.tables;
-  const std::int64_t items = static_cast<std::int64_t>(files.stock.size() / kStockRecordSize);
-  before.unitCost.assign(static_cast<std::size_t>(items) + 1, 0.0);
-  ForEachRange(items, RangesFor(items, 20000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
-    for (std::int64_t n = first; n <= last; ++n) {
-      const std::string_view rec = RecordAt(files.stock, kStockRecordSize, n);
-      if (bytes::GetI32(rec, so::INGRNUM) != 0) before.unitCost[static_cast<std::size_t>(n)] = bytes::GetDouble(rec, so::UNITCOST);
-    }
-  });
-  const std::int64_t arrangements = static_cast<std::int64_t>(files.arrangements.size() / kArrangementRecordLength);
-  before.arrangements.assign(static_cast<std::size_t>(arrangements) + 1, ArrangementTerms{});
-  ForEachRange(arrangements, RangesFor(arrangements, 2000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
-    for (std::int64_t n = first; n <= last; ++n) {
-      const std::string_view rec = RecordAt(files.arrangements, kArrangementRecordLength, n);
-      if (bytes::GetI32(rec, ao::Number) != 0)
-        before.arrangements[static_cast<std::size_t>(n)] = TermsOfArrangement(rec, before.unitCost);
-    }
-  });
+  costs.tables = CostTablesOf(files.stock, files.arrangements);
+  const CostTables& before = costs.tables;
   const std::int64_t products = static_cast<std::int64_t>(files.products.size() / kProductRecordLength);
   costs.productCost.assign(static_cast<std::size_t>(products) + 1, 0.0);
   ForEachRange(products, RangesFor(products, 2000), [&](std::int64_t, std::int64_t first, std::int64_t last) {
